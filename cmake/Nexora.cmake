@@ -1,0 +1,120 @@
+# Build rules shared by every folder: warnings, sanitizers, the installation tree, modules,
+# version records, tests and fuzz targets.
+
+include(CheckCXXCompilerFlag)
+
+add_compile_options(-Wall -Wextra)
+if(NEXORA_WERROR)
+  add_compile_options(-Werror)
+endif()
+# Unloading a library must really unload it, so no symbol may be marked unique.
+check_cxx_compiler_flag(-fno-gnu-unique NEXORA_HAVE_NO_GNU_UNIQUE)
+if(NEXORA_HAVE_NO_GNU_UNIQUE)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-gnu-unique>)
+endif()
+if(NEXORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+# Libraries resolve their neighbours in lib/ through the loader rule of the platform layer,
+# and programs find lib/ beside their own folder.
+add_link_options(-Wl,--no-undefined -Wl,-Bsymbolic)
+
+# The build tree is a ready installation.
+set(NEXORA_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+set(NEXORA_LIB_DIR ${CMAKE_BINARY_DIR}/lib)
+set(NEXORA_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
+set(NEXORA_ROOT_DIR ${CMAKE_BINARY_DIR}/share/nexora)   # the folder that $Nexora$ names
+set(NEXORA_HIVE_DIR ${CMAKE_BINARY_DIR}/etc/nexora)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${NEXORA_BIN_DIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${NEXORA_LIB_DIR})
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/archive)
+set(CMAKE_BUILD_RPATH "$ORIGIN/../lib;$ORIGIN")
+set(CMAKE_INSTALL_RPATH "$ORIGIN/../lib;$ORIGIN")
+file(MAKE_DIRECTORY ${NEXORA_BIN_DIR} ${NEXORA_LIB_DIR} ${NEXORA_ROOT_DIR} ${NEXORA_HIVE_DIR})
+
+set(NEXORA_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# nexora_module(target NAME name [STRINGS file])
+# Gives a binary its module record: its name and its numbered string table, a text file of
+# STR(id, "text") lines kept beside the library's code.
+function(nexora_module target)
+  cmake_parse_arguments(M "" "NAME;STRINGS" "" ${ARGN})
+  if(M_STRINGS)
+    get_filename_component(NEXORA_STRINGS_FILE ${M_STRINGS} ABSOLUTE)
+    set(NEXORA_STRINGS_INCLUDE "#include \"${NEXORA_STRINGS_FILE}\"")
+    set_property(TARGET ${target} APPEND PROPERTY SOURCES ${NEXORA_STRINGS_FILE})
+    set_source_files_properties(${NEXORA_STRINGS_FILE} PROPERTIES HEADER_FILE_ONLY ON)
+  else()
+    set(NEXORA_STRINGS_INCLUDE "")
+  endif()
+  set(NEXORA_MODULE_NAME ${M_NAME})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_module.cpp)
+  configure_file(${NEXORA_CMAKE_DIR}/module.cpp.in ${out} @ONLY)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# nexora_version(target PRODUCT text DESCRIPTION text VERSION a.b.c.d [COPYRIGHT text])
+# Embeds the binary's version record in its own ELF section.
+function(nexora_version target)
+  cmake_parse_arguments(V "" "PRODUCT;DESCRIPTION;VERSION;COPYRIGHT" "" ${ARGN})
+  if(NOT V_COPYRIGHT)
+    set(V_COPYRIGHT "Copyright (C) 2026 The Nexora tool chain developers")
+  endif()
+  string(REPLACE "." ";" parts ${V_VERSION})
+  list(GET parts 0 NEXORA_V1)
+  list(GET parts 1 NEXORA_V2)
+  list(GET parts 2 NEXORA_V3)
+  list(GET parts 3 NEXORA_V4)
+  set(NEXORA_PRODUCT ${V_PRODUCT})
+  set(NEXORA_DESCRIPTION ${V_DESCRIPTION})
+  set(NEXORA_COPYRIGHT ${V_COPYRIGHT})
+  set(NEXORA_VERSION_TEXT ${V_VERSION})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.cpp)
+  configure_file(${NEXORA_CMAKE_DIR}/version.cpp.in ${out} @ONLY)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# nexora_library(name SOURCES ... [LIBS ...]): a deliverable or support shared library in lib/.
+function(nexora_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(L_LIBS)
+    target_link_libraries(${name} PRIVATE ${L_LIBS})
+  endif()
+endfunction()
+
+# nexora_test(name SOURCES ... [LIBS ...]): a GoogleTest program in tests/, run by CTest with a
+# fixed time zone and its own registry hives.
+function(nexora_test name)
+  if(NOT NEXORA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${NEXORA_TEST_DIR})
+  target_compile_definitions(${name} PRIVATE
+    NEXORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NEXORA_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    NEXORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TZ=UTC;NEXORA_MACHINE_HIVE=${NEXORA_HIVE_DIR}/machine.reg")
+endfunction()
+
+# nexora_fuzzer(name SOURCES ... [LIBS ...]): a libFuzzer target, built when NEXORA_FUZZ is on.
+function(nexora_fuzzer name)
+  if(NOT NEXORA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set_property(GLOBAL APPEND PROPERTY NEXORA_FUZZERS ${name})
+endfunction()

@@ -1,0 +1,37 @@
+// The installation tree that the running process belongs to, found from this library's place.
+#include "platform/installation.h"
+
+#include <cstdlib>
+
+#include "platform/dynamic_library.h"
+#include "platform/paths.h"
+
+namespace plat {
+
+std::string LibraryFolder() { return ModuleFolder(reinterpret_cast<const void*>(&LibraryFolder)); }
+
+std::string InstallationFolder() { return DirName(LibraryFolder()); }
+
+std::string DefaultNexoraRoot() { return JoinPath(InstallationFolder(), "share/nexora"); }
+
+std::string MachineHivePath() {
+  const char* hive = std::getenv("NEXORA_MACHINE_HIVE");
+  if (hive && *hive) return hive;
+  return JoinPath(InstallationFolder(), "etc/nexora/machine.reg");
+}
+
+std::string UserHivePath() {
+  const char* hive = std::getenv("NEXORA_USER_HIVE");
+  if (hive && *hive) return hive;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config && *config) {
+    folder = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = JoinPath(home ? home : "", ".config");
+  }
+  return JoinPath(folder, "nexora/user.reg");
+}
+
+} // namespace plat

@@ -1,0 +1,127 @@
+// POSIX path rules with backslashes read as slashes, and case-insensitive file lookup.
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/strings.h"
+
+namespace plat {
+namespace {
+size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
+} // namespace
+
+std::string ToPosixPath(std::string_view path) {
+  std::string s(path);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+std::string BaseName(std::string_view path) {
+  size_t i = LastSeparator(path);
+  return std::string(i == std::string_view::npos ? path : path.substr(i + 1));
+}
+
+std::string DirName(std::string_view path) {
+  size_t i = LastSeparator(path);
+  if (i == std::string_view::npos) return {};
+  if (i == 0) return "/";
+  return std::string(path.substr(0, i));
+}
+
+std::string StemName(std::string_view path) {
+  std::string base = BaseName(path);
+  size_t dot = base.rfind('.');
+  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+std::string Extension(std::string_view path) {
+  std::string base = BaseName(path);
+  size_t dot = base.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot);
+}
+
+bool IsRooted(std::string_view path) { return !path.empty() && (path[0] == '/' || path[0] == '\\'); }
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  if (folder.empty() || IsRooted(name)) return std::string(name);
+  std::string s(folder);
+  if (s.back() != '/' && s.back() != '\\') s += '/';
+  size_t skip = 0;
+  while (skip < name.size() && (name[skip] == '/' || name[skip] == '\\')) ++skip;
+  s.append(name.substr(skip));
+  return s;
+}
+
+std::string CurrentFolder() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+std::string AbsolutePath(std::string_view path) {
+  std::string full = ToPosixPath(path);
+  if (!IsRooted(full)) full = JoinPath(CurrentFolder(), full);
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= full.size()) {
+    size_t end = full.find('/', start);
+    if (end == std::string::npos) end = full.size();
+    std::string part = full.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+std::string CanonicalPath(std::string_view path) {
+  std::string posix = ToPosixPath(path);
+  if (posix.empty()) return {};
+  char buffer[PATH_MAX];
+  if (realpath(posix.c_str(), buffer)) return buffer;
+  return AbsolutePath(posix);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FindFileAnyCase(const std::string& path) {
+  std::string posix = ToPosixPath(path);
+  if (FileExists(posix)) return posix;
+  std::string folder = DirName(posix);
+  std::string name = BaseName(posix);
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return {};
+  std::string found;
+  while (dirent* entry = readdir(dir)) {
+    if (EqualsNoCase(entry->d_name, name)) {
+      std::string candidate = JoinPath(folder, entry->d_name);
+      if (FileExists(candidate)) {
+        found = candidate;
+        break;
+      }
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+} // namespace plat

@@ -1,0 +1,37 @@
+// Path rules of the installation: POSIX paths, '\' read as '/', exact names first and a
+// case-insensitive match in the folder second.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/api.h"
+
+namespace plat {
+
+/// The path with every '\' turned into '/', so that a path written with backslashes loads.
+PLATFORM_API std::string ToPosixPath(std::string_view path);
+/// The part after the last '/' or '\'.
+PLATFORM_API std::string BaseName(std::string_view path);
+/// The part before the last '/' or '\' ("" when there is none; "/" for a file in the root).
+PLATFORM_API std::string DirName(std::string_view path);
+/// The base name without its last extension.
+PLATFORM_API std::string StemName(std::string_view path);
+/// The extension with its dot, or "".
+PLATFORM_API std::string Extension(std::string_view path);
+/// Joins a folder and a name with one '/'; a rooted name is returned as it stands.
+PLATFORM_API std::string JoinPath(std::string_view folder, std::string_view name);
+PLATFORM_API bool IsRooted(std::string_view path);
+/// The absolute path with "." and ".." removed, without touching the file system.
+PLATFORM_API std::string AbsolutePath(std::string_view path);
+/// The path with symbolic links and "." and ".." resolved when the file exists, else
+/// AbsolutePath.
+PLATFORM_API std::string CanonicalPath(std::string_view path);
+/// The current folder.
+PLATFORM_API std::string CurrentFolder();
+PLATFORM_API bool FileExists(const std::string& path);
+PLATFORM_API bool FolderExists(const std::string& path);
+/// Finds a file by its exact name first, then by a case-insensitive match of its last element in
+/// its folder; "" when neither exists.
+PLATFORM_API std::string FindFileAnyCase(const std::string& path);
+
+} // namespace plat

@@ -1,0 +1,59 @@
+// Text files: lines read with LF or CR LF ends (and an optional Ctrl-Z end), written with LF.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "platform/api.h"
+
+namespace plat {
+
+/// Reads a text file line by line.
+class PLATFORM_API LineReader {
+public:
+  LineReader() = default;
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  bool Open(const std::string& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  void Close();
+  /// The next line without its line end; false at the end of the file. A CR before the LF is
+  /// dropped; with `ctrlZEnds` a Ctrl-Z character ends the file.
+  bool ReadLine(std::string& line, bool ctrlZEnds = false);
+  /// Number of lines read so far.
+  int LineNumber() const { return lineNumber_; }
+
+private:
+  std::FILE* file_ = nullptr;
+  int lineNumber_ = 0;
+  bool ended_ = false;
+};
+
+/// Writes a text file; every line ends with LF.
+class PLATFORM_API TextWriter {
+public:
+  TextWriter() = default;
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  /// Creates or truncates the file (or appends to it).
+  bool Open(const std::string& path, bool append = false);
+  bool IsOpen() const { return file_ != nullptr; }
+  /// Writes a text as it stands (a "\n" in it is a line end).
+  bool Write(const std::string& text);
+  /// Writes a text and a line end.
+  bool WriteLine(const std::string& text);
+  /// Flushes and closes; false when anything written was lost.
+  bool Close();
+
+private:
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+/// Reads a whole file into `out`; false when it cannot be read.
+PLATFORM_API bool ReadFileText(const std::string& path, std::string& out);
+
+} // namespace plat

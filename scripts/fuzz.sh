@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a few seconds each, from its seed corpus.
+# Usage: scripts/fuzz.sh BUILD_DIR SECONDS
+set -euo pipefail
+build=${1:-build/fuzz}
+seconds=${2:-20}
+shopt -s nullglob
+for fuzzer in "$build"/fuzz/*; do
+  [ -x "$fuzzer" ] || continue
+  name=$(basename "$fuzzer")
+  corpus=$(mktemp -d)
+  seeds=()
+  [ -d "fuzz/$name" ] && seeds+=("fuzz/$name")
+  for d in */tests/fuzz/"$name"; do seeds+=("$d"); done
+  echo "fuzz: $name for ${seconds}s"
+  "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$corpus" "${seeds[@]}" \
+    > "$corpus.log" 2>&1 || { tail -n 60 "$corpus.log"; exit 1; }
+  rm -rf "$corpus" "$corpus.log"
+done
