@@ -1,0 +1,75 @@
+#include "cmdengine/vyn_exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/module.h"
+
+namespace {
+
+class TestException : public CVynException {
+public:
+  explicit TestException(int origin) : CVynException(origin) {}
+  TestException(int origin, int32_t code, std::string message) : CVynException(origin) {
+    SetMessageText(std::move(message));
+    SetCode(code);
+  }
+  TestException(int32_t code, unsigned id, int value, const char* where) : CVynException(13) {
+    plat::ModuleScope scope(nxThisModule());
+    SetMessage(code, id, value, where);
+  }
+};
+
+TEST(VynException, RendersMessageOriginAndCode) {
+  struct Case {
+    int origin;
+    int32_t code;
+    const char* text;
+  } cases[] = {
+      {13, 6, "bad thing [CMX#6]"},  {13, 0, "bad thing [CMX]"},   {16, -3, "bad thing [BTR#-3]"},
+      {20, 1, "bad thing [OXQ#1]"},  {-1, 0, "bad thing [OXQ]"},   {0, 0, "bad thing [WRT]"},
+      {19, 0, "bad thing [YZN]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TestException(c.origin, c.code, "bad thing").GetText(), c.text);
+  }
+  EXPECT_STREQ(CVynException::GetOriginName(static_cast<unsigned>(-1)), "OXQ");
+}
+
+TEST(VynException, UnsetMessageRendersUninitialized) {
+  EXPECT_EQ(TestException(3).GetText(), "uninitialized [DXV]");
+}
+
+TEST(VynException, PercentSignInMessageIsShownUnchanged) {
+  EXPECT_EQ(TestException(13, 0, "100% done %s %d").GetText(), "100% done %s %d [CMX]");
+}
+
+TEST(VynException, SetMessageFormatsTheCurrentModulesString) {
+  TestException e(12, 5, 3, "here");
+  EXPECT_EQ(e.GetText(), "value 3 in here [CMX#12]");
+  EXPECT_EQ(e.GetOrigin(), 13);
+  EXPECT_EQ(e.GetCode(), 12);
+}
+
+TEST(VynException, GetErrorMessageCutsToTheBuffer) {
+  TestException e(13, 0, std::string(300, 'a'));
+  char buffer[256];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_TRUE(e.GetErrorMessage(buffer, 255));
+  EXPECT_EQ(std::strlen(buffer), 254u);
+  EXPECT_EQ(std::string(buffer), std::string(254, 'a'));
+  buffer[0] = 'z';
+  EXPECT_TRUE(e.GetErrorMessage(buffer, 0));
+  EXPECT_EQ(buffer[0], 'z') << "a size of 0 writes nothing";
+}
+
+TEST(VynException, IsCaughtAsTheClassLibraryBase) {
+  try {
+    throw TestException(13, 2, "thrown");
+  } catch (CException& e) {
+    EXPECT_STREQ(e.what(), "thrown [CMX#2]");
+  }
+}
+
+} // namespace
