@@ -87,7 +87,8 @@ function(nexora_library name)
 endfunction()
 
 # nexora_test(name SOURCES ... [LIBS ...]): a GoogleTest program in tests/, run by CTest with a
-# fixed time zone and its own registry hives.
+# fixed time zone and the build's machine hive. Called from a library's tests/ folder, whose
+# data/ folder it names as NEXORA_TEST_DATA.
 function(nexora_test name)
   if(NOT NEXORA_TESTS)
     return()
@@ -99,7 +100,7 @@ function(nexora_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${NEXORA_TEST_DIR})
   target_compile_definitions(${name} PRIVATE
     NEXORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NEXORA_BUILD_DIR="${CMAKE_BINARY_DIR}"
-    NEXORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    NEXORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TZ=UTC;NEXORA_MACHINE_HIVE=${NEXORA_HIVE_DIR}/machine.reg")
 endfunction()

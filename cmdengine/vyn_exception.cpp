@@ -24,12 +24,14 @@ const char* CVynException::GetOriginName(unsigned origin) {
 
 std::string CVynException::GetText() const {
   const char* tag = GetOriginName(static_cast<unsigned>(origin_));
-  if (code_ != 0) return plat::Format("%s [%s#%ld]", message_.c_str(), tag, static_cast<long>(code_));
+  if (code_ != 0)
+    return plat::Format("%s [%s#%ld]", message_.c_str(), tag, static_cast<long>(code_));
   return plat::Format("%s [%s]", message_.c_str(), tag);
 }
 
 bool CVynException::GetErrorMessage(char* buffer, unsigned size, unsigned*) {
-  if (!buffer || size == 0) return true;
+  if (!buffer || size == 0)
+    return true;
   std::string text = GetText();
   size_t n = std::min<size_t>(text.size(), size - 1);
   std::memcpy(buffer, text.data(), n);

@@ -18,14 +18,16 @@ std::string OneLine(const char* text) {
   std::string s = text ? text : "unknown error";
   std::string out;
   for (char c : s)
-    if (c != '\n' && c != '\r' && c != '\t') out += c;
+    if (c != '\n' && c != '\r' && c != '\t')
+      out += c;
   return out;
 }
 
 std::string ProgramFolder() {
   char buffer[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return {};
+  if (n <= 0)
+    return {};
   buffer[n] = '\0';
   return DirName(buffer);
 }
@@ -38,8 +40,10 @@ std::string LibraryFileName(const std::string& name) {
     return lower.size() > suffix.size() &&
            lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
   };
-  if (endsWith(".dll")) return "lib" + name.substr(0, name.size() - 4) + ".so";
-  if (endsWith(".so")) return lower.compare(0, 3, "lib") == 0 ? name : "lib" + name;
+  if (endsWith(".dll"))
+    return "lib" + name.substr(0, name.size() - 4) + ".so";
+  if (endsWith(".so"))
+    return lower.compare(0, 3, "lib") == 0 ? name : "lib" + name;
   return "lib" + name + ".so";
 }
 
@@ -47,32 +51,42 @@ std::string LibraryFileName(const std::string& name) {
 
 std::string ModulePath(const void* address) {
   Dl_info info{};
-  if (!address || !dladdr(address, &info) || !info.dli_fname) return {};
+  if (!address || !dladdr(address, &info) || !info.dli_fname)
+    return {};
   std::string path = info.dli_fname;
   if (path.empty() || path.find('/') == std::string::npos) {
     char buffer[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n > 0) path.assign(buffer, n);
+    if (n > 0)
+      path.assign(buffer, n);
   }
   return CanonicalPath(path);
 }
 
-std::string ModuleFolder(const void* address) { return DirName(ModulePath(address)); }
+std::string ModuleFolder(const void* address) {
+  return DirName(ModulePath(address));
+}
 
 std::string ResolveLibrary(const std::string& name, const void* asker) {
-  if (name.empty()) return {};
-  if (name.find('/') != std::string::npos) return name;
+  if (name.empty())
+    return {};
+  if (name.find('/') != std::string::npos)
+    return name;
   std::string file = LibraryFileName(name);
   std::string folders[] = {ModuleFolder(asker), JoinPath(ProgramFolder(), "../lib")};
   for (const std::string& folder : folders) {
-    if (folder.empty()) continue;
+    if (folder.empty())
+      continue;
     std::string candidate = JoinPath(folder, file);
-    if (FileExists(candidate)) return CanonicalPath(candidate);
+    if (FileExists(candidate))
+      return CanonicalPath(candidate);
   }
   return {};
 }
 
-DynamicLibrary::~DynamicLibrary() { Close(); }
+DynamicLibrary::~DynamicLibrary() {
+  Close();
+}
 
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)), path_(std::move(other.path_)),
@@ -110,7 +124,8 @@ bool DynamicLibrary::Open(const std::string& name, const void* asker) {
 bool DynamicLibrary::Share(const DynamicLibrary& other) {
   Close();
   error_.clear();
-  if (!other.handle_) return false;
+  if (!other.handle_)
+    return false;
   // Opening the same file again only counts one more reference on the loaded object.
   void* handle = dlopen(other.path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
   if (!handle) {
@@ -123,7 +138,8 @@ bool DynamicLibrary::Share(const DynamicLibrary& other) {
 }
 
 bool DynamicLibrary::Close() {
-  if (!handle_) return true;
+  if (!handle_)
+    return true;
   dlerror();
   if (dlclose(handle_) != 0) {
     error_ = OneLine(dlerror());
@@ -134,14 +150,18 @@ bool DynamicLibrary::Close() {
 }
 
 void* DynamicLibrary::FindOwnSymbol(const char* symbol) const {
-  if (!handle_) return nullptr;
+  if (!handle_)
+    return nullptr;
   void* address = dlsym(handle_, symbol);
-  if (!address) return nullptr;
+  if (!address)
+    return nullptr;
   // dlsym also searches the libraries this one links; a symbol of theirs does not count.
   struct link_map* map = nullptr;
-  if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
+  if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || !map)
+    return nullptr;
   Dl_info info{};
-  if (!dladdr(address, &info) || !info.dli_fbase) return nullptr;
+  if (!dladdr(address, &info) || !info.dli_fbase)
+    return nullptr;
   if (reinterpret_cast<uintptr_t>(info.dli_fbase) != static_cast<uintptr_t>(map->l_addr) &&
       CanonicalPath(info.dli_fname ? info.dli_fname : "") != CanonicalPath(map->l_name))
     return nullptr;

@@ -8,7 +8,8 @@
 CException::~CException() = default;
 
 bool CException::GetErrorMessage(char* buffer, unsigned size, unsigned*) {
-  if (!buffer || size == 0) return false;
+  if (!buffer || size == 0)
+    return false;
   std::string text = Describe();
   size_t n = std::min<size_t>(text.size(), size - 1);
   std::memcpy(buffer, text.data(), n);

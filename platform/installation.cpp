@@ -8,21 +8,29 @@
 
 namespace plat {
 
-std::string LibraryFolder() { return ModuleFolder(reinterpret_cast<const void*>(&LibraryFolder)); }
+std::string LibraryFolder() {
+  return ModuleFolder(reinterpret_cast<const void*>(&LibraryFolder));
+}
 
-std::string InstallationFolder() { return DirName(LibraryFolder()); }
+std::string InstallationFolder() {
+  return DirName(LibraryFolder());
+}
 
-std::string DefaultNexoraRoot() { return JoinPath(InstallationFolder(), "share/nexora"); }
+std::string DefaultNexoraRoot() {
+  return JoinPath(InstallationFolder(), "share/nexora");
+}
 
 std::string MachineHivePath() {
   const char* hive = std::getenv("NEXORA_MACHINE_HIVE");
-  if (hive && *hive) return hive;
+  if (hive && *hive)
+    return hive;
   return JoinPath(InstallationFolder(), "etc/nexora/machine.reg");
 }
 
 std::string UserHivePath() {
   const char* hive = std::getenv("NEXORA_USER_HIVE");
-  if (hive && *hive) return hive;
+  if (hive && *hive)
+    return hive;
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string folder;
   if (config && *config) {

@@ -16,9 +16,12 @@ MessageBoxHook& Hook() {
 int DefaultButton(unsigned style) {
   bool second = (style & 0xF00) == MB_DEFBUTTON2;
   switch (style & 0xF) {
-  case MB_OKCANCEL: return second ? IDCANCEL : IDOK;
-  case MB_YESNO: return second ? IDNO : IDYES;
-  default: return IDOK;
+  case MB_OKCANCEL:
+    return second ? IDCANCEL : IDOK;
+  case MB_YESNO:
+    return second ? IDNO : IDYES;
+  default:
+    return IDOK;
   }
 }
 
@@ -28,7 +31,8 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned sty
     std::lock_guard<std::mutex> lock(gHookLock);
     hook = Hook();
   }
-  if (hook) return hook(text, caption, style);
+  if (hook)
+    return hook(text, caption, style);
   std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
   return DefaultButton(style);
 }

@@ -21,8 +21,8 @@ enum : unsigned {
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
-using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption,
-                                         unsigned style)>;
+using MessageBoxHook =
+    std::function<int(const std::string& text, const std::string& caption, unsigned style)>;
 
 /// Shows a box through the installed hook. Without one the text goes to standard error and the
 /// box's default button is the answer.

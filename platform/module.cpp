@@ -15,18 +15,25 @@ Module::Module(const char* name, const StringEntry* strings, std::size_t count)
 }
 
 const char* Module::LoadString(unsigned id) const {
-  auto it = std::lower_bound(sorted_.begin(), sorted_.end(), id,
-                             [](const StringEntry& e, unsigned v) {
-                               return static_cast<unsigned>(e.id) < v;
-                             });
-  if (it == sorted_.end() || static_cast<unsigned>(it->id) != id) return "";
+  auto it =
+      std::lower_bound(sorted_.begin(), sorted_.end(), id, [](const StringEntry& e, unsigned v) {
+        return static_cast<unsigned>(e.id) < v;
+      });
+  if (it == sorted_.end() || static_cast<unsigned>(it->id) != id)
+    return "";
   return it->text;
 }
 
-const Module* CurrentModule() { return tCurrent; }
+const Module* CurrentModule() {
+  return tCurrent;
+}
 
-ModuleScope::ModuleScope(const Module& module) : previous_(tCurrent) { tCurrent = &module; }
-ModuleScope::~ModuleScope() { tCurrent = previous_; }
+ModuleScope::ModuleScope(const Module& module) : previous_(tCurrent) {
+  tCurrent = &module;
+}
+ModuleScope::~ModuleScope() {
+  tCurrent = previous_;
+}
 
 std::string LoadString(unsigned id) {
   return tCurrent ? std::string(tCurrent->LoadString(id)) : std::string();

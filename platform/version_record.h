@@ -13,9 +13,9 @@ namespace plat {
 
 /// The record as it lies in the section; texts are zero-terminated in fixed fields.
 struct VersionRecord {
-  char magic[8];              // "NXVERS1"
-  uint32_t fileVersionMS;     // major << 16 | minor
-  uint32_t fileVersionLS;     // release << 16 | build
+  char magic[8];          // "NXVERS1"
+  uint32_t fileVersionMS; // major << 16 | minor
+  uint32_t fileVersionLS; // release << 16 | build
   char productName[128];
   char fileVersion[32];
   char legalCopyright[128];
@@ -23,16 +23,17 @@ struct VersionRecord {
 };
 
 constexpr VersionRecord MakeVersionRecord(uint32_t major, uint32_t minor, uint32_t release,
-                                          uint32_t build, const char* product,
-                                          const char* version, const char* copyright,
-                                          const char* description) {
+                                          uint32_t build, const char* product, const char* version,
+                                          const char* copyright, const char* description) {
   VersionRecord r{};
   const char magic[] = "NXVERS1";
-  for (int i = 0; i < 8; ++i) r.magic[i] = magic[i];
+  for (int i = 0; i < 8; ++i)
+    r.magic[i] = magic[i];
   r.fileVersionMS = major << 16 | (minor & 0xFFFF);
   r.fileVersionLS = release << 16 | (build & 0xFFFF);
   auto copy = [](char* to, const char* from, int size) {
-    for (int i = 0; i < size - 1 && from[i]; ++i) to[i] = from[i];
+    for (int i = 0; i < size - 1 && from[i]; ++i)
+      to[i] = from[i];
   };
   copy(r.productName, product, sizeof r.productName);
   copy(r.fileVersion, version, sizeof r.fileVersion);

@@ -27,8 +27,8 @@ TEST(VynException, RendersMessageOriginAndCode) {
     int32_t code;
     const char* text;
   } cases[] = {
-      {13, 6, "bad thing [CMX#6]"},  {13, 0, "bad thing [CMX]"},   {16, -3, "bad thing [BTR#-3]"},
-      {20, 1, "bad thing [OXQ#1]"},  {-1, 0, "bad thing [OXQ]"},   {0, 0, "bad thing [WRT]"},
+      {13, 6, "bad thing [CMX#6]"}, {13, 0, "bad thing [CMX]"}, {16, -3, "bad thing [BTR#-3]"},
+      {20, 1, "bad thing [OXQ#1]"}, {-1, 0, "bad thing [OXQ]"}, {0, 0, "bad thing [WRT]"},
       {19, 0, "bad thing [YZN]"},
   };
   for (const Case& c : cases) {

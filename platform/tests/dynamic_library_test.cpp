@@ -11,7 +11,9 @@
 
 namespace {
 
-const void* Here() { return reinterpret_cast<const void*>(&Here); }
+const void* Here() {
+  return reinterpret_cast<const void*>(&Here);
+}
 
 TEST(DynamicLibrary, ResolvesBareNamesInTheLibraryFolder) {
   std::string lib = plat::JoinPath(NEXORA_BUILD_DIR, "lib/libplattest_a.so");
