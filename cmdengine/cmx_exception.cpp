@@ -50,8 +50,8 @@ const char* CCmxException::GetCodeText(int32_t code) {
                                        "Invalid value",
                                        "Feature not available",
                                        "Client not initialized",
-                                       "The requested action can not be performed in the "
-                                       "current context",
+                                       ("The requested action can not be performed in the "
+                                        "current context"),
                                        "Syntax error",
                                        "Bad command set",
                                        "File I/O error"};

@@ -243,55 +243,32 @@ void CConsole::vprintf(int level, const char* format, va_list args) {
   Add(level, text.c_str());
 }
 
+// The six formatting forms differ only in their gate, their level and where the format comes
+// from (a format of the caller's string table when given by id); each starts its own list.
+#define CONSOLE_FORMAT(gate, lvl, format, last)                                                    \
+  if (!(gate))                                                                                     \
+    return;                                                                                        \
+  va_list args;                                                                                    \
+  va_start(args, last);                                                                            \
+  vprintf(lvl, format, args);                                                                      \
+  va_end(args)
+
 void CConsole::printf(int level, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vprintf(level, format, args);
-  va_end(args);
+  CONSOLE_FORMAT(true, level, format, format);
 }
-
 void CConsole::printf(int level, unsigned stringId, ...) {
-  std::string format = plat::LoadString(stringId);
-  va_list args;
-  va_start(args, stringId);
-  vprintf(level, format.c_str(), args);
-  va_end(args);
+  CONSOLE_FORMAT(true, level, plat::LoadString(stringId).c_str(), stringId);
 }
-
 void CConsole::verbose(int level, const char* format, ...) {
-  if (!verbose_)
-    return;
-  va_list args;
-  va_start(args, format);
-  vprintf(level | kCompleteBit, format, args);
-  va_end(args);
+  CONSOLE_FORMAT(verbose_, level | kCompleteBit, format, format);
 }
-
 void CConsole::verbose(int level, unsigned stringId, ...) {
-  if (!verbose_)
-    return;
-  std::string format = plat::LoadString(stringId);
-  va_list args;
-  va_start(args, stringId);
-  vprintf(level | kCompleteBit, format.c_str(), args);
-  va_end(args);
+  CONSOLE_FORMAT(verbose_, level | kCompleteBit, plat::LoadString(stringId).c_str(), stringId);
 }
-
 void CConsole::trace(int level, const char* format, ...) {
-  if (!trace_)
-    return;
-  va_list args;
-  va_start(args, format);
-  vprintf(level | kCompleteBit, format, args);
-  va_end(args);
+  CONSOLE_FORMAT(trace_, level | kCompleteBit, format, format);
 }
-
 void CConsole::trace(int level, unsigned stringId, ...) {
-  if (!trace_)
-    return;
-  std::string format = plat::LoadString(stringId);
-  va_list args;
-  va_start(args, stringId);
-  vprintf(level | kCompleteBit, format.c_str(), args);
-  va_end(args);
+  CONSOLE_FORMAT(trace_, level | kCompleteBit, plat::LoadString(stringId).c_str(), stringId);
 }
+#undef CONSOLE_FORMAT

@@ -116,6 +116,8 @@ private:
   void ProcessCommandLine(Env& env, int argumentCount, char** arguments);
   void ProcessCommandFile(Env& env, const std::string& path, bool explicitFile);
   bool RecordIncludedFile(Env& env, const std::string& path);
+  /// Dispatches every token of a source; true when the processing of one of them threw.
+  bool DispatchAll(Env& env, CParserInput& parser);
   void DispatchToken(Env& env, CParserInput& parser, CToken& token);
   bool AssignValue(Env& env, CParserInput& parser, const CToken& option, Record& record);
   void AssignUnnamed(Env& env, const std::string& word);

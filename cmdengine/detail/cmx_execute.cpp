@@ -77,9 +77,15 @@ void CCmxCmx::ProcessCommandLine(Env& env, int argumentCount, char** arguments) 
     arguments = usageArguments;
   }
   CCmdlineParser parser(argumentCount, arguments);
+  if (DispatchAll(env, parser))
+    env.Message(CMX_MSG_INFO, "\n%s\n", EngineString(kStrTryHelp).c_str());
+}
+
+bool CCmxCmx::DispatchAll(Env& env, CParserInput& parser) {
   bool failed = false;
   CToken token;
-  // An exception of the tokenizer itself ends the command line; it goes to Execute.
+  // An exception of the tokenizer itself (or of the file under it) ends the reading and goes
+  // to the caller.
   while (parser.GetToken(token)) {
     try {
       DispatchToken(env, parser, token);
@@ -91,8 +97,7 @@ void CCmxCmx::ProcessCommandLine(Env& env, int argumentCount, char** arguments) 
       failed = true;
     }
   }
-  if (failed)
-    env.Message(CMX_MSG_INFO, "\n%s\n", EngineString(kStrTryHelp).c_str());
+  return failed;
 }
 
 void CCmxCmx::DispatchToken(Env& env, CParserInput& parser, CToken& token) {
@@ -223,16 +228,7 @@ void CCmxCmx::ProcessCommandFile(Env& env, const std::string& path, bool explici
   }
   DepthGuard depth(env.fileDepth);
   CFileParser parser([&reader](std::string& line) { return reader.ReadLine(line); }, resolved);
-  CToken token;
-  while (parser.GetToken(token)) {
-    try {
-      DispatchToken(env, parser, token);
-    } catch (CException& e) {
-      ReportException(env, e);
-    } catch (...) {
-      ReportInternalError(env);
-    }
-  }
+  DispatchAll(env, parser);
 }
 
 void CCmxCmx::ValidateCommandSet(Env& env) {

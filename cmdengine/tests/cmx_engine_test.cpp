@@ -25,6 +25,15 @@ void Collect(int level, const char* text) {
   gLines.emplace_back(level, text);
 }
 
+std::vector<std::string> FileLines(const std::string& path) {
+  std::vector<std::string> lines;
+  plat::LineReader reader;
+  if (reader.Open(path))
+    for (std::string l; reader.ReadLine(l);)
+      lines.push_back(l);
+  return lines;
+}
+
 constexpr int kInfo = 128, kWarn = 129, kErr = 130;
 
 class Engine : public ::testing::Test {
@@ -391,11 +400,7 @@ TEST_F(Engine, NestedSessionFromInsideTheSecondary) {
     EXPECT_EQ(r.code, c.code) << c.model;
     EXPECT_EQ(gLines, c.tail) << c.model;
     // The outer session went on after the nested one and wrote its own script.
-    std::vector<std::string> lines;
-    plat::LineReader reader;
-    ASSERT_TRUE(reader.Open(script));
-    for (std::string l; reader.ReadLine(l);)
-      lines.push_back(l);
+    std::vector<std::string> lines = FileLines(script);
     ASSERT_GE(lines.size(), 3u);
     lines.erase(lines.begin(), lines.begin() + 3);
     std::vector<std::string> expected = {std::string("--model=") + c.model, "--define=X"};
@@ -419,11 +424,7 @@ TEST_F(Engine, ScriptReplayedAsACommandFileGivesTheSameOptions) {
   std::string first = BuilderGot();
   EXPECT_EQ(first, "builder got: 0=yes 3=-2 2=0 5=A B 4=2a 5=C");
 
-  std::vector<std::string> lines;
-  plat::LineReader reader;
-  ASSERT_TRUE(reader.Open(script));
-  for (std::string l; reader.ReadLine(l);)
-    lines.push_back(l);
+  std::vector<std::string> lines = FileLines(script);
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[0],
             "; Corvane CMX Command File \"" + script + "\" for service \"cmxfake_builder\"");
