@@ -419,13 +419,17 @@ TEST_F(Engine, ScriptReplayedAsACommandFileGivesTheSameOptions) {
   EXPECT_EQ(engine_.SetOptionFlag(0, true), 0);
   // A hexadecimal value is recorded in hexadecimal, so that it reads back as the same number.
   EXPECT_EQ(engine_.SetOptionNumber(3, -2), 0);
+  EXPECT_EQ(engine_.SetOptionFlag(-12, true), 0);
+  EXPECT_EQ(engine_.SetOptionFlag(-8, true), 0) << "console is neither counted nor recorded";
+  EXPECT_EQ(engine_.SetOptionFlag(-7, true), 0) << "secret: set, but not recorded";
   EXPECT_EQ(
       Run({"--mkscript=" + script, "--level=-0", "-D", "A B", "--code=2a", "--define=C"}).code, 0);
   std::string first = BuilderGot();
   EXPECT_EQ(first, "builder got: 0=yes 3=-2 2=0 5=A B 4=2a 5=C");
+  EXPECT_EQ(gLines.front().second, first) << "silent: no banner in console mode";
 
   std::vector<std::string> lines = FileLines(script);
-  ASSERT_EQ(lines.size(), 9u);
+  ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[0],
             "; Corvane CMX Command File \"" + script + "\" for service \"cmxfake_builder\"");
   EXPECT_TRUE(std::regex_match(lines[1], std::regex("; Created [A-Z][a-z]+day, [A-Z][a-z]+ "
@@ -433,8 +437,8 @@ TEST_F(Engine, ScriptReplayedAsACommandFileGivesTheSameOptions) {
                                                     "[0-9]{2}")))
       << lines[1];
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
-            (std::vector<std::string>{"", "--verbose=yes", "--mask=0xFFFFFFFE", "--level=0",
-                                      "--define=A B", "--code=2a", "--define=C"}));
+            (std::vector<std::string>{"", "--verbose=yes", "--mask=0xFFFFFFFE", "--silent=yes",
+                                      "--level=0", "--define=A B", "--code=2a", "--define=C"}));
 
   gLines.clear();
   ASSERT_EQ(Open("cmxfake_builder"), 0);
