@@ -1,1 +1,101 @@
-// placeholder
+// Text files read line by line with LF or CR LF ends, and written with LF ends.
+#include "platform/text_file.h"
+
+namespace plat {
+
+LineReader::~LineReader() {
+  Close();
+}
+
+bool LineReader::Open(const std::string& path) {
+  Close();
+  file_ = std::fopen(path.c_str(), "rb");
+  return file_ != nullptr;
+}
+
+void LineReader::Close() {
+  if (file_)
+    std::fclose(file_);
+  file_ = nullptr;
+  lineNumber_ = 0;
+  ended_ = false;
+}
+
+bool LineReader::ReadLine(std::string& line, bool ctrlZEnds) {
+  line.clear();
+  if (!file_ || ended_)
+    return false;
+  bool any = false; // a last line without a line end is still a line
+  int c;
+  while ((c = getc_unlocked(file_)) != EOF) {
+    if (c == 0x1A && ctrlZEnds)
+      break;
+    any = true;
+    if (c == '\n') {
+      // Only the CR of a CR LF pair is part of the line end; a lone CR stays in the line.
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      ++lineNumber_;
+      return true;
+    }
+    line += static_cast<char>(c);
+  }
+  ended_ = true;
+  if (!any)
+    return false;
+  ++lineNumber_;
+  return true;
+}
+
+TextWriter::~TextWriter() {
+  Close();
+}
+
+bool TextWriter::Open(const std::string& path, bool append) {
+  Close();
+  failed_ = false;
+  file_ = std::fopen(path.c_str(), append ? "ab" : "wb");
+  return file_ != nullptr;
+}
+
+bool TextWriter::Write(const std::string& text) {
+  if (!file_)
+    return false;
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+    failed_ = true;
+  return !failed_;
+}
+
+bool TextWriter::WriteLine(const std::string& text) {
+  return Write(text) && Write("\n");
+}
+
+bool TextWriter::Close() {
+  if (!file_)
+    return false;
+  // Buffered writes fail only here when the disk is full, so the flush and the close decide.
+  if (std::fflush(file_) != 0 || std::ferror(file_))
+    failed_ = true;
+  if (std::fclose(file_) != 0)
+    failed_ = true;
+  file_ = nullptr;
+  return !failed_;
+}
+
+bool ReadFileText(const std::string& path, std::string& out) {
+  out.clear();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+    return false;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    out.append(buffer, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok)
+    out.clear();
+  return ok;
+}
+
+} // namespace plat

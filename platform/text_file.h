@@ -19,7 +19,8 @@ public:
   bool IsOpen() const { return file_ != nullptr; }
   void Close();
   /// The next line without its line end; false at the end of the file. A CR before the LF is
-  /// dropped; with `ctrlZEnds` a Ctrl-Z character ends the file.
+  /// dropped, a lone CR stays in the line, and a last line without a line end is still a line;
+  /// with `ctrlZEnds` a Ctrl-Z character ends the file.
   bool ReadLine(std::string& line, bool ctrlZEnds = false);
   /// Number of lines read so far.
   int LineNumber() const { return lineNumber_; }
@@ -45,7 +46,7 @@ public:
   bool Write(const std::string& text);
   /// Writes a text and a line end.
   bool WriteLine(const std::string& text);
-  /// Flushes and closes; false when anything written was lost.
+  /// Flushes and closes; false when anything written was lost, or when nothing was open.
   bool Close();
 
 private:

@@ -29,7 +29,8 @@ PLATFORM_API bool PostThreadMessage(ThreadId thread, uint32_t message, uintptr_t
 /// Waits for the next message of the calling thread's queue, running due timers meanwhile; a
 /// timer is delivered as a message with `timer` set. False when WM_QUIT (0x12) is read.
 PLATFORM_API bool GetMessage(ThreadMessage& out);
-/// As GetMessage without waiting: false when nothing is there now.
+/// As GetMessage without waiting: false when nothing is there now. A WM_QUIT read here is
+/// returned (true) like any other message.
 PLATFORM_API bool PeekMessage(ThreadMessage& out);
 /// Runs the procedure of a timer message; other messages are left to the caller.
 PLATFORM_API void DispatchMessage(const ThreadMessage& message);
@@ -38,9 +39,10 @@ PLATFORM_API void DispatchMessage(const ThreadMessage& message);
 /// whose messages are all timers, or where the caller does not want them.
 PLATFORM_API int PumpMessages();
 
-/// Starts a timer on the calling thread that comes due every `milliseconds`; the procedure runs
-/// on this thread, inside its GetMessage, PeekMessage or PumpMessages. Returns the timer's id
-/// (never 0).
+/// Starts a timer on the calling thread that comes due every `milliseconds` (at least 1); it is
+/// read as a message by this thread's GetMessage, PeekMessage or PumpMessages, and its
+/// procedure runs on this thread in DispatchMessage. A timer that came due is delivered once,
+/// however late, and never again while its procedure runs. Returns the timer's id (never 0).
 PLATFORM_API uint32_t SetThreadTimer(uint32_t milliseconds, TimerProc proc);
 /// Stops a timer of the calling thread; false when it has no such timer.
 PLATFORM_API bool KillThreadTimer(uint32_t timerId);

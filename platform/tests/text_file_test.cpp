@@ -1,0 +1,124 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/tests/scratch_folder.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(LineReader, SplitsLinesAtTheirEnds) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ctrlZEnds;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"empty file", "", false, {}},
+      {"LF", "one\ntwo\n", false, {"one", "two"}},
+      {"CR LF", "one\r\ntwo\r\n", false, {"one", "two"}},
+      {"mixed ends and empty lines", "a\r\n\nb\n\r\n", false, {"a", "", "b", ""}},
+      {"last line without end", "one\ntwo", false, {"one", "two"}},
+      {"lone CR stays", "a\rb\nc\r\r\nd\r", false, {"a\rb", "c\r", "d\r"}},
+      {"zero byte stays", std::string("a\0b\n", 4), false, {std::string("a\0b", 3)}},
+      {"Ctrl-Z kept when not asked",
+       "a\x1A"
+       "b\n",
+       false,
+       {"a\x1A"
+        "b"}},
+      {"Ctrl-Z ends the file",
+       "a\nb\x1A"
+       "c\nd\n",
+       true,
+       {"a", "b"}},
+      {"Ctrl-Z at a line start",
+       "a\n\x1A"
+       "b\n",
+       true,
+       {"a"}},
+  };
+  plat_test::ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::LineReader reader;
+    ASSERT_TRUE(reader.Open(folder.Write("in.txt", c.text)));
+    Lines read;
+    std::string line;
+    while (reader.ReadLine(line, c.ctrlZEnds))
+      read.push_back(line);
+    EXPECT_EQ(read, c.lines);
+    EXPECT_EQ(reader.LineNumber(), static_cast<int>(c.lines.size()));
+    EXPECT_FALSE(reader.ReadLine(line, c.ctrlZEnds)) << "the end stays the end";
+    EXPECT_EQ(line, "");
+  }
+}
+
+TEST(LineReader, OpenFailsForAMissingFile) {
+  plat_test::ScratchFolder folder;
+  plat::LineReader reader;
+  EXPECT_FALSE(reader.Open(folder.Path("missing.txt")));
+  EXPECT_FALSE(reader.IsOpen());
+  std::string line = "old";
+  EXPECT_FALSE(reader.ReadLine(line));
+  EXPECT_EQ(line, "");
+}
+
+TEST(TextWriter, WritesLinesWithLineFeeds) {
+  plat_test::ScratchFolder folder;
+  std::string path = folder.Path("out.txt");
+  plat::TextWriter writer;
+  ASSERT_TRUE(writer.Open(path));
+  EXPECT_TRUE(writer.WriteLine("first"));
+  EXPECT_TRUE(writer.Write("a\nb"));
+  EXPECT_TRUE(writer.WriteLine(""));
+  EXPECT_TRUE(writer.Close());
+
+  ASSERT_TRUE(writer.Open(path, true));
+  EXPECT_TRUE(writer.WriteLine("appended"));
+  EXPECT_TRUE(writer.Close());
+  std::string text;
+  ASSERT_TRUE(plat::ReadFileText(path, text));
+  EXPECT_EQ(text, "first\na\nb\nappended\n");
+
+  ASSERT_TRUE(writer.Open(path));
+  EXPECT_TRUE(writer.Close());
+  ASSERT_TRUE(plat::ReadFileText(path, text));
+  EXPECT_EQ(text, "") << "opening without append empties the file";
+}
+
+TEST(TextWriter, CloseReportsLostWrites) {
+  plat::TextWriter writer;
+  ASSERT_TRUE(writer.Open("/dev/full"));
+  writer.WriteLine("lost when the buffer is flushed");
+  EXPECT_FALSE(writer.Close());
+
+  plat_test::ScratchFolder folder;
+  EXPECT_FALSE(writer.Open(folder.Path("no/such/folder.txt")));
+  EXPECT_FALSE(writer.WriteLine("x"));
+  EXPECT_FALSE(writer.Close());
+}
+
+TEST(ReadFileText, ReadsTheWholeFileOrFails) {
+  plat_test::ScratchFolder folder;
+  std::string bytes(200000, 'x');
+  bytes[100] = '\0';
+  bytes += "\r\n\x1A";
+  std::string text = "old";
+  ASSERT_TRUE(plat::ReadFileText(folder.Write("big.bin", bytes), text));
+  EXPECT_EQ(text, bytes);
+
+  for (const std::string& path : {folder.Path("missing"), folder.Path("")}) {
+    SCOPED_TRACE(path);
+    text = "old";
+    EXPECT_FALSE(plat::ReadFileText(path, text));
+    EXPECT_EQ(text, "");
+  }
+}
+
+} // namespace
