@@ -70,7 +70,7 @@ TEST(KVPair, ParsesClausesAtTheFirstSeparator) {
 }
 
 TEST(KVPair, RefusesAClauseWithoutKeyOrSeparator) {
-  for (const char* clause : {"=value", "no separator", "   "}) {
+  for (const char* clause : {"=value", "no separator", "   ", " \r = value"}) {
     plat::SetLastError(0);
     bttest::Raised r = bttest::Catch([&] { CKVPair(std::string(clause), false); });
     EXPECT_EQ(r.code, BTR_MISSING_SEPARATOR) << clause;
