@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "buildtrack/dependency_exception.h"
-#include "buildtrack/detail/string_ids.h"
+#include "buildtrack/detail/format.h"
 #include "buildtrack/kv_pair.h"
 #include "platform/paths.h"
 #include "platform/strings.h"

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "buildtrack/dependency_exception.h"
-#include "buildtrack/detail/string_ids.h"
+#include "buildtrack/detail/format.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/system_error.h"

@@ -4,12 +4,10 @@
 #include <cstdarg>
 
 #include "buildtrack/dependency_exception.h"
-#include "buildtrack/detail/string_ids.h"
+#include "buildtrack/detail/format.h"
 #include "platform/strings.h"
 
 namespace {
-// Blanks that may precede a comment mark or a section head.
-constexpr const char* kBlanks = " \t";
 // The message of a caught exception is read into a buffer of this size.
 constexpr unsigned kMessageBuffer = 254;
 } // namespace
@@ -19,20 +17,20 @@ CDependencyTool::~CDependencyTool() = default;
 bool CDependencyTool::IsComment(const std::string& line, bool emptyIsComment) {
   if (line.empty())
     return emptyIsComment;
-  size_t first = line.find_first_not_of(kBlanks);
+  size_t first = line.find_first_not_of(buildtrack::kBlanks);
   return first != std::string::npos && (line[first] == '#' || line[first] == ';');
 }
 
 bool CDependencyTool::IsSectionHead(std::string& line, std::string& name) {
   if (IsComment(line, true))
     return false;
-  line = plat::TrimLeft(line, kBlanks);
+  line = plat::TrimLeft(line, buildtrack::kBlanks);
   if (line.empty() || line[0] != '[')
     return false;
   size_t close = line.find(']');
   if (close == std::string::npos || close < 2)
     return false;
-  name = plat::Trim(std::string_view(line).substr(1, close - 1));
+  name = plat::Trim(std::string_view(line).substr(1, close - 1), buildtrack::kBlanks);
   return !name.empty();
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "buildtrack/dependency_exception.h"
-#include "buildtrack/detail/string_ids.h"
+#include "buildtrack/detail/format.h"
 #include "platform/strings.h"
 #include "platform/system_error.h"
 
@@ -28,23 +28,23 @@ CKVPair::CKVPair(const std::string& clause, bool ignore) : m_ignore(ignore) {
   size_t separator = clause.find_first_of("=:");
   // A key of nothing but blanks is no key either: it could not be written back.
   if (separator == std::string::npos ||
-      plat::Trim(std::string_view(clause).substr(0, separator)).empty()) {
+      plat::Trim(std::string_view(clause).substr(0, separator), buildtrack::kBlanks).empty()) {
     plat::SetLastError(plat::ERROR_INVALID_DATA);
     throw CDependencyException(plat::ERROR_INVALID_DATA, BTR_MISSING_SEPARATOR,
                                buildtrack::IDS_MISSING_SEPARATOR, clause.c_str());
   }
-  m_key = plat::Trim(std::string_view(clause).substr(0, separator));
-  m_value = plat::Trim(std::string_view(clause).substr(separator + 1));
+  m_key = plat::Trim(std::string_view(clause).substr(0, separator), buildtrack::kBlanks);
+  m_value = plat::Trim(std::string_view(clause).substr(separator + 1), buildtrack::kBlanks);
 }
 
 CKVPair::~CKVPair() = default;
 
 void CKVPair::SetKey(const char* key) {
-  m_key = plat::Trim(key ? key : "");
+  m_key = plat::Trim(key ? key : "", buildtrack::kBlanks);
 }
 
 void CKVPair::SetValue(const char* value) {
-  m_value = plat::Trim(value ? value : "");
+  m_value = plat::Trim(value ? value : "", buildtrack::kBlanks);
 }
 
 bool CKVPair::IsNumber(const std::string& text, long& out) {

@@ -29,6 +29,7 @@ TEST(DependencyTool, TellsCommentsAndSectionHeads) {
       {"", true, false, ""},
       {"  ; note", true, false, ""},
       {"\t# note", true, false, ""},
+      {"\r; a key of a writer would be a comment here", true, false, ""},
       {"   ", false, false, ""},
       {"[Global]", false, true, "Global"},
       {"  [ Input_3 ] trailing text", false, true, "Input_3"},
