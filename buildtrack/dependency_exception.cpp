@@ -10,22 +10,26 @@
 
 CDependencyException::CDependencyException() : CVynException(kOriginBTR) {}
 
+void CDependencyException::LoadMessage(BuildtrackCode code, unsigned stringId, va_list args) {
+  // The texts are this library's, whichever module raises.
+  plat::ModuleScope guard(nxThisModule());
+  SetMessageV(code, stringId, args);
+}
+
 CDependencyException::CDependencyException(BuildtrackCode code, unsigned stringId, ...)
     : CVynException(kOriginBTR) {
-  plat::ModuleScope guard(nxThisModule());
   va_list args;
   va_start(args, stringId);
-  SetMessageV(code, stringId, args);
+  LoadMessage(code, stringId, args);
   va_end(args);
 }
 
 CDependencyException::CDependencyException(uint32_t error, BuildtrackCode code, unsigned stringId,
                                            ...)
     : CVynException(kOriginBTR) {
-  plat::ModuleScope guard(nxThisModule());
   va_list args;
   va_start(args, stringId);
-  SetMessageV(code, stringId, args);
+  LoadMessage(code, stringId, args);
   va_end(args);
   SetMessageText(plat::Format("%s (%s)", GetMessage().c_str(), ReportSystemError(error).c_str()));
 }

@@ -1,5 +1,6 @@
 // CDependencyException, the exception of the dependency-file library, with its codes.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
@@ -32,4 +33,7 @@ public:
 protected:
   /// The system's one-line text for an error; empty when it has none.
   static std::string ReportSystemError(uint32_t error);
+
+private:
+  void LoadMessage(BuildtrackCode code, unsigned stringId, va_list args);
 };

@@ -75,6 +75,11 @@ bool IsKnownVersion(const std::string& text) {
                              index, section);
 }
 
+template <class T> void Empty(std::vector<T>& list, size_t room) {
+  list.clear();
+  list.reserve(room);
+}
+
 template <class T> T Entry(const std::vector<T>& list, int index, const char* section) {
   if (index < 0 || static_cast<size_t>(index) >= list.size())
     BadIndex(index, section);
@@ -202,23 +207,19 @@ bool CDependencyFile::IsParameterAvailable(int key, CKVPair* out) const {
 }
 
 void CDependencyFile::ClearSwitches() {
-  m_switches.clear();
-  m_switches.reserve(kSwitchRoom);
+  Empty(m_switches, kSwitchRoom);
 }
 
 void CDependencyFile::ClearParameters() {
-  m_parameters.clear();
-  m_parameters.reserve(kParameterRoom);
+  Empty(m_parameters, kParameterRoom);
 }
 
 void CDependencyFile::ClearInFiles() {
-  m_inputs.clear();
-  m_inputs.reserve(kInputRoom);
+  Empty(m_inputs, kInputRoom);
 }
 
 void CDependencyFile::ClearOutFiles() {
-  m_outputs.clear();
-  m_outputs.reserve(kOutputRoom);
+  Empty(m_outputs, kOutputRoom);
 }
 
 CDependencyFile::tSectionType CDependencyFile::IdentifySection(const std::string& name) {
