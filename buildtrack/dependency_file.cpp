@@ -323,6 +323,21 @@ bool CDependencyFile::Read(const char* path) {
   return true;
 }
 
+bool CDependencyFile::HoldsLineBreak(const std::string& path) const {
+  auto breaks = [](const std::string& text) { return text.find('\n') != std::string::npos; };
+  if (breaks(path) || breaks(m_provider))
+    return true;
+  for (const auto* list : {&m_inputs, &m_outputs})
+    for (const CDepFileRecord& record : *list)
+      if (breaks(record.GetBasename()) || breaks(record.GetFullname()))
+        return true;
+  for (const auto* list : {&m_switches, &m_parameters})
+    for (const CKVPair& pair : *list)
+      if (breaks(pair.GetKey()) || breaks(pair.GetValue()))
+        return true;
+  return false;
+}
+
 void CDependencyFile::WriteText(buildtrack::CArchive& archive, const std::string& path) const {
   std::time_t now = m_clock ? m_clock() : std::time(nullptr);
   Printf(archive, "; Corvane Dependency File - do not edit.\r\n");
@@ -355,6 +370,13 @@ bool CDependencyFile::Write(const char* path) {
   if (!path)
     return false;
   m_filename = path;
+  // A line break inside a text would end its line and let the rest pass for lines of the
+  // format (a forged record, say); such a document is not written, and a file already there
+  // stays as it is.
+  if (HoldsLineBreak(path)) {
+    plat::SetLastError(plat::ERROR_INVALID_DATA);
+    return false;
+  }
   Descriptor file(::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
   if (file.get() < 0) {
     plat::SetLastErrorFromErrno();

@@ -35,8 +35,9 @@ public:
   /// opened or holds a Version this reader does not know; a malformed file raises
   /// CDependencyException and also leaves the document unchanged.
   virtual bool Read(const char* path);
-  /// Writes the document to a path: false when the file cannot be created; a write that does
-  /// not complete raises CDependencyException. The thread's last error tells the cause.
+  /// Writes the document to a path: false when the file cannot be created or a text holds a
+  /// line break; a write that does not complete raises CDependencyException. The thread's last
+  /// error tells the cause.
   virtual bool Write(const char* path);
 
   std::string GetFilename() const { return m_filename; }
@@ -87,6 +88,7 @@ protected:
 
 private:
   void ReadLines(buildtrack::CArchive& archive, bool& versionRejected);
+  bool HoldsLineBreak(const std::string& path) const;
   void WriteText(buildtrack::CArchive& archive, const std::string& path) const;
   static void AddRecord(std::vector<CDepFileRecord>& list, const CDepFileRecord& record,
                         bool& modified);

@@ -313,6 +313,34 @@ TEST_F(DependencyFileTest, RefusesAnIndexOutsideItsList) {
   }
 }
 
+TEST_F(DependencyFileTest, WritesNoTextWithALineBreak) {
+  bttest::WriteFile(dir / "a\n[Input_9]", "x");
+  std::string path = dir / "kept.kxdep";
+  const std::function<void(CDependencyFile&)> cases[] = {
+      [](CDependencyFile& doc) { doc.AddSwitch(CKVPair(3, "1\n[Input_9]", false), true); },
+      [](CDependencyFile& doc) { doc.AddParameter(CKVPair("a\nb", "1", false)); },
+      [](CDependencyFile& doc) { doc.SetProvider("p\nVersion=9"); },
+      [&](CDependencyFile& doc) {
+        doc.AddInFile(CDepFileRecord((dir / "a\n[Input_9]").c_str(), DEP_INCLUDE_FILE));
+      },
+  };
+  for (const auto& add : cases) {
+    bttest::WriteFile(path, "[Parameters]\nP=1\n");
+    CDependencyFile doc;
+    add(doc);
+    plat::SetLastError(0);
+    EXPECT_FALSE(doc.Write(path.c_str()));
+    EXPECT_EQ(plat::GetLastError(), plat::ERROR_INVALID_DATA);
+    EXPECT_EQ(bttest::ReadFile(path), "[Parameters]\nP=1\n");
+  }
+  CDependencyFile doc;
+  EXPECT_FALSE(doc.Write((dir / "x\ny.kxdep").c_str()));
+  // A CR inside a line is only a character of it.
+  doc.AddSwitch(CKVPair(3, "a\rb", false), true);
+  ASSERT_TRUE(doc.Write(path.c_str()));
+  EXPECT_EQ(CDependencyFile(path.c_str(), false).GetSwitch(0).GetValue(), "a\rb");
+}
+
 TEST_F(DependencyFileTest, WritesOnDestructionOnlyAChangedDocumentMadeNotToRead) {
   std::string written = dir / "written.kxdep";
   std::string untouched = dir / "untouched.kxdep";
