@@ -17,9 +17,12 @@ if(NEXORA_SANITIZE)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
-# Libraries resolve their neighbours in lib/ through the loader rule of the platform layer,
-# and programs find lib/ beside their own folder.
-add_link_options(-Wl,--no-undefined -Wl,-Bsymbolic)
+# A library binds its own symbols first, and leaves nothing unresolved. Clang's sanitizer
+# runtime lives in the program, so its sanitized libraries keep those symbols open.
+add_link_options(-Wl,-Bsymbolic)
+if(NOT (NEXORA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+  add_link_options(-Wl,--no-undefined)
+endif()
 
 # The build tree is a ready installation.
 set(NEXORA_BIN_DIR ${CMAKE_BINARY_DIR}/bin)

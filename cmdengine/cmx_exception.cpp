@@ -40,6 +40,8 @@ CCmxException::CCmxException(int32_t code, const char* format, ...) : CVynExcept
 }
 
 const char* CCmxException::GetCodeText(int32_t code) {
+  static const char kWrongContext[] =
+      "The requested action can not be performed in the current context";
   // Indexed by code; keep in order.
   static const char* const kTexts[] = {"",
                                        "Service is locked",
@@ -50,8 +52,7 @@ const char* CCmxException::GetCodeText(int32_t code) {
                                        "Invalid value",
                                        "Feature not available",
                                        "Client not initialized",
-                                       ("The requested action can not be performed in the "
-                                        "current context"),
+                                       kWrongContext,
                                        "Syntax error",
                                        "Bad command set",
                                        "File I/O error"};

@@ -42,6 +42,7 @@ struct FakeElf {
   uint64_t namesSize = 0;     // 0: the size of `names`
   uint16_t shentsize = 64, shnum = 3, shstrndx = 1;
   unsigned char elfClass = 2, elfData = 1;
+  bool extendedNumbering = false; // count and name table index kept in section 0
 
   FakeElf() {
     plat::VersionRecord r = plat::MakeVersionRecord(1, 2, 3, 4, "Fake", "1.2.3.4", "(C)", "Desc");
@@ -65,9 +66,13 @@ struct FakeElf {
     Put(out, 0x28, shoff, 8);
     Put(out, 0x34, 64, 2);
     Put(out, 0x3A, shentsize, 2);
-    Put(out, 0x3C, shnum, 2);
-    Put(out, 0x3E, shstrndx, 2);
+    Put(out, 0x3C, extendedNumbering ? 0 : shnum, 2);
+    Put(out, 0x3E, extendedNumbering ? 0xFFFF : shstrndx, 2);
     out += std::string(64, '\0'); // section 0
+    if (extendedNumbering) {
+      Put(out, shoff + 0x20, shnum, 8);
+      Put(out, shoff + 0x28, shstrndx, 4);
+    }
     Section(out, 1, 3, namesAt, namesSize ? namesSize : names.size());
     Section(out, versionName, versionType, versionOffset ? versionOffset : recordAt,
             versionSize ? versionSize : record.size());
@@ -91,17 +96,22 @@ struct FakeElf {
 
 TEST(VersionRecord, ReadsAHandMadeFile) {
   plat_test::ScratchFolder folder;
-  FakeElf elf;
-  // A field that fills its whole width has no terminating zero; it ends with the field.
-  std::memset(elf.record.data() + offsetof(plat::VersionRecord, fileVersion), '9', 32);
-  std::optional<plat::VersionInfo> info = plat::ReadVersionInfo(folder.Write("f.so", elf.Bytes()));
-  ASSERT_TRUE(info);
-  EXPECT_EQ(info->fileVersionMS, 1u << 16 | 2);
-  EXPECT_EQ(info->fileVersionLS, 3u << 16 | 4);
-  EXPECT_EQ(info->productName, "Fake");
-  EXPECT_EQ(info->fileVersion, std::string(32, '9'));
-  EXPECT_EQ(info->legalCopyright, "(C)");
-  EXPECT_EQ(info->fileDescription, "Desc");
+  for (bool extended : {false, true}) {
+    SCOPED_TRACE(extended ? "extended section numbering" : "plain section numbering");
+    FakeElf elf;
+    elf.extendedNumbering = extended;
+    // A field that fills its whole width has no terminating zero; it ends with the field.
+    std::memset(elf.record.data() + offsetof(plat::VersionRecord, fileVersion), '9', 32);
+    std::optional<plat::VersionInfo> info =
+        plat::ReadVersionInfo(folder.Write("f.so", elf.Bytes()));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->fileVersionMS, 1u << 16 | 2);
+    EXPECT_EQ(info->fileVersionLS, 3u << 16 | 4);
+    EXPECT_EQ(info->productName, "Fake");
+    EXPECT_EQ(info->fileVersion, std::string(32, '9'));
+    EXPECT_EQ(info->legalCopyright, "(C)");
+    EXPECT_EQ(info->fileDescription, "Desc");
+  }
 }
 
 TEST(VersionRecord, MalformedFilesGiveNoRecord) {
@@ -116,11 +126,7 @@ TEST(VersionRecord, MalformedFilesGiveNoRecord) {
       {"record offset wraps", [](FakeElf& e) { e.versionOffset = ~uint64_t{0} - 8; }},
       {"record without bits", [](FakeElf& e) { e.versionType = 8; }},
       {"name past the table", [](FakeElf& e) { e.versionName = 5000; }},
-      {"name not terminated",
-       [](FakeElf& e) {
-         e.names.pop_back();
-         e.versionName = 11;
-       }},
+      {"name not terminated", [](FakeElf& e) { e.names.pop_back(); }},
       {"other section name", [](FakeElf& e) { e.names[12] = 'm'; }},
       {"name table too large", [](FakeElf& e) { e.namesSize = ~uint64_t{0}; }},
       {"name table index out of range", [](FakeElf& e) { e.shstrndx = 3; }},
