@@ -1,9 +1,6 @@
 // The exception base and its origin table.
 #include "cmdengine/vyn_exception.h"
 
-#include <cstring>
-
-#include "platform/message_box.h"
 #include "platform/module.h"
 #include "platform/strings.h"
 
@@ -27,20 +24,6 @@ std::string CVynException::GetText() const {
   if (code_ != 0)
     return plat::Format("%s [%s#%ld]", message_.c_str(), tag, static_cast<long>(code_));
   return plat::Format("%s [%s]", message_.c_str(), tag);
-}
-
-bool CVynException::GetErrorMessage(char* buffer, unsigned size, unsigned*) {
-  if (!buffer || size == 0)
-    return true;
-  std::string text = GetText();
-  size_t n = std::min<size_t>(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return true;
-}
-
-int CVynException::ReportError(unsigned style, unsigned) {
-  return plat::MessageBox(GetText(), "", style);
 }
 
 void CVynException::SetMessageV(int32_t code, unsigned stringId, va_list args) {

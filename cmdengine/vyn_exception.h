@@ -24,9 +24,6 @@ public:
   virtual int32_t GetCode() const { return code_; }
   const std::string& GetMessage() const { return message_; }
 
-  bool GetErrorMessage(char* buffer, unsigned size, unsigned* helpContext = nullptr) override;
-  int ReportError(unsigned style = 0, unsigned messageId = 0) override;
-
 protected:
   /// Loads the text with this id from the current module's string table, formats the
   /// arguments with it and stores it with the code; the origin stays.

@@ -8,8 +8,10 @@
 CException::~CException() = default;
 
 bool CException::GetErrorMessage(char* buffer, unsigned size, unsigned*) {
-  if (!buffer || size == 0)
+  if (!buffer)
     return false;
+  if (size == 0)
+    return true;
   std::string text = Describe();
   size_t n = std::min<size_t>(text.size(), size - 1);
   std::memcpy(buffer, text.data(), n);

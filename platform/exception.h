@@ -9,9 +9,10 @@ class PLATFORM_API CException : public std::exception {
 public:
   CException() = default;
   ~CException() override;
-  /// Writes the text into the caller's buffer, cut to size - 1 characters; TRUE when written.
+  /// Writes the text into the caller's buffer, cut to size - 1 characters and terminated; a
+  /// size of 0 writes nothing. FALSE only without a buffer.
   virtual bool GetErrorMessage(char* buffer, unsigned size, unsigned* helpContext = nullptr);
-  /// Shows the text in a message box and returns the box's answer.
+  /// Shows the text in a message box and returns the box's answer; the message id is unused.
   virtual int ReportError(unsigned style = 0, unsigned messageId = 0);
   /// The handler's release call; nothing to do for exceptions held by value.
   void Delete() {}

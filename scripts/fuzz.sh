@@ -5,6 +5,7 @@ set -euo pipefail
 build=${1:-build/fuzz}
 seconds=${2:-20}
 shopt -s nullglob
+ran=0
 for fuzzer in "$build"/fuzz/*; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
@@ -16,4 +17,9 @@ for fuzzer in "$build"/fuzz/*; do
   "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$corpus" "${seeds[@]}" \
     > "$corpus.log" 2>&1 || { tail -n 60 "$corpus.log"; exit 1; }
   rm -rf "$corpus" "$corpus.log"
+  ran=$((ran + 1))
 done
+if [ "$ran" -eq 0 ]; then
+  echo "fuzz: no fuzz targets in $build/fuzz" >&2
+  exit 1
+fi

@@ -1,0 +1,78 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/installation.h"
+#include "platform/text_file.h"
+
+namespace {
+
+TEST(Paths, SplitsAndJoins) {
+  struct Case {
+    const char* path;
+    const char* base;
+    const char* dir;
+    const char* stem;
+    const char* ext;
+  } cases[] = {
+      {"/a/b/model.kx", "model.kx", "/a/b", "model", ".kx"},
+      {"C:\\proj\\Model.KX", "Model.KX", "C:\\proj", "Model", ".KX"},
+      {"model", "model", "", "model", ""},
+      {"/top.txt", "top.txt", "/", "top", ".txt"},
+      {"dir/.hidden", ".hidden", "dir", ".hidden", ""},
+      {"a.b/c", "c", "a.b", "c", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(plat::BaseName(c.path), c.base);
+    EXPECT_EQ(plat::DirName(c.path), c.dir);
+    EXPECT_EQ(plat::StemName(c.path), c.stem);
+    EXPECT_EQ(plat::Extension(c.path), c.ext);
+  }
+  EXPECT_EQ(plat::JoinPath("/a/", "b"), "/a/b");
+  EXPECT_EQ(plat::JoinPath("/a", "b"), "/a/b");
+  EXPECT_EQ(plat::JoinPath("/a", "/b"), "/b") << "a rooted name stands as it is";
+  EXPECT_EQ(plat::JoinPath("", "b"), "b");
+  EXPECT_EQ(plat::ToPosixPath("inc\\sub\\x.h"), "inc/sub/x.h");
+}
+
+TEST(Paths, AbsolutePathRemovesDotsWithoutTheFileSystem) {
+  EXPECT_EQ(plat::AbsolutePath("/a/./b/../c"), "/a/c");
+  EXPECT_EQ(plat::AbsolutePath("/../x"), "/x");
+  EXPECT_EQ(plat::AbsolutePath("\\a\\b"), "/a/b");
+  EXPECT_EQ(plat::AbsolutePath("rel/x"), plat::CurrentFolder() + "/rel/x");
+}
+
+TEST(Paths, FindsAFileByExactNameFirstThenInAnyCase) {
+  char tmpl[] = "/tmp/nxpathXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::ofstream(dir + "/StdXcvr.xml") << "x";
+  std::ofstream(dir + "/stdxcvr.XML") << "y";
+  EXPECT_EQ(plat::FindFileAnyCase(dir + "/stdxcvr.XML"), dir + "/stdxcvr.XML");
+  EXPECT_EQ(plat::FindFileAnyCase(dir + "/StdXcvr.xml"), dir + "/StdXcvr.xml");
+  std::string any = plat::FindFileAnyCase(dir + "/STDXCVR.XML");
+  EXPECT_TRUE(any == dir + "/StdXcvr.xml" || any == dir + "/stdxcvr.XML") << any;
+  EXPECT_EQ(plat::FindFileAnyCase(dir + "\\STDXCVR.XML"), any) << "backslashes read as slashes";
+  EXPECT_EQ(plat::FindFileAnyCase(dir + "/missing.xml"), "");
+  EXPECT_EQ(plat::FindFileAnyCase(dir + "/nofolder/x.xml"), "");
+  std::remove((dir + "/StdXcvr.xml").c_str());
+  std::remove((dir + "/stdxcvr.XML").c_str());
+  rmdir(tmpl);
+}
+
+TEST(Installation, BuildTreeIsAnInstallation) {
+  EXPECT_EQ(plat::CanonicalPath(plat::InstallationFolder()), plat::CanonicalPath(NEXORA_BUILD_DIR));
+  EXPECT_TRUE(plat::FolderExists(plat::DefaultNexoraRoot()));
+  std::string hive;
+  ASSERT_TRUE(plat::ReadFileText(plat::MachineHivePath(), hive)) << plat::MachineHivePath();
+  EXPECT_NE(hive.find("\"Nexora Path\"=\"" + plat::DefaultNexoraRoot() + "\""), std::string::npos)
+      << hive;
+}
+
+} // namespace
