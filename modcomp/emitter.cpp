@@ -1,0 +1,5 @@
+// The instruction emitter: code entries, labels and statement tables.
+#include "modcomp/stages.h"
+
+void ResetLabelLists() {}
+void FreeLabelLists() {}

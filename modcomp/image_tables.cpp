@@ -1,0 +1,5 @@
+// Application-image tables of the chip modes.
+#include "modcomp/stages.h"
+
+void WriteCpValueFiles() {}
+void WriteDirectorsAndImageTables() {}

@@ -1,0 +1,6 @@
+// I/O objects: their declarations, checks and the list of initialisation statements.
+#include "modcomp/stages.h"
+
+void ResetIoObjectState() {}
+void CreateInitStatementList() {}
+void FreeInitStatementList() {}

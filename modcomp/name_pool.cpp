@@ -1,0 +1,187 @@
+// The name pool: the name table and its height-balanced search tree in strcmp order.
+#include "modcomp/name_pool.h"
+
+#include <string.h>
+
+#include "modcomp/state.h"
+
+namespace {
+
+// Balance values of a tree node; 0 and 4 occur only while rebalancing.
+constexpr int kLeftHeavy = 1;
+constexpr int kBalanced = 2;
+constexpr int kRightHeavy = 3;
+
+const char* TextOf(const NameNode* node) {
+  return gState.pool.table[node->id].text;
+}
+
+NameNode* RotateRight(NameNode* node) {
+  NameNode* pivot = node->left;
+  node->left = pivot->right;
+  pivot->right = node;
+  return pivot;
+}
+
+NameNode* RotateLeft(NameNode* node) {
+  NameNode* pivot = node->right;
+  node->right = pivot->left;
+  pivot->left = node;
+  return pivot;
+}
+
+/// Restores a node that became two levels deeper on one side; returns the new subtree root.
+NameNode* Rebalance(NameNode* node, bool leftDeep) {
+  NameNode* child = leftDeep ? node->left : node->right;
+  int childHeavy = leftDeep ? kLeftHeavy : kRightHeavy;
+  if (child->balance == childHeavy) { // single rotation
+    NameNode* root = leftDeep ? RotateRight(node) : RotateLeft(node);
+    node->balance = kBalanced;
+    child->balance = kBalanced;
+    return root;
+  }
+  // Double rotation around the grandchild on the inner side.
+  NameNode* grand = leftDeep ? child->right : child->left;
+  if (leftDeep) {
+    node->left = RotateLeft(child);
+  } else {
+    node->right = RotateRight(child);
+  }
+  NameNode* root = leftDeep ? RotateRight(node) : RotateLeft(node);
+  int g = grand->balance;
+  if (leftDeep) {
+    node->balance = g == kLeftHeavy ? kRightHeavy : kBalanced;
+    child->balance = g == kRightHeavy ? kLeftHeavy : kBalanced;
+  } else {
+    node->balance = g == kRightHeavy ? kLeftHeavy : kBalanced;
+    child->balance = g == kLeftHeavy ? kRightHeavy : kBalanced;
+  }
+  grand->balance = kBalanced;
+  return root;
+}
+
+/// Inserts a leaf for `id` (whose text is not in the tree yet).
+void InsertNode(uint16_t id) {
+  NameNode* leaf = static_cast<NameNode*>(MemAllocZero(sizeof(NameNode)));
+  leaf->id = id;
+  leaf->balance = kBalanced;
+  NamePoolState& pool = gState.pool;
+  if (!pool.root) {
+    pool.root = leaf;
+    return;
+  }
+  const char* text = pool.table[id].text;
+  // Find the leaf's place, remembering the deepest node that was not balanced and its parent.
+  NameNode* critical = pool.root;
+  NameNode* criticalParent = nullptr;
+  NameNode* parent = nullptr;
+  for (NameNode* node = pool.root; node;) {
+    int order = strcmp(text, TextOf(node));
+    if (order == 0)
+      ReportFatal(329);
+    if (node->balance != kBalanced) {
+      critical = node;
+      criticalParent = parent;
+    }
+    parent = node;
+    node = order < 0 ? node->left : node->right;
+  }
+  if (strcmp(text, TextOf(parent)) < 0)
+    parent->left = leaf;
+  else
+    parent->right = leaf;
+  // Adjust the balance on the path below the critical node.
+  for (NameNode* node = critical; node != leaf;) {
+    bool left = strcmp(text, TextOf(node)) < 0;
+    node->balance += left ? -1 : 1;
+    node = left ? node->left : node->right;
+  }
+  if (critical->balance != 0 && critical->balance != 4)
+    return;
+  NameNode* root = Rebalance(critical, critical->balance == 0);
+  if (!criticalParent)
+    pool.root = root;
+  else if (criticalParent->left == critical)
+    criticalParent->left = root;
+  else
+    criticalParent->right = root;
+}
+
+} // namespace
+
+void AllocNameTable() {
+  NamePoolState& pool = gState.pool;
+  pool.count = 0;
+  pool.root = nullptr;
+  pool.table = static_cast<NameEntry*>(MemAllocZero(sizeof(NameEntry) * kMaxNames));
+}
+
+uint16_t FindName(const char* text) {
+  if (!text)
+    return kNoName;
+  for (NameNode* node = gState.pool.root; node;) {
+    int order = strcmp(text, TextOf(node));
+    if (order == 0)
+      return node->id;
+    node = order < 0 ? node->left : node->right;
+  }
+  return kNoName;
+}
+
+uint16_t InternName(const char* text) {
+  if (!text)
+    return kNoName;
+  uint16_t id = FindName(text);
+  if (id != kNoName)
+    return id;
+  NamePoolState& pool = gState.pool;
+  if (!pool.table) // no session: nothing can be interned
+    return kNoName;
+  if (pool.count >= kMaxNames)
+    ReportFatal(330);
+  id = pool.count;
+  pool.table[id] = NameEntry{0, PoolStrDup(text), nullptr};
+  InsertNode(id);
+  ++pool.count;
+  return id;
+}
+
+NameEntry* NameAt(uint16_t id) {
+  if (id >= gState.pool.count || !gState.pool.table)
+    return nullptr;
+  return &gState.pool.table[id];
+}
+
+void ForEachName(void (*visit)(uint16_t id, void* context), void* context) {
+  // In-order walk with an explicit stack; the tree is height-balanced, so 64 levels suffice.
+  NameNode* stack[64];
+  int depth = 0;
+  NameNode* node = gState.pool.root;
+  while (node || depth > 0) {
+    while (node) {
+      stack[depth++] = node;
+      node = node->left;
+    }
+    node = stack[--depth];
+    visit(node->id, context);
+    node = node->right;
+  }
+}
+
+void FreeNameTree() {
+  // Rotate left children up until a node has none, then free it and go right.
+  NameNode* node = gState.pool.root;
+  while (node) {
+    if (node->left) {
+      NameNode* left = node->left;
+      node->left = left->right;
+      left->right = node;
+      node = left;
+    } else {
+      NameNode* right = node->right;
+      MemFreeT(&node);
+      node = right;
+    }
+  }
+  gState.pool.root = nullptr;
+}

@@ -1,0 +1,44 @@
+// The name pool: every identifier text is interned once and named by a 16-bit id, found through
+// a height-balanced tree in strcmp order.
+#pragma once
+#include <stdint.h>
+
+struct SymbolEntry;
+
+constexpr uint16_t kNoName = 0x3FFF; // "no name", everywhere
+constexpr int kMaxNames = 7200;      // names a compile can hold
+
+/// One name of the pool; its index in the table is its name id.
+struct NameEntry {
+  uint32_t namespaceKind; // 0 none visible, 1 macro, 3 type name, 8 identifier, 15 family
+  char* text;             // the name's characters, in layer memory
+  SymbolEntry* newest;    // newest symbol of the name, or null
+};
+
+/// A node of the search tree.
+struct NameNode {
+  uint16_t id;     // name id
+  NameNode* left;  // texts below
+  NameNode* right; // texts above
+  int balance;     // 2 balanced, 1 deeper on the left, 3 deeper on the right
+};
+
+/// Name pool state.
+struct NamePoolState {
+  NameEntry* table; // kMaxNames entries, allocated per session
+  uint16_t count;   // names in use
+  NameNode* root;   // search tree
+};
+
+/// Count 0, empty tree, a fresh table from the memory layer.
+void AllocNameTable();
+/// The id of the text, interning it when new; null gives kNoName; a full table is FATAL 330.
+uint16_t InternName(const char* text);
+/// The id of the text, or kNoName.
+uint16_t FindName(const char* text);
+/// The entry of a name id, or null for kNoName and ids not in use.
+NameEntry* NameAt(uint16_t id);
+/// Calls `visit` for every name in ascending strcmp order of the texts.
+void ForEachName(void (*visit)(uint16_t id, void* context), void* context);
+/// Frees every tree node without recursion.
+void FreeNameTree();

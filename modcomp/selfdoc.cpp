@@ -1,0 +1,4 @@
+// Self-documentation and self-identification data.
+#include "modcomp/stages.h"
+
+void BuildSelfDocStrings() {}

@@ -1,0 +1,41 @@
+// The compiler's one process-wide state, in groups; each phase reads and writes its own group.
+#pragma once
+#include <atomic>
+
+#include "modcomp/codegen.h"
+#include "modcomp/diagnostics.h"
+#include "modcomp/lexer.h"
+#include "modcomp/memory.h"
+#include "modcomp/name_pool.h"
+#include "modcomp/parser.h"
+#include "modcomp/pipeline.h"
+#include "modcomp/pragmas.h"
+#include "modcomp/preprocessor.h"
+#include "modcomp/search_paths.h"
+#include "modcomp/session.h"
+#include "modcomp/symbols.h"
+#include "modcomp/types.h"
+
+struct CompileState {
+  SessionState session;   // 1. session and options
+  SourceNames names;      // 2. names of the current compile
+  DiagnosticsState diag;  // 3. diagnostics
+  MemoryState memory;     // 4. memory layer
+  SearchPathState search; // 5. search paths
+  InputState input;       //    and input files
+  LexerState lexer;       // 6. lexer
+  PreprocessorState pp;   //    and preprocessor
+  NamePoolState pool;     // 7. name pool
+  SymbolState symbols;    // 8. scopes and symbols
+  TypeState types;        //    and the shared type nodes
+  PragmaState pragmas;    // 9. pragma switches
+  CodegenState codegen;   // 10. the device being compiled
+  ParserState parser;     //    parser
+  OutputFiles outputs;    // 11. output files
+};
+
+/// The one compile state of the process.
+extern CompileState gState;
+/// The session's cancel word, kept apart so that the state can be reset by assignment; set by
+/// MdcCancel from any thread, cleared only by MdcInit.
+extern std::atomic<int32_t> gCancelRequested;

@@ -1,0 +1,93 @@
+// Counted memory and the name pool.
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "modcomp/tests/phase_fixture.h"
+
+namespace modcomp_test {
+namespace {
+
+using MemoryTest = PhaseTest;
+
+TEST_F(MemoryTest, FreesBlocksSinglyAndAllAtOnce) {
+  uint32_t before = gState.memory.liveBlocks;
+  void* a = MemAlloc(10);
+  char* b = PoolStrDup("text");
+  void* c = MemAllocZero(32);
+  EXPECT_EQ(gState.memory.liveBlocks, before + 3);
+  EXPECT_STREQ(b, "text");
+  EXPECT_EQ(static_cast<char*>(c)[31], 0);
+  MemFree(&a); // a block in the middle of the list
+  EXPECT_EQ(a, nullptr);
+  MemFree(&a); // a null pointer is left alone
+  EXPECT_EQ(gState.memory.liveBlocks, before + 2);
+  EXPECT_EQ(PoolStrDup(nullptr), nullptr);
+  MemFreeAll(); // the sanitizer build shows a block left behind
+  EXPECT_EQ(gState.memory.liveBlocks, 0u);
+  EXPECT_EQ(gState.memory.newest, nullptr);
+  gState.pool = NamePoolState{}; // its table went with the sweep
+}
+
+TEST_F(MemoryTest, ANullAddressIsTrap15) {
+  EXPECT_FALSE(Guarded([] { MemFree(nullptr); }));
+  EXPECT_NE(CapturedText().find("***TRAP 15***"), std::string::npos);
+}
+
+/// Height of a subtree, checking the balance value of every node on the way.
+int CheckedHeight(const NameNode* node, bool* balanced) {
+  if (!node)
+    return 0;
+  int left = CheckedHeight(node->left, balanced);
+  int right = CheckedHeight(node->right, balanced);
+  if (node->balance != 2 + right - left || left - right > 1 || right - left > 1)
+    *balanced = false;
+  return 1 + (left > right ? left : right);
+}
+
+TEST_F(MemoryTest, InternsEachTextOnceAndWalksInStrcmpOrder) {
+  uint16_t b = InternName("b");
+  uint16_t a = InternName("a");
+  uint16_t B = InternName("B");
+  uint16_t A = InternName("A");
+  EXPECT_EQ(InternName("a"), a);
+  EXPECT_EQ(FindName("B"), B);
+  EXPECT_EQ(FindName("c"), kNoName);
+  EXPECT_EQ(InternName(nullptr), kNoName);
+  EXPECT_STREQ(NameAt(b)->text, "b");
+  std::vector<uint16_t> order;
+  ForEachName(
+      [](uint16_t id, void* out) { static_cast<std::vector<uint16_t>*>(out)->push_back(id); },
+      &order);
+  EXPECT_EQ(order, (std::vector<uint16_t>{A, B, a, b}));
+}
+
+TEST_F(MemoryTest, KeepsTheTreeBalancedWhateverTheInsertOrder) {
+  // Ascending, descending and zig-zag orders take every kind of rotation.
+  for (int i = 0; i < 600; ++i) {
+    char text[16];
+    snprintf(text, sizeof text, "n%04d", i % 3 == 0 ? i : i % 3 == 1 ? 5000 - i : 2500 + i / 2);
+    InternName(text);
+  }
+  bool balanced = true;
+  int height = CheckedHeight(gState.pool.root, &balanced);
+  EXPECT_TRUE(balanced);
+  EXPECT_LE(height, 14); // 1.44 log2(600) rounded up
+  uint32_t blocks = gState.memory.liveBlocks;
+  uint16_t names = gState.pool.count;
+  FreeNameTree();
+  EXPECT_EQ(gState.memory.liveBlocks, blocks - names);
+  EXPECT_EQ(gState.pool.root, nullptr);
+}
+
+TEST_F(MemoryTest, The7201stNameIsFatal330) {
+  for (int i = 0; i < kMaxNames; ++i)
+    ASSERT_EQ(InternName(("name" + std::to_string(i)).c_str()), i);
+  EXPECT_FALSE(Guarded([] { InternName("one more"); }));
+  EXPECT_NE(CapturedText().find("[MDC#330]"), std::string::npos);
+  EXPECT_EQ(InternName("name7199"), 7199); // the names already held stay
+}
+
+} // namespace
+} // namespace modcomp_test

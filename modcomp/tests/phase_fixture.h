@@ -1,0 +1,55 @@
+// A compile session opened on the build's installation for tests that reach the compiler's
+// phases directly, with helpers to read the message table and to run code under the abort guard.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "modcomp/api.h"
+#include "modcomp/state.h"
+#include "modcomp/tests/capture.h"
+
+namespace modcomp_test {
+
+/// The texts of the message table by number, with @TARGET@ replaced by `target`.
+inline std::map<int, std::string> TableTexts(const std::string& target) {
+  std::map<int, std::string> texts;
+  std::ifstream in(MODCOMP_MESSAGE_TABLE);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    std::istringstream fields(line);
+    std::string number, level, inserts, text;
+    std::getline(fields, number, '\t');
+    std::getline(fields, level, '\t');
+    std::getline(fields, inserts, '\t');
+    std::getline(fields, text);
+    for (size_t at; (at = text.find("@TARGET@")) != std::string::npos;)
+      text.replace(at, 8, target);
+    texts[std::stoi(number)] = text;
+  }
+  return texts;
+}
+
+/// Runs `body` under the abort guard; false when it aborted.
+inline bool Guarded(std::function<void()> body) {
+  return AbortGuard([](void* context) { (*static_cast<std::function<void()>*>(context))(); },
+                    &body);
+}
+
+class PhaseTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    CapturedPieces().clear();
+    ASSERT_EQ(MdcInit(BuildRoot(), Capture), 1) << CapturedText();
+    CapturedPieces().clear();
+  }
+  void TearDown() override { ResetCompilerState(); }
+};
+
+} // namespace modcomp_test

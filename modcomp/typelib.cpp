@@ -1,0 +1,5 @@
+// Type libraries and the resource-file catalogue.
+#include "modcomp/stages.h"
+
+void CloseTypeLibraries() {}
+void FreeTypeLibBuffer() {}
