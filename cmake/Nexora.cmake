@@ -87,6 +87,7 @@ function(nexora_library name)
   if(L_LIBS)
     target_link_libraries(${name} PRIVATE ${L_LIBS})
   endif()
+  install(TARGETS ${name} LIBRARY DESTINATION lib)
 endfunction()
 
 # nexora_test(name SOURCES ... [LIBS ...]): a GoogleTest program in tests/, run by CTest with a
