@@ -2,6 +2,7 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,13 +14,16 @@
 
 namespace plat {
 namespace {
-size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
+size_t LastSeparator(std::string_view path) {
+  return path.find_last_of("/\\");
+}
 } // namespace
 
 std::string ToPosixPath(std::string_view path) {
   std::string s(path);
   for (char& c : s)
-    if (c == '\\') c = '/';
+    if (c == '\\')
+      c = '/';
   return s;
 }
 
@@ -30,8 +34,10 @@ std::string BaseName(std::string_view path) {
 
 std::string DirName(std::string_view path) {
   size_t i = LastSeparator(path);
-  if (i == std::string_view::npos) return {};
-  if (i == 0) return "/";
+  if (i == std::string_view::npos)
+    return {};
+  if (i == 0)
+    return "/";
   return std::string(path.substr(0, i));
 }
 
@@ -47,14 +53,19 @@ std::string Extension(std::string_view path) {
   return dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot);
 }
 
-bool IsRooted(std::string_view path) { return !path.empty() && (path[0] == '/' || path[0] == '\\'); }
+bool IsRooted(std::string_view path) {
+  return !path.empty() && (path[0] == '/' || path[0] == '\\');
+}
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
-  if (folder.empty() || IsRooted(name)) return std::string(name);
+  if (folder.empty() || IsRooted(name))
+    return std::string(name);
   std::string s(folder);
-  if (s.back() != '/' && s.back() != '\\') s += '/';
+  if (s.back() != '/' && s.back() != '\\')
+    s += '/';
   size_t skip = 0;
-  while (skip < name.size() && (name[skip] == '/' || name[skip] == '\\')) ++skip;
+  while (skip < name.size() && (name[skip] == '/' || name[skip] == '\\'))
+    ++skip;
   s.append(name.substr(skip));
   return s;
 }
@@ -66,30 +77,36 @@ std::string CurrentFolder() {
 
 std::string AbsolutePath(std::string_view path) {
   std::string full = ToPosixPath(path);
-  if (!IsRooted(full)) full = JoinPath(CurrentFolder(), full);
+  if (!IsRooted(full))
+    full = JoinPath(CurrentFolder(), full);
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= full.size()) {
     size_t end = full.find('/', start);
-    if (end == std::string::npos) end = full.size();
+    if (end == std::string::npos)
+      end = full.size();
     std::string part = full.substr(start, end - start);
     if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
+      if (!parts.empty())
+        parts.pop_back();
     } else if (!part.empty() && part != ".") {
       parts.push_back(part);
     }
     start = end + 1;
   }
   std::string out;
-  for (const std::string& part : parts) out += "/" + part;
+  for (const std::string& part : parts)
+    out += "/" + part;
   return out.empty() ? "/" : out;
 }
 
 std::string CanonicalPath(std::string_view path) {
   std::string posix = ToPosixPath(path);
-  if (posix.empty()) return {};
+  if (posix.empty())
+    return {};
   char buffer[PATH_MAX];
-  if (realpath(posix.c_str(), buffer)) return buffer;
+  if (realpath(posix.c_str(), buffer))
+    return buffer;
   return AbsolutePath(posix);
 }
 
@@ -105,11 +122,13 @@ bool FolderExists(const std::string& path) {
 
 std::string FindFileAnyCase(const std::string& path) {
   std::string posix = ToPosixPath(path);
-  if (FileExists(posix)) return posix;
+  if (FileExists(posix))
+    return posix;
   std::string folder = DirName(posix);
   std::string name = BaseName(posix);
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return {};
+  if (!dir)
+    return {};
   std::string found;
   while (dirent* entry = readdir(dir)) {
     if (EqualsNoCase(entry->d_name, name)) {
@@ -122,6 +141,30 @@ std::string FindFileAnyCase(const std::string& path) {
   }
   closedir(dir);
   return found;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text) {
+  std::string folder = DirName(path);
+  std::string temp =
+      (folder.empty() ? std::string(".") : folder) + "/." + BaseName(path) + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0)
+    return false;
+  bool ok = fchmod(fd, 0644) == 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
+  }
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (ok)
+    ok = rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok)
+    unlink(temp.c_str());
+  return ok;
 }
 
 } // namespace plat

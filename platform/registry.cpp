@@ -2,9 +2,7 @@
 // typed "Name"=value lines), parsed on every read and written through a temporary file.
 #include "platform/registry.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -429,8 +427,7 @@ bool MakeFolders(const std::string& folder) {
   return mkdir(folder.c_str(), 0777) == 0 || FolderExists(folder);
 }
 
-/// Writes the hive to a temporary file beside the hive file and renames it over the file, so
-/// that a reader sees either the old hive or the new one.
+/// Writes the hive; a reader sees either the old hive or the new one.
 bool WriteHive(RegHive which, Hive& hive) {
   std::string path = HivePath(which);
   std::string folder = DirName(path);
@@ -445,25 +442,7 @@ bool WriteHive(RegHive which, Hive& hive) {
       text +=
           (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + WriteValue(v.value) + "\n";
   }
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0)
-    return false;
-  bool ok = fchmod(fd, 0644) == 0;
-  for (size_t done = 0; ok && done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (ok)
-    ok = rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok)
-    unlink(temp.c_str());
-  return ok;
+  return WriteFileAtomically(path, text);
 }
 
 } // namespace
