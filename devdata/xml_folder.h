@@ -7,6 +7,18 @@
 
 #include "devdata/xml_persistent.h"
 
+/// Copy construction and assignment of a persisted class: the whole object, with every member
+/// and, in collections, every item.
+#define DEVDATA_COPYABLE(Class)                                                                    \
+  Class(const Class& other) : Class() {                                                            \
+    AssignFrom(other);                                                                             \
+  }                                                                                                \
+  Class& operator=(const Class& other) {                                                           \
+    if (this != &other)                                                                            \
+      AssignFrom(other);                                                                           \
+    return *this;                                                                                  \
+  }
+
 /// A persisted object stored as an element whose members are values, folders and collections.
 class DEVDATA_API CXMLFolder : public CXMLPersistent {
 public:
@@ -96,6 +108,20 @@ protected:
   std::vector<std::unique_ptr<CXMLFolder>> items_;
   std::string itemTag_;
   std::string keyAttribute_;
+};
+
+/// Typed access to the items of a collection whose items are all of one class.
+template <class Item, class Base> class CXMLTypedCollection : public Base {
+public:
+  /// Throws std::out_of_range for an index outside the items.
+  Item* operator[](int index) const {
+    return static_cast<Item*>(CXMLCollectionFolder::operator[](index));
+  }
+  /// The first item whose Key equals the text (case-sensitive), or null.
+  Item* Find(const char* key) const { return static_cast<Item*>(this->FindItem(key)); }
+
+protected:
+  CXMLFolder* NewFolder() override { return new Item; }
 };
 
 /// A collection that can admit items with equal keys.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "devdata/dxv_exception.h"
+
 namespace devdata_detail {
 
 void DebugTrace(const char* format, ...) {
@@ -63,6 +65,30 @@ bool NearlyEqual(double a, double b) {
 bool PathExists(const char* path) {
   struct stat st;
   return path && stat(path, &st) == 0;
+}
+
+long ToLong(const std::string& text) {
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 0);
+  if (*end)
+    throw CDXVException(101u, text.c_str());
+  return value;
+}
+
+unsigned long ToULong(const std::string& text) {
+  char* end = nullptr;
+  unsigned long value = std::strtoul(text.c_str(), &end, 0);
+  if (*end)
+    throw CDXVException(101u, text.c_str());
+  return value;
+}
+
+double ToDouble(const std::string& text) {
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (*end)
+    throw CDXVException(101u, text.c_str());
+  return value;
 }
 
 } // namespace devdata_detail

@@ -17,6 +17,11 @@ bool EqualIgnoringBlanksNoCase(const char* a, const char* b);
 bool NearlyEqual(double a, double b);
 /// A file or folder of that path exists.
 bool PathExists(const char* path);
+/// The whole text as a number (strtol, strtoul with base 0; strtod); text left over after the
+/// number throws CDXVException 101 with the text. An empty text is 0.
+long ToLong(const std::string& text);
+unsigned long ToULong(const std::string& text);
+double ToDouble(const std::string& text);
 /// Every element of that name at any depth below `element`, in document order.
 std::vector<pugi::xml_node> ElementsNamed(pugi::xml_node element, const char* name);
 
