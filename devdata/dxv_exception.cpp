@@ -33,4 +33,4 @@ void CDXVException::BuildV(unsigned code, unsigned stringId, va_list args) {
 CDXVException::~CDXVException() = default;
 
 // The library's one application object, alive as long as devdata is loaded.
-static CDevdataApp theApp;
+[[maybe_unused]] static CDevdataApp theApp;

@@ -32,32 +32,6 @@ bool CurrentFolder(std::string& out) {
   return !out.empty();
 }
 
-/// The path with its "." and ".." segments resolved (a ".." at the root stays at the root).
-std::string ResolveDots(const std::string& path) {
-  bool rooted = !path.empty() && path[0] == '/';
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos)
-      end = path.size();
-    std::string part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..")
-        parts.pop_back();
-      else if (!rooted)
-        parts.push_back(part);
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string out = rooted ? "/" : "";
-  for (size_t i = 0; i < parts.size(); ++i)
-    out += (i ? "/" : "") + parts[i];
-  return out;
-}
-
 } // namespace
 
 CFilename::~CFilename() = default;
@@ -472,7 +446,7 @@ int CFilename::FileExists(CFilename& found, const char* folder) const {
   struct stat st;
   if (stat(name.c_str(), &st) != 0)
     return 0;
-  found = ResolveDots(name).c_str();
+  found = plat::AbsolutePath(name).c_str();
   return 1;
 }
 

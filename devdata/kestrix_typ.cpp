@@ -313,12 +313,12 @@ void CKestrixTyp::pushMembers() {
   SetMembers({&oContents, &oKestrixModels});
 }
 
-int32_t CKestrixTyp::LoadFromFile(const char* path) {
-  int32_t result = CXMLFolder::LoadFromFile(path, nullptr);
+int32_t CKestrixTyp::LoadFromFile(const char* path, const char* baseFolder) {
+  int32_t result = CXMLFolder::LoadFromFile(path, baseFolder);
   if (result < 0)
     return result;
   CFilename absolute;
-  CFilename(path ? path : "").GetAbsolute(absolute, nullptr);
+  CFilename(path ? path : "").GetAbsolute(absolute, baseFolder);
   std::string ext = plat::ToLower(absolute.GetExt());
   std::string base = absolute.substr(0, absolute.size() - ext.size());
   CXMLCollectionFolder& models = Models();

@@ -227,7 +227,7 @@ public:
   void pushMembers() override;
   /// Loads the file, then merges the models of its supplements (the same name with "-1",
   /// "-2", ... before the extension, up to the first one missing).
-  virtual int32_t LoadFromFile(const char* path);
+  int32_t LoadFromFile(const char* path, const char* baseFolder = nullptr) override;
 
   CKestrixModels oKestrixModels;
 

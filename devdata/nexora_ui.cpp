@@ -33,6 +33,6 @@ void CNexoraUI::pushMembers() {
   SetMembers({&oContents, &oUIInfo});
 }
 
-int32_t CNexoraUI::LoadFromFile(const char* path) {
-  return CXMLFolder::LoadFromFile(path, nullptr);
+int32_t CNexoraUI::LoadFromFile(const char* path, const char* baseFolder) {
+  return CXMLFolder::LoadFromFile(path, baseFolder);
 }

@@ -22,7 +22,7 @@ public:
   ~CNexoraUI() override;
   void Init() override;
   void pushMembers() override;
-  virtual int32_t LoadFromFile(const char* path);
+  int32_t LoadFromFile(const char* path, const char* baseFolder = nullptr) override;
 
   CNexoraUIInfo oUIInfo;
 };

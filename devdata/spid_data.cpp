@@ -249,8 +249,8 @@ void CSpidData::pushMembers() {
   SetMembers({&oContents, &oManufacturerIDs, &oDeviceClasses, &oDeviceSubClasses, &oChannelTypes});
 }
 
-int32_t CSpidData::LoadFromFile(const char* path) {
-  return CXMLFolder::LoadFromFile(path, nullptr);
+int32_t CSpidData::LoadFromFile(const char* path, const char* baseFolder) {
+  return CXMLFolder::LoadFromFile(path, baseFolder);
 }
 
 CSpidData2::CSpidData2() {

@@ -144,7 +144,7 @@ public:
   ~CSpidData() override;
   void Init() override;
   void pushMembers() override;
-  virtual int32_t LoadFromFile(const char* path);
+  int32_t LoadFromFile(const char* path, const char* baseFolder = nullptr) override;
 
   CXMLPairCollection oManufacturerIDs;
   CGVDeviceClasses oDeviceClasses;

@@ -258,8 +258,8 @@ void CStdXcvr::pushMembers() {
   SetMembers({&oContents, &oTransceivers});
 }
 
-int32_t CStdXcvr::LoadFromFile(const char* path) {
-  return CXMLFolder::LoadFromFile(path, nullptr);
+int32_t CStdXcvr::LoadFromFile(const char* path, const char* baseFolder) {
+  return CXMLFolder::LoadFromFile(path, baseFolder);
 }
 
 CStdXcvr2::CStdXcvr2() {
@@ -291,13 +291,13 @@ void CStdXcvr3::pushMembers() {
   SetMembers({&oContents, &oTransceivers3});
 }
 
-int32_t CStdXcvr3::LoadFromFile(const char* path) {
+int32_t CStdXcvr3::LoadFromFile(const char* path, const char* baseFolder) {
   bool isUserFile = std::string(CFilename(path ? path : "").GetName()) == "UserXcvr";
-  int32_t result = CStdXcvr2::LoadFromFile(path);
+  int32_t result = CStdXcvr2::LoadFromFile(path, baseFolder);
   if (isUserFile)
     return result;
   CFilename absolute;
-  CFilename(path ? path : "").GetAbsolute(absolute, nullptr);
+  CFilename(path ? path : "").GetAbsolute(absolute, baseFolder);
   CFilename userPath = absolute.GetPath() + "UserXcvr.xml";
   if (!plat::FileExists(userPath))
     return result;

@@ -175,7 +175,7 @@ public:
   ~CStdXcvr() override;
   void Init() override;
   void pushMembers() override;
-  virtual int32_t LoadFromFile(const char* path);
+  int32_t LoadFromFile(const char* path, const char* baseFolder = nullptr) override;
 
   CTransceivers oTransceivers;
 };
@@ -201,7 +201,7 @@ public:
   /// Loads the file and, unless it is UserXcvr.xml itself, adds the transceivers of the
   /// UserXcvr.xml beside it whose name and id are both new; the user file's result is then
   /// the result.
-  int32_t LoadFromFile(const char* path) override;
+  int32_t LoadFromFile(const char* path, const char* baseFolder = nullptr) override;
 
   CTransceivers3 oTransceivers3;
 };

@@ -94,7 +94,7 @@ int32_t CXMLFolder::Load(pugi::xml_node element) {
   return failure ? failure : current;
 }
 
-pugi::xml_node CXMLFolder::Save(pugi::xml_node parent, int depth) {
+pugi::xml_node CXMLFolder::SaveOpen(pugi::xml_node parent, int depth) {
   pushMembers();
   insertTabs(parent, depth + 1);
   pugi::xml_node element = parent.append_child(GetTag().c_str());
@@ -102,6 +102,11 @@ pugi::xml_node CXMLFolder::Save(pugi::xml_node parent, int depth) {
     throw std::runtime_error("cannot add an element");
   for (CXMLPersistent* m : members_)
     m->Save(element, depth + 1);
+  return element;
+}
+
+pugi::xml_node CXMLFolder::Save(pugi::xml_node parent, int depth) {
+  pugi::xml_node element = SaveOpen(parent, depth);
   insertTabs(element, depth + 1);
   return element;
 }
@@ -306,13 +311,7 @@ int32_t CXMLCollectionFolder::Load(pugi::xml_node element) {
 }
 
 pugi::xml_node CXMLCollectionFolder::Save(pugi::xml_node parent, int depth) {
-  pushMembers();
-  insertTabs(parent, depth + 1);
-  pugi::xml_node element = parent.append_child(GetTag().c_str());
-  if (!element)
-    throw std::runtime_error("cannot add an element");
-  for (CXMLPersistent* m : members_)
-    m->Save(element, depth + 1);
+  pugi::xml_node element = SaveOpen(parent, depth);
   for (const auto& item : items_)
     item->Save(element, depth + 1);
   insertTabs(element, depth + 1);

@@ -60,6 +60,8 @@ protected:
   void SetMembers(std::initializer_list<CXMLPersistent*> members) { members_ = members; }
   /// Copies every persisted member from a folder of the same class.
   void CopyMembers(const CXMLFolder& other);
+  /// The first steps of a save: the folder's element on its own line with its members in it.
+  pugi::xml_node SaveOpen(pugi::xml_node parent, int depth);
 
   std::vector<CXMLPersistent*> members_; // not owned
   std::string fileName_;
