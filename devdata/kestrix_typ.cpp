@@ -323,8 +323,10 @@ int32_t CKestrixTyp::LoadFromFile(const char* path, const char* baseFolder) {
   std::string base = absolute.substr(0, absolute.size() - ext.size());
   CXMLCollectionFolder& models = Models();
   for (int n = 1;; ++n) {
-    std::string supplement = plat::Format("%s-%d%s", base.c_str(), n, ext.c_str());
-    if (!plat::FileExists(supplement))
+    // The exact name first, then one that differs only in letter case.
+    std::string supplement =
+        plat::FindFileAnyCase(plat::Format("%s-%d%s", base.c_str(), n, ext.c_str()));
+    if (supplement.empty())
       break;
     std::unique_ptr<CKestrixTyp> extra(NewDocument());
     result = extra->LoadFromFile(supplement.c_str());

@@ -292,14 +292,16 @@ void CStdXcvr3::pushMembers() {
 }
 
 int32_t CStdXcvr3::LoadFromFile(const char* path, const char* baseFolder) {
-  bool isUserFile = std::string(CFilename(path ? path : "").GetName()) == "UserXcvr";
+  // The user file is found in any letter case, so it is known in any case too: it is never
+  // merged into itself.
+  bool isUserFile = plat::EqualsNoCase(CFilename(path ? path : "").GetName(), "UserXcvr");
   int32_t result = CStdXcvr2::LoadFromFile(path, baseFolder);
   if (isUserFile)
     return result;
   CFilename absolute;
   CFilename(path ? path : "").GetAbsolute(absolute, baseFolder);
-  CFilename userPath = absolute.GetPath() + "UserXcvr.xml";
-  if (!plat::FileExists(userPath))
+  std::string userPath = plat::FindFileAnyCase(absolute.GetPath() + "UserXcvr.xml");
+  if (userPath.empty())
     return result;
   CStdXcvr3 user;
   result = user.LoadFromFile(userPath.c_str());

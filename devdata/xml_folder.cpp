@@ -116,6 +116,8 @@ int32_t CXMLFolder::LoadFromXMLFile(const char* path) {
     pugi::xml_document document;
     pugi::xml_parse_result parsed = document.load_file(path ? path : "", pugi::parse_default);
     pugi::xml_node root = document.document_element();
+    if (parsed.status == pugi::status_out_of_memory)
+      throw std::bad_alloc();
     if (!parsed || !root)
       return XML_E_PARSE;
     if (!plat::EqualsNoCase(root.name(), GetTag()))

@@ -71,6 +71,18 @@ TEST(StdXcvr, UserTransceiversJoinWhenNameAndIdAreNew) {
   EXPECT_EQ(Names(broken), (std::vector<std::string>{"A"}));
 }
 
+TEST(StdXcvr, UserFileIsFoundAndKnownInAnyLetterCase) {
+  TempFolder tmp;
+  std::string path = tmp.Write("StdXcvr.xml", Xcvrs({{"A", "<std_id>1</std_id>"}}));
+  std::string user = tmp.Write("USERXCVR.XML", Xcvrs({{"U", "<std_id>2</std_id>"}}));
+  CStdXcvr3 doc;
+  EXPECT_EQ(doc.LoadFromFile(path.c_str()), 0);
+  EXPECT_EQ(Names(doc), (std::vector<std::string>{"A", "U"}));
+  CStdXcvr3 alone;
+  EXPECT_EQ(alone.LoadFromFile(user.c_str()), 0);
+  EXPECT_EQ(Names(alone), (std::vector<std::string>{"U"}));
+}
+
 TEST(StdXcvr, DefaultsAndTheGeneralPurposeDataForm) {
   TempFolder tmp;
   std::string path = tmp.Write(
