@@ -113,6 +113,49 @@ TEST_F(InstallationData, UserInterfaceDocument) {
   EXPECT_EQ(doc.oContents.oFormat, "1");
 }
 
+TEST(NewDocuments, CarryTheirOwnHeaders) {
+  struct Case {
+    CXMLTopLevelFolder* doc;
+    const char* root;
+    const char* major;
+    const char* minor;
+    const char* format;
+    const char* content;
+    const char* description;
+  };
+  CStdXcvr3 xcvr;
+  CKestrixTyp4 chips;
+  CSpidData2 spid;
+  CNexoraUI ui;
+  const Case cases[] = {
+      {&xcvr, "StdXcvr", "0", "0", "1", "1", "Standard Transceivers file"},
+      {&chips, "KestrixTyp", "1", "1", "1", "1", "Empty File Description"},
+      {&spid, "SPIDData", "0", "0", "0", "0", "Empty File Description"},
+      {&ui, "NexoraUI", "0", "0", "1", "1", "Empty File Description"},
+  };
+  TempFolder tmp;
+  for (const Case& c : cases) {
+    const CXMLContents& h = c.doc->oContents;
+    EXPECT_EQ(c.doc->GetTag(), c.root);
+    EXPECT_EQ(h.oMajorVersion, c.major) << c.root;
+    EXPECT_EQ(h.oMinorVersion, c.minor) << c.root;
+    EXPECT_EQ(h.oFormat, c.format) << c.root;
+    EXPECT_EQ(h.oContent, c.content) << c.root;
+    EXPECT_EQ(h.oFileDescription, c.description) << c.root;
+    EXPECT_EQ(h.oUpgradeStatus, "0") << c.root;
+    EXPECT_TRUE(c.doc->GetModified()) << c.root;
+    // Saved and read back as a plain document of the same root, the header stays.
+    std::string path = tmp / (std::string(c.root) + ".xml");
+    ASSERT_EQ(c.doc->SaveToFile(path.c_str()), 0);
+    EXPECT_TRUE(XmlLintAccepts(path));
+    std::string text = ReadFile(path);
+    EXPECT_NE(text.find(std::string("<") + c.root + ">\n\t<Contents MajorVersion=\"" + c.major +
+                        "\" MinorVersion=\"" + c.minor + "\" CreationDate=\""),
+              std::string::npos)
+        << text;
+  }
+}
+
 TEST_F(InstallationData, LinkCompatibilityComesFromTheChipModels) {
   struct Case {
     int a, b;
