@@ -237,6 +237,10 @@ CXMLFolder* CXMLCollectionFolder::operator[](int index) const {
 CXMLFolder* CXMLCollectionFolder::AddCollectionItem(const char* key) {
   if (!key || !*key || FindItem(key))
     return nullptr;
+  return AppendNewItem();
+}
+
+CXMLFolder* CXMLCollectionFolder::AppendNewItem() {
   CXMLFolder* item = NewFolder();
   if (!item)
     return nullptr;
@@ -244,10 +248,6 @@ CXMLFolder* CXMLCollectionFolder::AddCollectionItem(const char* key) {
   modified_ = 1;
   items_.emplace_back(item);
   return item;
-}
-
-void CXMLCollectionFolder::AppendItem(CXMLFolder* item) {
-  items_.emplace_back(item);
 }
 
 CXMLFolder* CXMLCollectionFolder::FindItem(const char* key) const {
@@ -324,12 +324,10 @@ void CXMLCollectionFolder::CopyItems(const CXMLCollectionFolder& other) {
   items_.clear();
   modified_ = 1;
   for (const auto& source : other.items_) {
-    CXMLFolder* item = NewFolder();
+    CXMLFolder* item = AppendNewItem();
     if (!item)
       return;
-    item->PutTag(itemTag_.c_str());
     item->AssignFrom(*source);
-    items_.emplace_back(item);
   }
 }
 
@@ -364,13 +362,7 @@ void CXMLCollectionFolder2::AssignFrom(const CXMLPersistent& other) {
 CXMLFolder* CXMLCollectionFolder2::AddCollectionItem(const char* key) {
   if (!key || !*key || (!ignoreKey_ && FindItem(key)))
     return nullptr;
-  CXMLFolder* item = NewFolder();
-  if (!item)
-    return nullptr;
-  item->PutTag(itemTag_.c_str());
-  modified_ = 1;
-  items_.emplace_back(item);
-  return item;
+  return AppendNewItem();
 }
 
 void CXMLCollectionFolder2::DeleteIdx(int index) {

@@ -104,8 +104,8 @@ protected:
   virtual CXMLFolder* NewFolder() { return nullptr; }
   /// Replaces the items by copies of the other collection's items.
   void CopyItems(const CXMLCollectionFolder& other);
-  /// Appends an item, taking ownership, without the key test.
-  void AppendItem(CXMLFolder* item);
+  /// Appends a new item from NewFolder with the item tag, without the key test.
+  CXMLFolder* AppendNewItem();
 
   std::vector<std::unique_ptr<CXMLFolder>> items_;
   std::string itemTag_;

@@ -275,8 +275,11 @@ TEST_F(FilenameTest, CopyReplacesTheDestinationOnlyWhenComplete) {
   CFilename source(tmp_.Write("src.bin", big));
   chmod(source.c_str(), 0640);
   std::string dest = tmp_.Write("dest.bin", "old contents");
+  fs::create_hard_link(dest, tmp_ / "old.bin");
   EXPECT_EQ(source.CopyFileA(dest.c_str()), 0);
   EXPECT_EQ(ReadFile(dest), big);
+  EXPECT_EQ(ReadFile(tmp_ / "old.bin"), "old contents"); // replaced, not rewritten
+  fs::remove(tmp_ / "old.bin");
   struct stat st;
   stat(dest.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);

@@ -221,6 +221,18 @@ TEST(XMLFolder, SaveRefusesToOverwriteWhenAskedAndLeavesTheFile) {
             2);
 }
 
+TEST(XMLFolder, SaveReplacesTheFileInsteadOfRewritingIt) {
+  // A second name for the old file keeps the old text: the save wrote a new file and renamed
+  // it over the old name, so a failure half way could never have left a truncated document.
+  TempFolder tmp;
+  std::string path = tmp.Write("doc.xml", "<TestDoc/>");
+  std::filesystem::create_hard_link(path, tmp / "old.xml");
+  Doc doc = Sample();
+  ASSERT_EQ(doc.SaveToFile(path.c_str()), 0);
+  EXPECT_EQ(ReadFile(tmp / "old.xml"), "<TestDoc/>");
+  EXPECT_EQ(MaskDate(ReadFile(path)), kSaved);
+}
+
 TEST(XMLFolder, RelativePathsResolveAgainstTheBaseFolder) {
   TempFolder tmp;
   Doc doc = Sample();

@@ -154,6 +154,17 @@ TEST_F(RegistryTest, DeletesValuesAndKeysWithTheirSubkeys) {
   EXPECT_TRUE(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Multi"));
 }
 
+TEST_F(RegistryTest, WriteReplacesTheHiveFileInsteadOfRewritingIt) {
+  WriteMachine(kSample);
+  fs::create_hard_link(machine_, folder_ / "old.reg");
+  ASSERT_TRUE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "New", "x"));
+  EXPECT_EQ(ReadFile((folder_ / "old.reg").string()), kSample);
+  std::string out;
+  EXPECT_TRUE(plat::RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "New", out, 250));
+  EXPECT_TRUE(plat::RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Quoted", out, 250));
+  EXPECT_EQ(out, "a \"b\" c\\d");
+}
+
 TEST_F(RegistryTest, WriteThatCannotReplaceTheHiveFails) {
   // The hive path names a folder: the new hive cannot be renamed over it.
   fs::create_directories(machine_);
