@@ -153,8 +153,9 @@ std::string CMacroString::GetNexoraFolder() {
 
 void CMacroString::SetupDefaultMacros() {
   std::string root = GetNexoraFolder();
-  // AddMacro before the folder of user templates is known: CFilename below makes macro
-  // strings, which must find the table filled.
+  // The folder of user templates comes last; it is worked out with CFilename, whose macro
+  // strings must find the table already holding the other entries, or they would fill it
+  // again.
   for (const auto& entry : kDefaultMacros) {
     if (entry[1])
       AddMacro(entry[0], entry[1]);

@@ -1,7 +1,7 @@
 // The program-ID data document and the name-and-number pair lists.
 #include "devdata/spid_data.h"
 
-#include <cstdio>
+#include "devdata/detail/helpers.h"
 
 namespace {
 const char kUnassigned[] = "Unassigned";
@@ -162,9 +162,9 @@ int32_t CGVDeviceClass::Load(pugi::xml_node element) {
     return result;
   const std::string& number = oNumber;
   size_t dot = number.find('.');
-  std::sscanf(number.substr(0, dot).c_str(), "%d", &m_major);
+  m_major = devdata_detail::LeadingInt(number.substr(0, dot).c_str());
   if (dot != std::string::npos)
-    std::sscanf(number.c_str() + dot + 1, "%d", &m_minor);
+    m_minor = devdata_detail::LeadingInt(number.c_str() + dot + 1);
   return result;
 }
 

@@ -1,7 +1,7 @@
 // DOM helpers and conversions of the persistence framework.
 #include "devdata/xml_node.h"
 
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -127,15 +127,11 @@ std::string IntToHexStrNoX(int value) {
 }
 
 std::string HexStrToIntStr(const char* text) {
-  unsigned value = 0;
-  if (!text || std::sscanf(text, "%X", &value) != 1)
-    value = 0;
+  unsigned value = text ? static_cast<unsigned>(std::strtoul(text, nullptr, 16)) : 0;
   return plat::Format("%d", static_cast<int>(value));
 }
 
 std::string IntStrToHexStr(const char* text) {
-  int value = 0;
-  if (!text || std::sscanf(text, "%d", &value) != 1)
-    value = 0;
+  int value = text ? devdata_detail::LeadingInt(text) : 0;
   return plat::Format("0x%X", static_cast<unsigned>(value));
 }

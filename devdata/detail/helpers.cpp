@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -89,6 +90,15 @@ double ToDouble(const std::string& text) {
   if (*end)
     throw CDXVException(101u, text.c_str());
   return value;
+}
+
+int LeadingInt(const char* text) {
+  long value = std::strtol(text, nullptr, 10);
+  if (value > INT_MAX)
+    return INT_MAX;
+  if (value < INT_MIN)
+    return INT_MIN;
+  return static_cast<int>(value);
 }
 
 } // namespace devdata_detail

@@ -22,6 +22,9 @@ bool PathExists(const char* path);
 long ToLong(const std::string& text);
 unsigned long ToULong(const std::string& text);
 double ToDouble(const std::string& text);
+/// The decimal number at the start of a text (after blanks and a sign), kept within the range
+/// of int; 0 when the text does not begin with one.
+int LeadingInt(const char* text);
 /// Every element of that name at any depth below `element`, in document order.
 std::vector<pugi::xml_node> ElementsNamed(pugi::xml_node element, const char* name);
 
