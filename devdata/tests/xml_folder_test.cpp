@@ -189,6 +189,7 @@ TEST(XMLFolder, FileLevelResults) {
   EXPECT_EQ(doc.LoadFromFile((tmp / "missing.xml").c_str()), XML_E_FILE_NOT_FOUND);
   EXPECT_EQ(doc.LoadFromFile(tmp.Path().c_str()), XML_E_FILE_NOT_FOUND);
   EXPECT_EQ(Doc().SaveToFile(""), XML_E_NO_SAVE_NAME);
+  EXPECT_EQ(Doc().LoadFromFile(""), XML_E_NO_LOAD_NAME);
 }
 
 TEST(XMLFolder, LoadTakesTheFirstElementOfATagAtAnyDepth) {
