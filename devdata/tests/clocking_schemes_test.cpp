@@ -1,3 +1,4 @@
+// Clock and multiplier lookups, the Uart words and the scheme searches.
 #include "devdata/clocking_schemes.h"
 
 #include <gtest/gtest.h>

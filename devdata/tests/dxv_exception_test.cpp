@@ -1,3 +1,4 @@
+// CDXVException: its constructor forms and its text from devdata's own table.
 #include "devdata/dxv_exception.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// CFilename on POSIX paths: normalisation, parts, joins, absolute and relative forms, search
+// and file operations.
 #include "devdata/filename.h"
 
 #include <gtest/gtest.h>

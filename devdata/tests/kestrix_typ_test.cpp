@@ -1,3 +1,4 @@
+// The chip-model document: supplements, typed getters, the model keys and link compatibility.
 #include "devdata/kestrix_typ.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The macro table from the registry stand-in, expansion with its environment fallback and
+// cycle detection, and single-byte text cutting.
 #include "devdata/macro_string.h"
 
 #include <gtest/gtest.h>

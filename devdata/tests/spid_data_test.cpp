@@ -1,3 +1,4 @@
+// The program-ID data and the user-interface data documents.
 #include "devdata/spid_data.h"
 
 #include <gtest/gtest.h>

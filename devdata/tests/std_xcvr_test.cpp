@@ -1,3 +1,4 @@
+// The transceiver document: lookups, the user's transceivers and the mode data form.
 #include "devdata/std_xcvr.h"
 
 #include <gtest/gtest.h>

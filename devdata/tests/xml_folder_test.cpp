@@ -1,3 +1,4 @@
+// Folders, collections and documents: the walks, their result codes and the file layout.
 #include "devdata/xml_folder.h"
 
 #include <gtest/gtest.h>

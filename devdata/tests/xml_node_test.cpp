@@ -1,3 +1,4 @@
+// The DOM helpers and the number conversions.
 #include "devdata/xml_node.h"
 
 #include <gtest/gtest.h>

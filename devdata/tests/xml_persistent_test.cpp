@@ -1,3 +1,4 @@
+// The leaf values: defaults, typed reads, the modified flag, loads and saves.
 #include "devdata/xml_persistent.h"
 
 #include <gtest/gtest.h>
