@@ -258,7 +258,8 @@ bool ParseValue(std::string_view text, bool unicode, RegValue& value) {
     return false;
   value = RegValue();
   value.type = static_cast<RegType>(type);
-  if (value.type == RegType::ExpandString || value.type == RegType::MultiString) {
+  if (value.type == RegType::String || value.type == RegType::ExpandString ||
+      value.type == RegType::MultiString) {
     std::string t = unicode ? Utf16ToUtf8(bytes) : bytes;
     while (!t.empty() && t.back() == '\0')
       t.pop_back();

@@ -50,6 +50,7 @@ const char* const kSample = "Windows Registry Editor Version 5.00\r\n"
                             "  10\r\n"
                             "\"Expand\"=hex(2):25,00,41,00,25,00,00,00\r\n"
                             "\"Multi\"=hex(7):61,00,00,00,62,00,63,00,00,00,00,00\r\n"
+                            "\"Hex1\"=hex(1):41,00,42,00,00,00\r\n"
                             "@=\"default\"\r\n"
                             "\r\n"
                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora\\zeta]\r\n"
@@ -76,6 +77,9 @@ TEST_F(RegistryTest, ReadsEveryValueTypeOfAnExport) {
   auto multi = plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Multi");
   EXPECT_EQ(multi->SplitTexts(), (std::vector<std::string>{"a", "bc"}));
   EXPECT_EQ(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "")->data, "default");
+  std::string hex1;
+  EXPECT_TRUE(plat::RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Hex1", hex1, 10));
+  EXPECT_EQ(hex1, "AB");
   EXPECT_FALSE(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Missing"));
   EXPECT_FALSE(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Other", "Count"));
 }
