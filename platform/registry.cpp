@@ -2,13 +2,17 @@
 // typed "Name"=value lines), parsed on every read and written through a temporary file.
 #include "platform/registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "platform/installation.h"
 #include "platform/paths.h"
@@ -430,10 +434,6 @@ bool MakeFolders(const std::string& folder) {
 
 /// Writes the hive; a reader sees either the old hive or the new one.
 bool WriteHive(RegHive which, Hive& hive) {
-  std::string path = HivePath(which);
-  std::string folder = DirName(path);
-  if (!MakeFolders(folder))
-    return false;
   std::sort(hive.keys.begin(), hive.keys.end(),
             [](const Key& a, const Key& b) { return CompareNoCase(a.path, b.path) < 0; });
   std::string text = "Windows Registry Editor Version 5.00\n";
@@ -443,7 +443,26 @@ bool WriteHive(RegHive which, Hive& hive) {
       text +=
           (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + WriteValue(v.value) + "\n";
   }
-  return WriteFileAtomically(path, text);
+  return WriteFileAtomically(HivePath(which), text);
+}
+
+/// Reads the hive, lets `change` alter it and writes it back when `change` answers true, all
+/// under a lock on the hive's folder, so that two writers (threads or programs) never lose
+/// each other's changes.
+bool Update(RegHive which, const std::function<bool(Hive&)>& change) {
+  std::string folder = DirName(HivePath(which));
+  if (!MakeFolders(folder))
+    return false;
+  int lock = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0)
+    return false;
+  bool ok = flock(lock, LOCK_EX) == 0;
+  if (ok) {
+    Hive hive = ReadHive(HivePath(which));
+    ok = change(hive) && WriteHive(which, hive);
+  }
+  close(lock);
+  return ok;
 }
 
 } // namespace
@@ -515,15 +534,16 @@ std::vector<std::string> RegEnumValues(RegHive hive, std::string_view key) {
 }
 
 bool RegSetValue(RegHive hive, std::string_view key, std::string_view name, const RegValue& value) {
-  Hive h = ReadHive(HivePath(hive));
-  Key& k = h.Make(KeyPath(key));
-  auto it = std::find_if(k.values.begin(), k.values.end(),
-                         [&](const Value& v) { return EqualsNoCase(v.name, name); });
-  if (it != k.values.end())
-    it->value = value;
-  else
-    k.values.push_back(Value{std::string(name), value});
-  return WriteHive(hive, h);
+  return Update(hive, [&](Hive& h) {
+    Key& k = h.Make(KeyPath(key));
+    auto it = std::find_if(k.values.begin(), k.values.end(),
+                           [&](const Value& v) { return EqualsNoCase(v.name, name); });
+    if (it != k.values.end())
+      it->value = value;
+    else
+      k.values.push_back(Value{std::string(name), value});
+    return true;
+  });
 }
 
 bool RegSetString(RegHive hive, std::string_view key, std::string_view name,
@@ -538,31 +558,28 @@ bool RegSetDword(RegHive hive, std::string_view key, std::string_view name, uint
 bool RegCreateKey(RegHive hive, std::string_view key) {
   if (RegKeyExists(hive, key))
     return true;
-  Hive h = ReadHive(HivePath(hive));
-  h.Make(KeyPath(key));
-  return WriteHive(hive, h);
+  return Update(hive, [&](Hive& h) {
+    h.Make(KeyPath(key));
+    return true;
+  });
 }
 
 bool RegDeleteValue(RegHive hive, std::string_view key, std::string_view name) {
-  Hive h = ReadHive(HivePath(hive));
-  Key* k = h.Find(KeyPath(key));
-  if (!k)
-    return false;
-  size_t before = k->values.size();
-  std::erase_if(k->values, [&](const Value& v) { return EqualsNoCase(v.name, name); });
-  if (k->values.size() == before)
-    return false;
-  return WriteHive(hive, h);
+  return Update(hive, [&](Hive& h) {
+    Key* k = h.Find(KeyPath(key));
+    if (!k)
+      return false;
+    size_t before = k->values.size();
+    std::erase_if(k->values, [&](const Value& v) { return EqualsNoCase(v.name, name); });
+    return k->values.size() != before;
+  });
 }
 
 bool RegDeleteKey(RegHive hive, std::string_view key) {
   std::string path = KeyPath(key);
   if (path.empty())
     return false;
-  Hive h = ReadHive(HivePath(hive));
-  if (!h.Remove(path))
-    return false;
-  return WriteHive(hive, h);
+  return Update(hive, [&](Hive& h) { return h.Remove(path); });
 }
 
 } // namespace plat

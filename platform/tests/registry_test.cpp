@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -167,6 +169,25 @@ TEST_F(RegistryTest, WriteReplacesTheHiveFileInsteadOfRewritingIt) {
   EXPECT_TRUE(plat::RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "New", out, 250));
   EXPECT_TRUE(plat::RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Quoted", out, 250));
   EXPECT_EQ(out, "a \"b\" c\\d");
+}
+
+TEST_F(RegistryTest, ConcurrentWritersKeepEachOthersValues) {
+  auto writer = [](const char* prefix) {
+    for (int i = 0; i < 40; ++i)
+      plat::RegSetDword(RegHive::CurrentUser, "Software\\Nexora", prefix + std::to_string(i),
+                        static_cast<uint32_t>(i));
+  };
+  std::thread a(writer, "a"), b(writer, "b");
+  a.join();
+  b.join();
+  std::vector<std::string> names = plat::RegEnumValues(RegHive::CurrentUser, "Software\\Nexora");
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected;
+  for (const char* prefix : {"a", "b"})
+    for (int i = 0; i < 40; ++i)
+      expected.push_back(prefix + std::to_string(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
 }
 
 TEST_F(RegistryTest, WriteThatCannotReplaceTheHiveFails) {
