@@ -168,6 +168,7 @@ TEST_F(FilenameTest, MakesPathsAbsolute) {
       {"x.xml", "", cwd + "/x.xml"},
       {"$NoSuch$/x", "/proj", cwd + "/$NoSuch$/x"},
       {"sub/$StdTypes$", "/proj", "/proj/sub/opt/nx/Types"},
+      {"x.xml", "$StdTypes$", "/opt/nx/Types/x.xml"},
   };
   for (const Case& c : cases) {
     CFilename out("unchanged");
@@ -183,6 +184,7 @@ TEST_F(FilenameTest, MakesPathsRelativeOrMacroForms) {
     const char* relative;
   } cases[] = {
       {"/proj/sub/x.xml", "/proj", "sub/x.xml"},
+      {"/opt/nx/Types/sub/a.xml", "$StdTypes$", "sub/a.xml"},
       {"/proj/lib/x.xml", "/proj/main", "../lib/x.xml"},
       {"/other/x.xml", "/proj/main", "/other/x.xml"},
       {"/opt/nx/Types/StdXcvr.xml", "/proj/main", "$STDXCVRTYP$"},
