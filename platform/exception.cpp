@@ -1,6 +1,7 @@
 // The exception base of the class library stand-in.
 #include "platform/exception.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/message_box.h"
@@ -30,4 +31,53 @@ const char* CException::what() const noexcept {
     return "exception";
   }
   return what_.c_str();
+}
+
+CFileException::CFileException(int cause, int osError, std::string fileName)
+    : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {}
+
+CFileException::~CFileException() = default;
+
+int CFileException::ErrnoToCause(int error) {
+  switch (error) {
+  case 0:
+    return none;
+  case ENOENT:
+    return fileNotFound;
+  case ENOTDIR:
+  case ENAMETOOLONG:
+  case ELOOP:
+    return badPath;
+  case EMFILE:
+  case ENFILE:
+    return tooManyOpenFiles;
+  case EACCES:
+  case EPERM:
+  case EROFS:
+  case EEXIST:
+  case EISDIR:
+  case ENOTEMPTY:
+    return accessDenied;
+  case EBADF:
+    return invalidFile;
+  case EBUSY:
+    return sharingViolation;
+  case ESPIPE:
+    return badSeek;
+  case EIO:
+    return hardIO;
+  case ENOSPC:
+  case EDQUOT:
+    return diskFull;
+  default:
+    return genericException;
+  }
+}
+
+std::string CFileException::Describe() const {
+  std::string text = m_strFileName.empty() ? std::string("A file operation failed")
+                                           : "A file operation on " + m_strFileName + " failed";
+  if (m_lOsError)
+    text += std::string(": ") + std::strerror(m_lOsError);
+  return text;
 }

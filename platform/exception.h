@@ -25,3 +25,36 @@ protected:
 private:
   mutable std::string what_;
 };
+
+/// A failed file operation with the class library's cause code and the system's error number.
+class PLATFORM_API CFileException : public CException {
+public:
+  enum Cause {
+    none = 0,
+    genericException = 1,
+    fileNotFound = 2,
+    badPath = 3,
+    tooManyOpenFiles = 4,
+    accessDenied = 5,
+    invalidFile = 6,
+    removeCurrentDir = 7,
+    directoryFull = 8,
+    badSeek = 9,
+    hardIO = 10,
+    sharingViolation = 11,
+    lockViolation = 12,
+    diskFull = 13,
+    endOfFile = 14,
+  };
+  explicit CFileException(int cause = none, int osError = 0, std::string fileName = {});
+  ~CFileException() override;
+  /// The cause that corresponds to an errno value.
+  static int ErrnoToCause(int error);
+
+  int m_cause;
+  int m_lOsError;
+  std::string m_strFileName;
+
+protected:
+  std::string Describe() const override;
+};

@@ -2,6 +2,7 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +141,30 @@ std::string FindFileAnyCase(const std::string& path) {
   }
   closedir(dir);
   return found;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text) {
+  std::string folder = DirName(path);
+  std::string temp =
+      (folder.empty() ? std::string(".") : folder) + "/." + BaseName(path) + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0)
+    return false;
+  bool ok = fchmod(fd, 0644) == 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
+  }
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (ok)
+    ok = rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok)
+    unlink(temp.c_str());
+  return ok;
 }
 
 } // namespace plat

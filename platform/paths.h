@@ -33,5 +33,8 @@ PLATFORM_API bool FolderExists(const std::string& path);
 /// Finds a file by its exact name first, then by a case-insensitive match of its last element in
 /// its folder; "" when neither exists.
 PLATFORM_API std::string FindFileAnyCase(const std::string& path);
+/// Writes the text to a temporary file beside `path`, then renames it over `path`, so that a
+/// reader sees the old file or the new one and a failure leaves the old one as it was.
+PLATFORM_API bool WriteFileAtomically(const std::string& path, const std::string& text);
 
 } // namespace plat

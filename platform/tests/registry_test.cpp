@@ -1,0 +1,205 @@
+// The registry stand-in on temporary hive files named through the environment.
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::RegHive;
+using plat::RegType;
+
+class RegistryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("nexora-reg-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    machine_ = (folder_ / "machine.reg").string();
+    user_ = (folder_ / "sub" / "user.reg").string();
+    setenv("NEXORA_MACHINE_HIVE", machine_.c_str(), 1);
+    setenv("NEXORA_USER_HIVE", user_.c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  void WriteMachine(const std::string& text) { std::ofstream(machine_) << text; }
+  std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path folder_;
+  std::string machine_, user_;
+};
+
+const char* const kSample = "Windows Registry Editor Version 5.00\r\n"
+                            "\r\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\r\n"
+                            "\"Nexora Path\"=\"/opt/nexora\"\r\n"
+                            "\"Quoted\"=\"a \\\"b\\\" c\\\\d\"\r\n"
+                            "\"Count\"=dword:0000002a\r\n"
+                            "\"Bytes\"=hex:01,ff,\\\r\n"
+                            "  10\r\n"
+                            "\"Expand\"=hex(2):25,00,41,00,25,00,00,00\r\n"
+                            "\"Multi\"=hex(7):61,00,00,00,62,00,63,00,00,00,00,00\r\n"
+                            "\"Hex1\"=hex(1):41,00,42,00,00,00\r\n"
+                            "@=\"default\"\r\n"
+                            "\r\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora\\zeta]\r\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora\\Alpha\\Deep]\r\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora\\beta]\r\n";
+
+TEST_F(RegistryTest, ReadsEveryValueTypeOfAnExport) {
+  WriteMachine(kSample);
+  auto text = plat::RegQueryValue(RegHive::LocalMachine, "software\\NEXORA", "nexora path");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->type, RegType::String);
+  EXPECT_EQ(text->data, "/opt/nexora");
+  EXPECT_EQ(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Quoted")->data,
+            "a \"b\" c\\d");
+  uint32_t n = 0;
+  EXPECT_TRUE(plat::RegQueryDword(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Count", n));
+  EXPECT_EQ(n, 42u);
+  auto bytes = plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Bytes");
+  EXPECT_EQ(bytes->type, RegType::Binary);
+  EXPECT_EQ(bytes->data, std::string("\x01\xff\x10", 3));
+  auto expand = plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Expand");
+  EXPECT_EQ(expand->type, RegType::ExpandString);
+  EXPECT_EQ(expand->data, "%A%");
+  auto multi = plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Multi");
+  EXPECT_EQ(multi->SplitTexts(), (std::vector<std::string>{"a", "bc"}));
+  EXPECT_EQ(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "")->data, "default");
+  std::string hex1;
+  EXPECT_TRUE(plat::RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Hex1", hex1, 10));
+  EXPECT_EQ(hex1, "AB");
+  EXPECT_FALSE(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Missing"));
+  EXPECT_FALSE(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Other", "Count"));
+}
+
+TEST_F(RegistryTest, TypedReadsTreatWrongTypeAndOverlongTextAsAbsent) {
+  WriteMachine(kSample);
+  std::string out = "unchanged";
+  uint32_t n = 7;
+  EXPECT_FALSE(plat::RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Count", out, 250));
+  EXPECT_FALSE(plat::RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Expand", out, 250));
+  EXPECT_FALSE(plat::RegQueryDword(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Nexora Path", n));
+  // "/opt/nexora" is 11 bytes and needs 12 with its NUL.
+  EXPECT_FALSE(
+      plat::RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Nexora Path", out, 11));
+  EXPECT_EQ(out, "unchanged");
+  EXPECT_EQ(n, 7u);
+  EXPECT_TRUE(
+      plat::RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Nexora Path", out, 12));
+  EXPECT_EQ(out, "/opt/nexora");
+}
+
+TEST_F(RegistryTest, EnumeratesSubkeysSortedAndImpliesParents) {
+  WriteMachine(kSample);
+  EXPECT_EQ(plat::RegEnumSubkeys(RegHive::LocalMachine, "SOFTWARE\\Nexora"),
+            (std::vector<std::string>{"Alpha", "beta", "zeta"}));
+  EXPECT_TRUE(plat::RegKeyExists(RegHive::LocalMachine, "software\\nexora\\alpha"));
+  EXPECT_FALSE(plat::RegKeyExists(RegHive::LocalMachine, "SOFTWARE\\Nexo"));
+  EXPECT_EQ(plat::RegEnumSubkeys(RegHive::LocalMachine, "SOFTWARE"),
+            (std::vector<std::string>{"Nexora"}));
+}
+
+TEST_F(RegistryTest, MissingHiveIsEmpty) {
+  EXPECT_FALSE(plat::RegKeyExists(RegHive::CurrentUser, "Software\\Nexora"));
+  EXPECT_TRUE(plat::RegEnumSubkeys(RegHive::CurrentUser, "Software").empty());
+}
+
+TEST_F(RegistryTest, WritesRoundTripThroughTheFileAndCreateItsFolder) {
+  ASSERT_TRUE(plat::RegSetString(RegHive::CurrentUser, "Software\\Nexora\\Devforge\\Folders",
+                                 "userHwFolder", "/home/x \"q\"\\y"));
+  ASSERT_TRUE(plat::RegSetDword(RegHive::CurrentUser, "Software\\Nexora", "Level", 0xdeadbeef));
+  ASSERT_TRUE(plat::RegSetValue(RegHive::CurrentUser, "Software\\Nexora", "List",
+                                plat::RegValue::Texts({"one", "zwei \xc3\xa4"})));
+  ASSERT_TRUE(plat::RegSetValue(RegHive::CurrentUser, "Software\\Nexora", "Exp",
+                                plat::RegValue::Text("%HOME%/x", RegType::ExpandString)));
+  // A second write of the same name in another case replaces the value.
+  ASSERT_TRUE(plat::RegSetDword(RegHive::CurrentUser, "SOFTWARE\\nexora", "LEVEL", 5));
+  std::string out;
+  EXPECT_TRUE(plat::RegQueryString(RegHive::CurrentUser, "Software\\Nexora\\Devforge\\Folders",
+                                   "userHwFolder", out, 250));
+  EXPECT_EQ(out, "/home/x \"q\"\\y");
+  uint32_t n = 0;
+  EXPECT_TRUE(plat::RegQueryDword(RegHive::CurrentUser, "Software\\Nexora", "Level", n));
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(plat::RegQueryValue(RegHive::CurrentUser, "Software\\Nexora", "List")->SplitTexts(),
+            (std::vector<std::string>{"one", "zwei \xc3\xa4"}));
+  EXPECT_EQ(plat::RegQueryValue(RegHive::CurrentUser, "Software\\Nexora", "Exp")->data, "%HOME%/x");
+  EXPECT_EQ(plat::RegEnumValues(RegHive::CurrentUser, "Software\\Nexora"),
+            (std::vector<std::string>{"Level", "List", "Exp"}));
+  std::string file = ReadFile(user_);
+  EXPECT_EQ(file.rfind("Windows Registry Editor Version 5.00\n", 0), 0u);
+  EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Nexora]\n\"Level\"=dword:00000005\n"),
+            std::string::npos);
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "sub"), fs::directory_iterator()), 1);
+}
+
+TEST_F(RegistryTest, DeletesValuesAndKeysWithTheirSubkeys) {
+  WriteMachine(kSample);
+  EXPECT_TRUE(plat::RegDeleteValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "COUNT"));
+  EXPECT_FALSE(plat::RegDeleteValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Count"));
+  EXPECT_TRUE(plat::RegDeleteKey(RegHive::LocalMachine, "SOFTWARE\\Nexora\\alpha"));
+  EXPECT_FALSE(plat::RegKeyExists(RegHive::LocalMachine, "SOFTWARE\\Nexora\\Alpha\\Deep"));
+  EXPECT_EQ(plat::RegEnumSubkeys(RegHive::LocalMachine, "SOFTWARE\\Nexora"),
+            (std::vector<std::string>{"beta", "zeta"}));
+  EXPECT_FALSE(plat::RegDeleteKey(RegHive::LocalMachine, "SOFTWARE\\Nexora\\alpha"));
+  EXPECT_TRUE(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Multi"));
+}
+
+TEST_F(RegistryTest, WriteReplacesTheHiveFileInsteadOfRewritingIt) {
+  WriteMachine(kSample);
+  fs::create_hard_link(machine_, folder_ / "old.reg");
+  ASSERT_TRUE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "New", "x"));
+  EXPECT_EQ(ReadFile((folder_ / "old.reg").string()), kSample);
+  std::string out;
+  EXPECT_TRUE(plat::RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "New", out, 250));
+  EXPECT_TRUE(plat::RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Quoted", out, 250));
+  EXPECT_EQ(out, "a \"b\" c\\d");
+}
+
+TEST_F(RegistryTest, ConcurrentWritersKeepEachOthersValues) {
+  auto writer = [](const char* prefix) {
+    for (int i = 0; i < 40; ++i)
+      plat::RegSetDword(RegHive::CurrentUser, "Software\\Nexora", prefix + std::to_string(i),
+                        static_cast<uint32_t>(i));
+  };
+  std::thread a(writer, "a"), b(writer, "b");
+  a.join();
+  b.join();
+  std::vector<std::string> names = plat::RegEnumValues(RegHive::CurrentUser, "Software\\Nexora");
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected;
+  for (const char* prefix : {"a", "b"})
+    for (int i = 0; i < 40; ++i)
+      expected.push_back(prefix + std::to_string(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
+TEST_F(RegistryTest, WriteThatCannotReplaceTheHiveFails) {
+  // The hive path names a folder: the new hive cannot be renamed over it.
+  fs::create_directories(machine_);
+  EXPECT_FALSE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "New", "x"));
+  EXPECT_TRUE(fs::is_directory(machine_));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  // The hive's folder is a file.
+  std::ofstream(folder_ / "plain") << "x";
+  setenv("NEXORA_USER_HIVE", (folder_ / "plain" / "user.reg").c_str(), 1);
+  EXPECT_FALSE(plat::RegSetDword(RegHive::CurrentUser, "Software", "N", 1));
+}
+
+} // namespace
