@@ -199,6 +199,96 @@ TEST_F(TreeTest, CopiesStringPartsAndTheNextChain) {
   EXPECT_EQ(gState.memory.liveBlocks, before - 5); // three nodes and two texts
 }
 
+TEST_F(TreeTest, CopiesInitialiserDataWithoutItsItemsAndANetworkIndexWithItsCopy) {
+  InitDataNode* data = NewNodeT<InitDataNode>(NK_INIT_DATA);
+  data->itemHead = data->itemTail = Constant(4);
+  data->itemCount = 1;
+  data->dataLength = 2;
+  data->data = static_cast<uint8_t*>(MemAlloc(2));
+  data->data[0] = 0x12;
+  data->data[1] = 0x34;
+  InitDataNode* copy = static_cast<InitDataNode*>(CopyExprTree(data));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->itemHead, nullptr);
+  EXPECT_EQ(copy->itemCount, 0);
+  ASSERT_NE(copy->data, data->data);
+  EXPECT_EQ(copy->data[1], 0x34);
+
+  IndexNode* index = static_cast<IndexNode*>(NewExprNode(NK_NV_INDEX, sizeof(IndexNode)));
+  index->left = Constant(1);
+  index->right = Constant(2);
+  index->unscaledIndex = Constant(3);
+  uint32_t before = gState.memory.liveBlocks;
+  TreeNode* indexCopy = CopyExprTree(index);
+  EXPECT_EQ(gState.memory.liveBlocks, before + 4);
+  ASSERT_NE(static_cast<IndexNode*>(indexCopy)->unscaledIndex, index->unscaledIndex);
+  FreeTree(&indexCopy);
+  EXPECT_EQ(gState.memory.liveBlocks, before);
+}
+
+TEST_F(TreeTest, FindsTheMemberListThroughTheTag) {
+  MemberListNode* own = NewNodeT<MemberListNode>(NK_MEMBER_LIST);
+  MemberListNode* tagged = NewNodeT<MemberListNode>(NK_MEMBER_LIST);
+  SymbolEntry* tag = DeclareSymbol(nullptr, InternName("point"), SYM_STRUCT_TAG);
+  tag->node = tagged;
+  auto structure = [](uint32_t kind, TreeNode* body, SymbolEntry* tagSymbol) {
+    TagTypeNode* t = static_cast<TagTypeNode*>(NewTypeNode(kind, sizeof(TagTypeNode)));
+    t->body = body;
+    t->tag = tagSymbol;
+    return t;
+  };
+  struct Case {
+    TypeNode* type;
+    MemberListNode* list;
+  };
+  const Case cases[] = {
+      {structure(NK_STRUCT_TYPE, own, nullptr), own},
+      {structure(NK_UNION_TYPE, own, tag), tagged}, // the tag's declaration wins
+      {structure(NK_STRUCT_TYPE, Statement(1), nullptr), nullptr},
+      {structure(NK_ENUM_TYPE, own, nullptr), nullptr},
+      {intType, nullptr},
+      {nullptr, nullptr},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GetMemberList(c.type), c.list) << (c.type ? c.type->kind : 0);
+}
+
+TEST_F(TreeTest, ABlockSpecKeepsItsBindingsUntilItsLastReference) {
+  FbSpecNode* fb = static_cast<FbSpecNode*>(NewTypeNode(NK_FB_SPEC, sizeof(FbSpecNode)));
+  fb->memberBindings = NewNode(NK_FB_MEMBER_BINDING, sizeof(TreeNode));
+  fb->profileNvs = NewNode(NK_PROFILE_NV, sizeof(TreeNode));
+  AddTypeRef(fb); // the block's symbol
+  uint32_t before = gState.memory.liveBlocks;
+  TreeNode* reference = fb;
+  FreeTree(&reference);
+  EXPECT_EQ(gState.memory.liveBlocks, before);
+  ASSERT_NE(fb->memberBindings, nullptr);
+  EXPECT_EQ(fb->memberBindings->kind, NK_FB_MEMBER_BINDING);
+  reference = fb;
+  FreeTree(&reference);
+  EXPECT_EQ(gState.memory.liveBlocks, before - 2);
+  EXPECT_EQ(fb->memberBindings, nullptr);
+  EXPECT_EQ(fb->kind, NK_FB_SPEC); // the spec itself stays
+}
+
+TEST_F(TreeTest, ReleasesAPropertyRecordWithEverythingItOwns) {
+  uint32_t before = gState.memory.liveBlocks;
+  CpRecordNode* cp = NewNodeT<CpRecordNode>(NK_CP_RECORD);
+  cp->ownedBlocks[0] = MemAlloc(8);
+  cp->ownedBlocks[5] = MemAlloc(8);
+  cp->arrayCounts[0] = 2; // arrays 0 and 1
+  cp->arrayCounts[1] = 1; // arrays 2 and 3
+  for (int i : {1, 2}) {
+    cp->ownedArrays[i] = static_cast<void**>(MemAllocZero(2 * sizeof(void*)));
+    cp->ownedArrays[i][0] = MemAlloc(4);
+  }
+  cp->ownedArrays[1][1] = MemAlloc(4);
+  cp->initialiser = Constant(1);
+  TreeNode* node = cp;
+  FreeTree(&node);
+  EXPECT_EQ(gState.memory.liveBlocks, before);
+}
+
 TEST_F(TreeTest, RefusesToCopyAStatement) {
   gState.session.options[OPT_TOLERATETRAPS] = 1;
   testing::internal::CaptureStdout();
