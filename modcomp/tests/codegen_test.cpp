@@ -14,9 +14,14 @@ class CodegenTest : public PhaseTest {
 protected:
   void SetUp() override {
     PhaseTest::SetUp();
+    FreshScopes();
+    Init(MODE_F);
+  }
+  /// An empty symbol table with the model's file scope open.
+  void FreshScopes() {
+    FreeAllScopes();
     OpenFileScope();
     PushScope(nullptr);
-    Init(MODE_F);
   }
   void Init(uint32_t mode) {
     gState.session.mode = mode;
@@ -236,9 +241,7 @@ TEST_F(CodegenTest, SizesTheBuffersFromWhatTheModelUses) {
     for (int k = 0; k < kBufferKinds; ++k)
       EXPECT_EQ(cg.bufferCount[k], 3) << c.title << ", kind " << k; // two buffers
     EXPECT_TRUE(ReportedMessages().empty()) << c.title;
-    FreeAllScopes();
-    OpenFileScope();
-    PushScope(nullptr);
+    FreshScopes();
   }
 }
 
@@ -343,9 +346,7 @@ TEST_F(CodegenTest, ReportsResourceConflicts) {
     ResetErrorPosition();
     ComputeNodeResources();
     EXPECT_EQ(ReportedMessages(), c.messages) << c.title << ": " << Describe(ReportedMessages());
-    FreeAllScopes();
-    OpenFileScope();
-    PushScope(nullptr);
+    FreshScopes();
   }
 }
 
