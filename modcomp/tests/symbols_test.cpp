@@ -70,6 +70,7 @@ protected:
       }
       CapturedPieces().clear();
       ResetErrorPosition();
+      gState.diag.worstLevel = MSG_FYI;
       SymbolEntry* result = Declare(s.name, s.symbolClass, line);
       SCOPED_TRACE(testing::Message()
                    << "step " << line << ": " << s.name << " class " << s.symbolClass);
@@ -77,6 +78,8 @@ protected:
       if (s.message.number)
         expected.push_back(s.message);
       EXPECT_EQ(ReportedMessages(), expected) << Describe(ReportedMessages());
+      int level = s.message.word == 'E' ? MSG_ERROR : s.message.word == 'W' ? MSG_WARNING : MSG_FYI;
+      EXPECT_EQ(gState.diag.worstLevel, level);
       switch (s.expect) {
       case None:
         EXPECT_EQ(result, nullptr);
