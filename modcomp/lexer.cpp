@@ -84,15 +84,11 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
   *newLine = false;
   if (e->finished)
     return false;
-  bool inBuffer = e->line >= e->buffer && e->line < e->buffer + kInputBlock + 1;
-  if (inBuffer)
-    e->lineOffset += e->lineLength;
-  else
-    e->lineOffset = e->bufferBytes; // a supplied line end: the file is done
-  if (e->line == kLineEnds) {
+  if (e->supplied) {
     e->finished = true;
     return false;
   }
+  e->lineOffset += e->lineLength;
   bool wasInside = e->insideLine;
   if (e->lineOffset >= e->bufferBytes) {
     size_t n = e->record && e->record->fp ? fread(e->buffer, 1, kInputBlock, e->record->fp) : 0;
@@ -110,6 +106,7 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
       }
       e->line = kLineEnds;
       e->lineLength = supply;
+      e->supplied = true;
       e->readIndex = 0;
       if (!e->insideLine) {
         ++e->position.line;

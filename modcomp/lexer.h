@@ -53,6 +53,7 @@ struct InputSource {
   bool insideLine;         // the previous block ended inside a line
   bool lastWasBackslash;   // the file's last byte so far was a backslash
   bool finished;           // no more lines: the file ended (or met an end-of-file byte)
+  bool supplied;           // the current line is the line end supplied at the file's end
   // Macros.
   uint16_t macroName;    // the macro's name id
   MacroSegment* segment; // the segment being read

@@ -2,6 +2,7 @@
 // N, even: interface mode F), the rest is a model file read to its end as the parse reads it.
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -12,7 +13,11 @@
 
 namespace {
 
-void Ignore(int, const char*) {}
+/// Messages are dropped, except an internal error of the compiler: that is a finding.
+void Watch(int, const char* text) {
+  if (strstr(text, "***TRAP"))
+    abort();
+}
 
 /// The installation root of the build tree the fuzzer runs from (build/fuzz/<name>).
 std::string BuildRoot() {
@@ -45,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(model, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
   }
-  if (MdcInit(root.c_str(), Ignore) != 1)
+  if (MdcInit(root.c_str(), Watch) != 1)
     abort(); // the build's installation is missing: nothing would be tested
   MdcSetOptionString(OPT_INCLUDE, folder.c_str());
   gState.session.mode = (data[0] & 1) ? MODE_N : MODE_F;

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <filesystem>
 #include <set>
 
 #include "modcomp/tests/token_fixture.h"
@@ -248,6 +249,36 @@ TEST_F(TokenTest, EqualIgnoringSpaceSkipsEveryBlank) {
   EXPECT_TRUE(EqualIgnoringSpace("", "  "));
   EXPECT_FALSE(EqualIgnoringSpace("2.5 MHz", "2.5 MHZ"));
   EXPECT_FALSE(EqualIgnoringSpace("25 MHz", "2.5 MHz"));
+}
+
+/// An installation whose system header declares under pragma hidden.
+class HiddenTest : public TokenTest {
+protected:
+  void SetUp() override {
+    TokenTest::SetUp();
+    root_ = folder_.Path("root");
+    std::filesystem::create_directories(root_ + "/kestrixc/include");
+    std::filesystem::create_directories(root_ + "/kestrixc/str");
+    std::filesystem::copy(std::string(BuildRoot()) + "/kestrixc/str", root_ + "/kestrixc/str",
+                          std::filesystem::copy_options::recursive);
+    folder_.Write("root/kestrixc/include/corvane.h",
+                  "#pragma hidden\n#define RESERVED_M 1\nint input_value_, other_;\n"
+                  "RESERVED_M\n#pragma no_hidden\nint input_value_;\n");
+    folder_.Write("root/kestrixc/include/modnvlen.h", "");
+    ResetCompilerState();
+    ASSERT_EQ(MdcInit(root_.c_str(), Capture), 1) << CapturedText();
+  }
+  std::string root_;
+};
+
+TEST_F(HiddenTest, NamesOfTheHiddenHeaderAreReservedForTheModel) {
+  TokenRun run = Read("RESERVED_M\n#undef RESERVED_M\n#define RESERVED_M 2\n");
+  // In the header the macro expands and the built-in aliases lose their '_' while hidden is on.
+  EXPECT_EQ(Compact(run), "57:int 32:input_value 5:, 32:other_ 2:; 30:1=1 57:int "
+                          "32:input_value_ 2:; 32:RESERVED_M");
+  EXPECT_EQ(run.messages, "307 307 307") << CapturedText();
+  EXPECT_EQ(run.worstLevel, MSG_ERROR);
+  EXPECT_FALSE(gState.symbols.hiddenInForce);
 }
 
 } // namespace
