@@ -27,45 +27,35 @@ TEST_F(DiagnosticsTest, SendsThePiecesOfAMessageWithAndWithoutNumbers) {
   const SourcePosition at{1, 7, 12};
   struct Case {
     int numbers;
+    int pathInMsg;
     int level;
-    Pieces expected;
+    std::pair<int, std::string> word; // callback level and word
+    const char* name;                 // "" when the message is suppressed
+  };
+  const Case cases[] = {
+      {1, 0, MSG_ERROR, {2, "Error:   "}, "DEV.KX"},
+      {0, 0, MSG_WARNING, {1, "Warning: "}, "DEV.KX"},
+      {1, 0, MSG_SEVERE, {2, "Error:   "}, "DEV.KX"},
+      {1, 1, MSG_WARNING, {1, "Warning: "}, "/WORK/SRC/DEV.KX"},
+      {1, 0, MSG_FYI, {0, "FYI:     "}, ""}, // FYIs are off until pragma fyi_on
   };
   const std::string tag = " [MDC#42]";
-  const Case cases[] = {
-      {1,
-       MSG_ERROR,
-       {{2, "Error:   "},
-        {0, "DEV.KX"},
-        {0, "   12(  7):"},
-        {0, "\n"},
-        {0, "        "},
-        {0, Text(42) + tag},
-        {128, "\n"}}},
-      {0,
-       MSG_WARNING,
-       {{1, "Warning: "},
-        {0, "DEV.KX"},
-        {0, "   12(  7):"},
-        {0, "        "},
-        {0, tag},
-        {128, "\n"}}},
-      {1,
-       MSG_SEVERE,
-       {{2, "Error:   "},
-        {0, "DEV.KX"},
-        {0, "   12(  7):"},
-        {0, "\n"},
-        {0, "        "},
-        {0, Text(42) + tag},
-        {128, "\n"}}},
-      {1, MSG_FYI, {}}, // FYIs are off until pragma fyi_on
-  };
   for (const Case& c : cases) {
     CapturedPieces().clear();
     gState.session.options[OPT_ERRORNUMBERS] = c.numbers;
+    gState.session.options[OPT_PATHINMSG] = c.pathInMsg;
     ResetErrorPosition();
     ReportMessage(c.level, 42, &at);
-    EXPECT_EQ(CapturedPieces(), c.expected) << "level " << c.level << " numbers " << c.numbers;
+    Pieces expected;
+    if (c.name[0]) {
+      expected = {c.word, {0, c.name}, {0, "   12(  7):"}};
+      if (c.numbers)
+        expected.emplace_back(0, "\n");
+      expected.emplace_back(0, "        ");
+      expected.emplace_back(0, c.numbers ? Text(42) + tag : tag);
+      expected.emplace_back(128, "\n");
+    }
+    EXPECT_EQ(CapturedPieces(), expected) << "level " << c.level << " numbers " << c.numbers;
   }
 }
 

@@ -192,6 +192,21 @@ TEST_F(CompileTest, ALongBaseNameIsAWarningAndTheFinalTextFollowsASoundCompile) 
   EXPECT_EQ(CapturedPieces().back(), (std::pair<int, std::string>{0, "done"}));
 }
 
+TEST_F(CompileTest, ACancelDuringTheCompileStopsItAtTheNextStage) {
+  ResetCompilerState();
+  // The callback of the first message asks for the cancel, as another thread might.
+  ASSERT_EQ(MdcInit(BuildRoot(),
+                    [](int level, const char* text) {
+                      Capture(level, text);
+                      MdcCancel();
+                    }),
+            1);
+  std::string model(53, 'm');
+  EXPECT_EQ(KestrixCCompiler((model + ".kx").c_str()), 1);
+  EXPECT_FALSE(Exists(model + ".bif"));
+  EXPECT_NE(CapturedText().find("[MDC#387]"), std::string::npos);
+}
+
 TEST_F(CompileTest, NoFinalTextAfterAnError) {
   ASSERT_EQ(MdcSetOptionString(OPT_FINAL, "done"), 0);
   ASSERT_EQ(MdcSetOptionString(OPT_BASENAME, "missing/folder/dev"), 0);

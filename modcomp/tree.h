@@ -1,0 +1,629 @@
+// The parse tree: one record per node kind behind a common head, the list and chain operations,
+// the statement constructors, node replacement, the deep copy of expressions and tree release.
+#pragma once
+#include <stdint.h>
+
+#include "modcomp/diagnostics.h"
+
+struct ScopeRecord;
+struct SymbolEntry;
+
+/// Node kinds. The numbers are fixed: the grammar's actions, the event keywords and the I/O
+/// option tables use them. 3, 5, 42 and 53 are reserved and never built.
+enum NodeKind : uint32_t {
+  NK_LIST = 1,
+  NK_INT_CONSTANT = 2,
+  NK_STRING = 4,
+  NK_STRING_RESERVED = 5,
+  NK_STATIC_ADDRESS = 6,
+  NK_BANK_INDEX = 7,
+  NK_IDENTIFIER = 8,
+  NK_PROPERTY_REF = 9,
+  NK_MSG_FIELD = 10,
+  NK_CONDITIONAL = 11,
+  NK_BINARY = 12,
+  NK_ASSIGN_DISCARDED = 13, // scalar assignment whose value is unused
+  NK_ASSIGN = 14,           // scalar assignment, plain or compound
+  NK_STRUCT_ASSIGN = 15,
+  NK_STRUCT_ASSIGN_DISCARDED = 16,
+  NK_COMMA = 17,
+  NK_UNARY = 18,
+  NK_MEMBER = 19,
+  NK_CALL = 20,
+  NK_INDEX = 21,
+  NK_NV_INDEX = 22,
+  NK_BIT_FIELD = 23,
+  NK_INLINE = 24,
+  NK_CP_UNRESOLVED = 25,
+  NK_CP_RECORD = 26,
+  NK_ARRAY_TYPE = 27, // first type kind
+  NK_BIT_FIELD_TYPE = 28,
+  NK_STORAGE_SPEC = 29,
+  NK_MEMORY_SPEC = 30,
+  NK_ENUM_TYPE = 31,
+  NK_FUNCTION_TYPE = 32,
+  NK_POINTER_TYPE = 33,
+  NK_BASIC_TYPE = 34,
+  NK_STRUCT_TYPE = 35,
+  NK_UNION_TYPE = 36,
+  NK_TYPEDEF_SPEC = 37,
+  NK_MSG_TAG_TYPE = 38,
+  NK_NV_SPEC = 39,
+  NK_TIMER_TYPE = 40,
+  NK_BIND_INFO = 41, // last type kind of the first run
+  NK_MEMBER_LIST = 43,
+  NK_ABSTRACT_DECLARATOR = 44,
+  NK_RESOLVED_DECLARATOR = 45,
+  NK_MEMBER_DECLARATION = 46,
+  NK_DECLARATION_LIST = 47,
+  NK_ENUMERATOR = 48,
+  NK_FUNCTION_HEAD = 49,
+  NK_ELLIPSIS = 50,
+  NK_INIT_DATA = 51,
+  NK_DECLARATOR = 52,
+  NK_CP_SPEC = 54, // type kind
+  NK_FB_SPEC = 55, // type kind
+  NK_PROFILE_CP = 56,
+  NK_PROFILE_NV = 57,
+  NK_FB_MEMBER_BINDING = 58,
+  NK_IO_OBJECT = 59,
+  NK_IO_OPTION_FIRST = 60,
+  NK_IO_OPTION_LAST = 82,
+  NK_BLOCK = 83,
+  NK_BREAK = 84,
+  NK_CONTINUE = 85,
+  NK_DO = 86,
+  NK_EXPR_STATEMENT = 87,
+  NK_FOR = 88,
+  NK_GOTO = 89,
+  NK_IF = 90,
+  NK_EMPTY = 91,
+  NK_RETURN = 92,
+  NK_SWITCH = 93,
+  NK_WHILE = 94,
+  NK_LABEL = 95,
+  NK_CASE = 96,
+  NK_DEFAULT = 97,
+  NK_WHEN_PRIORITY = 98,
+  NK_WHEN = 99,
+  NK_EVENT_FIRST = 100, // flush_completes; the event kinds run to 118
+  NK_EVENT_IO_CHANGES = 101,
+  NK_EVENT_IO_CHANGES_BY = 102,
+  NK_EVENT_IO_CHANGES_TO = 103,
+  NK_EVENT_IO_UPDATE = 104,
+  NK_EVENT_RESET = 116,
+  NK_EVENT_LAST = 118,
+  NK_BIND_OPTION_FIRST = 119,
+  NK_BIND_OPTION_LAST = 131,
+  NK_INTERRUPT_FIRST = 132,
+  NK_INTERRUPT_LAST = 137,
+  NK_IO_OPTION2_FIRST = 138,
+  NK_IO_OPTION_LIST = 140,
+  NK_LAST = 140
+};
+
+/// Attribute word of an expression: the value class in bits 0-3, flags above.
+enum ExprAttribute : uint16_t {
+  ATTR_CLASS_MASK = 0x000F,
+  ATTR_ADDRESS = 0x0010,         // the node stands for the object's address
+  ATTR_READ_ONLY = 0x0020,       // constant or const-qualified
+  ATTR_EEPROM = 0x0040,          // the object lies in EEPROM
+  ATTR_LVALUE = 0x0080,          // designates storage
+  ATTR_ASSIGNABLE = 0x0100,      // the storage may be assigned
+  ATTR_NV = 0x0800,              // a network variable
+  ATTR_NV_OUT_UNPOLLED = 0x1000, // an output NV that is not polled
+  ATTR_BIT_FIELD_CONST = 0x4000, // bit-field store of a constant
+  ATTR_NODE_EVENT = 0x8000,      // "offline", "online" or "wink"
+  /// The flags that ReplaceNode carries from the old node to the new one.
+  ATTR_REPLACE_CARRIED = 0x20 | 0x40 | 0x80 | 0x100 | 0x800 | 0x1000 | 0x8000
+};
+
+/// Value classes of expressions.
+enum ValueClass : uint8_t {
+  VC_ZERO_ONE = 0, // the constant 0 or 1
+  VC_TRUTH = 1,    // result of a test
+  VC_S8 = 2,
+  VC_U8 = 3,
+  VC_S16 = 4,
+  VC_U16 = 5,
+  VC_ADDRESS = 6,  // pointer, array, function
+  VC_UNTYPED = 7,  // a fresh expression node
+  VC_NO_ARITH = 8, // void, structure, union, quad, floating
+  VC_NONE = 9      // no value at all
+};
+
+/// Storage flags of declarations (storage-class specifiers, declarators, symbols).
+enum StorageFlag : uint16_t {
+  STORAGE_CONST = 0x0001, // on copies made const
+  STORAGE_AUTO = 0x0004,
+  STORAGE_EXTERN = 0x0008,
+  STORAGE_REGISTER = 0x0010,
+  STORAGE_STATIC = 0x0020,
+  STORAGE_EEPROM = 0x0040,
+  STORAGE_CONFIG = 0x0080,
+  STORAGE_PARAMETER = 0x0100,
+  STORAGE_UNINIT = 0x0200,
+  STORAGE_RAM = 0x0400,
+  STORAGE_FAR = 0x0800,
+  STORAGE_FASTACCESS = 0x1000,
+  STORAGE_SYSTEM = 0x2000,
+  STORAGE_FILE_DEFAULT = 0x4000,
+  STORAGE_TYPEDEF = 0x8000
+};
+
+constexpr uint16_t kLabelNotNumbered = 1501; // a code label not yet assigned
+constexpr uint16_t kOffsetNotKnown = 0xFD00; // an offset not yet known; static storage
+
+/// The head of every node.
+struct TreeNode {
+  uint32_t kind;           // NodeKind
+  SourcePosition position; // file 255 when none
+  TreeNode* next;          // the following node of a sibling chain
+};
+
+struct TypeNode;
+
+/// Expression head (kinds 2, 4, 6-24, 100-118).
+struct ExprNode : TreeNode {
+  TypeNode* type;     // one counted reference
+  uint16_t attribute; // ExprAttribute
+};
+
+/// Type head (kinds 27-41, 54, 55); shared by many owners.
+struct TypeNode : TreeNode {
+  uint16_t refCount; // 1 at creation; a type node is never freed before the compile ends
+};
+
+// ---- 1: list
+
+struct ListNode : TreeNode {
+  TreeNode* head; // first item; the items chain through their next fields
+  TreeNode* tail; // last item
+  uint16_t count;
+};
+
+// ---- 2-24: expressions
+
+struct IntConstNode : ExprNode { // 2
+  uint16_t value;
+};
+
+struct StringLiteralNode : ExprNode { // 4 (5 reserved, same layout)
+  void* poolEntry;                    // the literal-pool entry
+  char* text;                         // own copy, may hold zero bytes
+  int16_t offset;                     // byte offset
+  uint16_t length;                    // bytes of text
+  StringLiteralNode* nextPart;        // the adjacent literals written before this one
+};
+
+struct StaticAddressNode : ExprNode { // 6
+  uint16_t nameId;
+  uint16_t storage;    // the symbol's storage flags
+  int16_t offset;      // byte offset
+  uint16_t classWord;  // static number, function name id or cpIndex
+  SymbolEntry* symbol; // variables only
+};
+
+struct BankIndexNode : ExprNode { // 7
+  uint16_t nameId;
+};
+
+struct IdentifierNode : ExprNode { // 8
+  SymbolEntry* symbol;
+};
+
+struct PropertyRefNode : ExprNode { // 9
+  TreeNode* property;               // the property record
+};
+
+struct MsgFieldNode : ExprNode { // 10
+  const char* routine;           // routine name
+  TreeNode* index;               // index expression
+  uint16_t flags;                // 1 array field, 2 message-tag field
+};
+
+struct ConditionalNode : ExprNode { // 11
+  TreeNode* test;
+  TreeNode* thenValue;
+  TreeNode* elseValue;
+};
+
+/// Kinds 12-17, 19-22 and the events share two leading operands; the copy relies on it.
+struct TwoOperandNode : ExprNode {
+  TreeNode* left;
+  TreeNode* right;
+};
+
+struct BinaryNode : TwoOperandNode { // 12, 17 (comma: left's value discarded)
+  uint32_t op;                       // operator code
+};
+
+struct AssignNode : TwoOperandNode { // 13-16: left the target, right the value
+  uint32_t op;                       // 2 = plain
+  uint8_t immediate;
+  uint8_t mixedWidth;
+};
+
+struct MemberNode : TwoOperandNode { // 19: left the operand, right the address base
+  uint16_t memberOffset;
+  uint32_t directBase;
+};
+
+struct CallNode : TwoOperandNode { // 20: left the callee, right the argument chain
+  uint16_t flags;
+};
+
+struct IndexNode : TwoOperandNode { // 21, 22: left the object, right the scaled index
+  uint16_t elementSize;
+  TreeNode* unscaledIndex; // 22 only: a copy of the unscaled index
+};
+
+struct UnaryNode : ExprNode { // 18, also conversions
+  TreeNode* operand;
+  uint32_t op;
+  uint8_t immediate;
+};
+
+struct BitFieldNode : ExprNode { // 23
+  TreeNode* member;              // the member access
+  uint32_t isSigned;
+  uint8_t storedConstant;
+  uint8_t width;
+  uint8_t bitOffset;
+  uint8_t mask;
+  uint8_t shift;
+};
+
+struct InlineNode : ExprNode { // 24
+  TreeNode* operand;           // optional
+  uint32_t instruction;        // instruction code
+  uint32_t immediate;          // immediate operand
+};
+
+/// Event nodes (100-118): converted to a call of the event-test routine.
+struct EventNode : TwoOperandNode { // left the callee, right the argument chain
+  union {
+    struct {
+      TreeNode* ioObject; // the IoObjectDecl, not owned
+      TreeNode* compared; // 102, 103: the compared value
+    } io;                 // 101-104
+    struct {
+      uint16_t firstNv; // 255 none
+      uint32_t isArray;
+      uint16_t lastNv;
+    } nv;               // 109-112
+    uint16_t eventWord; // others: bit 0 operand given; bits 1-7 code or number
+  };
+};
+
+// ---- 25, 26: configuration-property records (fields belong to the property pass)
+
+struct CpRecordNode : TreeNode {
+  TreeNode* initialiser;
+  void* ownedBlocks[6];  // freed with the record
+  void** ownedArrays[4]; // element arrays; arrays 0 and 1 share count 0, 2 and 3 count 1
+  uint16_t arrayCounts[2];
+};
+
+// ---- 27-41, 54, 55: types
+
+struct ArrayTypeNode : TypeNode { // 27
+  uint16_t count;                 // 0 for "[]"
+  uint16_t qualifiers;            // 0x1000 const
+  TypeNode* element;
+};
+
+struct BitFieldTypeNode : TypeNode { // 28
+  TypeNode* base;
+  uint8_t width;
+  uint8_t bitOffset;
+};
+
+struct StorageSpecNode : TypeNode { // 29
+  uint16_t storage;                 // StorageFlag
+};
+
+struct MemorySpecNode : TypeNode { // 30
+  uint16_t flags;                  // 1 offchip, 2 onchip
+};
+
+struct TagTypeNode : TypeNode { // 31 enumeration, 35 structure, 36 union
+  TreeNode* body;               // member declarations, enumerators or the member list
+  SymbolEntry* tag;             // class 11 or 12
+  uint16_t tagNameId;           // 0x3FFF untagged
+  uint16_t typedefNameId;       // 0x3FFF none
+  uint16_t qualifiers;          // 0x1000 const, 0x2000 volatile
+  uint32_t isCopy;
+  void* typeLibRecord; // 24 bytes, owned
+};
+
+struct FunctionTypeNode : TypeNode { // 32
+  TypeNode* returnType;
+  TreeNode* parameters; // declarators 52 and 44, possibly ending in 50
+  uint32_t prototype;   // 1 when the parameters are declared with types
+  uint8_t stackComputed;
+  int8_t stackEffect;
+};
+
+struct PointerTypeNode : TypeNode { // 33
+  TypeNode* target;
+  uint16_t qualifiers; // 0x1000 const, 0x2000 volatile
+};
+
+struct BasicTypeNode : TypeNode { // 34
+  uint16_t flags;                 // basic-type flags
+  void* typeLibRecord;            // 24 bytes, owned, or null
+};
+
+struct TypedefSpecNode : TypeNode { // 37
+  SymbolEntry* symbol;              // class 3 or 14, or null
+  uint16_t nameId;
+};
+
+struct MsgTagTypeNode : TypeNode { // 38
+  TypeNode* bindInfo;
+};
+
+struct NvSpecNode : TypeNode { // 39
+  TypeNode* valueType;
+  TypeNode* bindInfo;
+  char* sdString;
+  void* extra[2];
+  uint32_t changeableType;
+  uint32_t inheritsType;
+  uint8_t typeLibScope;
+  uint16_t typeLibIndex;
+  uint32_t direction; // 1 sync, 2 polled, 4 input, 8 output
+  uint16_t typedefNameId;
+  TypeNode* cpSpec;
+  uint8_t extraByte;
+};
+
+struct TimerTypeNode : TypeNode { // 40
+  uint32_t timerKind;             // 1 mtimer, 2 stimer
+  uint32_t repeating;
+};
+
+/// 41 BindInfo and 54 CpSpec: the fields follow the type head; their builders define them.
+struct BindInfoNode : TypeNode {};
+struct CpSpecNode : TypeNode {};
+
+struct FbSpecNode : TypeNode { // 55
+  TreeNode* memberBindings;    // chain of kind 58, released with the block's spec
+  TreeNode* profileCps;        // profile member list (kinds 56)
+  TreeNode* profileNvs;        // profile member list (kinds 57)
+};
+
+// ---- 43-52: declarations
+
+struct MemberEntry {
+  uint16_t nameId;
+  uint16_t offset;
+  TypeNode* type; // one reference
+};
+
+struct MemberListNode : TreeNode { // 43
+  uint16_t count;
+  uint16_t totalSize;
+  MemberEntry* members; // count entries, allocated with the node
+};
+
+struct AbstractDeclaratorNode : TreeNode { // 44
+  TreeNode* chain;                         // derived-type chain
+  uint16_t specifierFlags;
+};
+
+struct ResolvedDeclaratorNode : TreeNode { // 45
+  TypeNode* type;
+  uint16_t storage; // typedef bit removed
+  uint16_t memory;
+  uint32_t isTypedef;
+};
+
+struct DeclaratorChainNode : TreeNode { // 46 member declaration, 47 declaration list
+  TreeNode* declarators;
+};
+
+struct EnumeratorNode : TreeNode { // 48
+  SymbolEntry* symbol;
+};
+
+struct FunctionHeadNode : TreeNode { // 49
+  uint16_t nameId;
+  uint16_t storage;
+  uint16_t memory;
+  TypeNode* functionType;
+  TreeNode* oldStyleDeclarations;
+};
+
+struct InitDataNode : TreeNode { // 51
+  TreeNode* itemHead;
+  TreeNode* itemTail;
+  uint16_t itemCount;
+  uint16_t dataLength;
+  uint8_t* data; // dataLength bytes, owned
+};
+
+struct DeclaratorNode : TreeNode { // 52
+  TreeNode* chain;                 // derived-type chain
+  TreeNode* initialiser;
+  TreeNode* nvProperties; // the "nv_properties" list
+  uint16_t nameId;
+  uint16_t storage;
+};
+
+// ---- 56-82, 119-140: records of the type libraries, functional blocks and I/O objects
+
+struct ProfileCpNode : TreeNode { // 56
+  TreeNode* subTree;              // released with the record
+};
+
+/// I/O options 60, 62, 65 and 71 carry an expression; 140 an option list.
+struct IoOptionNode : TreeNode {
+  TreeNode* value;
+};
+
+/// Bind-information options 119-131.
+struct BindOptionNode : TreeNode {
+  uint32_t value;
+};
+
+/// Interrupt tasks, their sources and "__lock" (132-137): 132 owns both sub-trees, 133 and 137
+/// the first.
+struct InterruptNode : TreeNode {
+  TreeNode* first;
+  TreeNode* second;
+};
+
+// ---- 83-99: statements
+
+struct BlockNode : TreeNode { // 83; position is the closing brace
+  ScopeRecord* scope;
+  TreeNode* statements;
+  SourcePosition start; // first declaration, else first statement, else the closing brace
+};
+
+struct LoopNode : TreeNode { // 86 do, 94 while
+  TreeNode* test;
+  TreeNode* body;
+  ScopeRecord* scope;
+  uint16_t continueLabel;
+  uint16_t breakLabel;
+};
+
+struct ExprStatementNode : TreeNode { // 87; 92 return with an expression or null
+  TreeNode* expression;
+};
+
+struct ForNode : TreeNode { // 88
+  TreeNode* init;
+  TreeNode* test;
+  TreeNode* step;
+  TreeNode* body;
+  ScopeRecord* scope;
+  uint16_t labels[2];
+};
+
+struct GotoNode : TreeNode { // 89
+  SymbolEntry* label;
+};
+
+struct IfNode : TreeNode { // 90
+  TreeNode* test;
+  TreeNode* thenStatement;
+  TreeNode* elseStatement;
+};
+
+struct SwitchNode : TreeNode { // 93
+  TreeNode* expression;
+  TreeNode* body;
+  ScopeRecord* scope;
+  uint16_t breakLabel;
+};
+
+struct LabelNode : TreeNode { // 95 label, 96 case, 97 default
+  uint16_t codeLabel;
+  TreeNode* statement;
+  ScopeRecord* scope;
+  uint8_t caseValue; // 96 only
+};
+
+struct WhenNode : TreeNode { // 98 with priority, 99
+  TreeNode* event;
+  uint32_t word;        // 0
+  uint16_t codeAddress; // 0xFD00 until code is generated
+  uint32_t clauseFlag;
+};
+
+// ---- allocation and position
+
+/// A zeroed node of `size` bytes with the kind and file index 255.
+TreeNode* NewNode(uint32_t kind, uint32_t size);
+/// NewNode with reference count 1.
+TypeNode* NewTypeNode(uint32_t kind, uint32_t size);
+/// NewNode with value class 7.
+ExprNode* NewExprNode(uint32_t kind, uint32_t size);
+template <typename T> T* NewNodeT(uint32_t kind) {
+  return static_cast<T*>(NewNode(kind, sizeof(T)));
+}
+/// Copies the position into the node when both are present; returns the node.
+TreeNode* SetPosition(TreeNode* node, const SourcePosition* position);
+/// Copies another node's position when that node is present.
+void CopyPosition(TreeNode* node, const TreeNode* from);
+/// True for the type kinds 27-41, 54 and 55.
+bool IsTypeKind(uint32_t kind);
+/// True for the kinds with an expression head.
+bool IsExprKind(uint32_t kind);
+inline uint8_t ValueClassOf(const ExprNode* node) {
+  return node->attribute & ATTR_CLASS_MASK;
+}
+
+// ---- lists and chains
+
+/// A list of the one item (count 0 for none), positioned at it.
+ListNode* NewList(TreeNode* item);
+/// Links the chain after the list's tail; with no list, a new list of the chain.
+ListNode* AppendToList(ListNode* list, TreeNode* chain);
+/// The list's item chain; the list node is freed. A node that is not a list is trap 103.
+TreeNode* TakeListItems(TreeNode* list);
+/// Removes and returns the first node of the chain, with its next field cleared.
+TreeNode* DetachFirst(TreeNode** chain);
+/// Nodes on the chain.
+uint16_t ChainLength(const TreeNode* chain);
+
+// ---- type references
+
+TypeNode* AddTypeRef(TypeNode* type);
+/// Drops a reference from a nonzero count; returns the new count, 1 for null.
+uint16_t ReleaseTypeRef(TypeNode* type);
+/// The member list of a structure or union type, through its tag when it has one.
+MemberListNode* GetMemberList(TypeNode* type);
+
+// ---- statements
+
+BlockNode* MakeBlock(const SourcePosition* closingBrace, ListNode* statements, ScopeRecord* scope,
+                     const SourcePosition* firstDeclaration);
+TreeNode* MakeJumpStatement(const SourcePosition* position, uint32_t kind); // 84 or 85
+TreeNode* MakeEmptyStatement(const SourcePosition* position);
+ExprStatementNode* MakeReturnStatement(const SourcePosition* position, TreeNode* expression);
+/// Finds or declares the label in the function scope and marks it referenced.
+GotoNode* MakeGotoStatement(const SourcePosition* position, uint16_t nameId);
+IfNode* MakeIfStatement(const SourcePosition* position, TreeNode* test, TreeNode* thenStatement);
+IfNode* AttachElse(IfNode* ifNode, TreeNode* elseStatement);
+/// An "if" with neither branch becomes an expression statement of its test.
+TreeNode* FinishIf(IfNode* ifNode);
+LoopNode* MakeLoopStatement(const SourcePosition* position, uint32_t kind, TreeNode* test,
+                            TreeNode* body); // 86 or 94
+ForNode* MakeForStatement(const SourcePosition* position, TreeNode* init, TreeNode* test,
+                          TreeNode* step);
+ForNode* AttachForBody(ForNode* forNode, TreeNode* body);
+SwitchNode* MakeSwitchStatement(const SourcePosition* position, TreeNode* expression,
+                                TreeNode* body);
+/// Declares the label and points its symbol at the node.
+LabelNode* MakeLabelStatement(const SourcePosition* position, uint16_t nameId);
+/// Error 217 for values from 256 to 0xFF80; keeps the low byte.
+LabelNode* MakeCaseLabel(const SourcePosition* position, TreeNode* constant);
+LabelNode* MakeDefaultLabel(const SourcePosition* position);
+LabelNode* AttachLabelledStatement(LabelNode* label, TreeNode* statement);
+/// A body that is an empty statement on the owner's file and line is freed: null results.
+TreeNode* DropEmptyBody(TreeNode* body, const TreeNode* owner);
+/// Kind 87 around the expression after its value is discarded; null when nothing is left.
+TreeNode* MakeExprStatement(TreeNode* expression);
+
+// ---- other services
+
+/// Mode bit 1: free the old node; mode bit 2: move the old node's type and value class over.
+constexpr uint32_t kReplaceFreeOld = 1;
+constexpr uint32_t kReplaceTakeType = 2;
+TreeNode* ReplaceNode(TreeNode* newNode, TreeNode* oldNode, uint32_t mode);
+/// Error 218 in plain-C mode; true when the construct is allowed.
+bool CheckExtensionAllowed(const SourcePosition* position);
+/// A deep copy of an expression and its next chain; a kind it cannot copy is trap 132.
+TreeNode* CopyExprTree(const TreeNode* node);
+/// Releases the chain at *node and nulls the pointer.
+void FreeTree(TreeNode** node);
+template <typename T> void FreeTreeT(T** node) {
+  TreeNode* p = *node;
+  FreeTree(&p);
+  *node = nullptr;
+}
