@@ -1,33 +1,457 @@
-// Symbols and scopes.
+// Symbols and scopes: declaration with its redeclaration rules, lookup, the scope stack, the
+// unused-name warnings and the release of symbols.
 #include "modcomp/symbols.h"
 
-#include "modcomp/state.h"
+#include <string.h>
 
-SymbolEntry* DeclareSymbol(const SourcePosition*, uint16_t, uint16_t) {
+#include "modcomp/state.h"
+#include "modcomp/tree.h"
+
+namespace {
+
+constexpr char kOverrideName[] = "get_nv_length_override";
+constexpr uint16_t kFileScopeId = 1;
+
+bool ChipMode() {
+  return !InInterfaceMode();
+}
+
+const char* NameText(uint16_t nameId) {
+  NameEntry* entry = NameAt(nameId);
+  return entry && entry->text ? entry->text : "";
+}
+
+bool IsOverrideName(uint16_t nameId) {
+  return strcmp(NameText(nameId), kOverrideName) == 0;
+}
+
+/// Classes that share the namespace of ordinary identifiers for the same-scope test.
+bool InOrdinaryNamespace(uint16_t symbolClass) {
+  return symbolClass == SYM_TYPEDEF || symbolClass == SYM_VARIABLE || symbolClass == SYM_FUNCTION ||
+         symbolClass == SYM_ENUM_CONSTANT || symbolClass == SYM_TYPELIB_TYPE;
+}
+
+bool IsTagClass(uint16_t symbolClass) {
+  return symbolClass == SYM_ENUM_TAG || symbolClass == SYM_STRUCT_TAG;
+}
+
+/// The namespace kind a new entry of the class gives its name; NS_NONE for "unchanged".
+uint32_t KindOfClass(uint16_t symbolClass) {
+  switch (symbolClass) {
+  case SYM_MACRO:
+    return NS_MACRO;
+  case SYM_TYPEDEF:
+  case SYM_TYPELIB_TYPE:
+    return NS_TYPE_NAME;
+  case SYM_CP_FAMILY:
+    return NS_CP_FAMILY;
+  case SYM_LABEL:
+  case SYM_ENUM_TAG:
+  case SYM_STRUCT_TAG:
+    return NS_NONE;
+  default:
+    return NS_IDENTIFIER;
+  }
+}
+
+/// The first entry on the chain from `from` whose class is in the mask (bit per class).
+SymbolEntry* FirstOfClasses(SymbolEntry* from, uint32_t classMask) {
+  for (SymbolEntry* e = from; e; e = e->older)
+    if (classMask & (1u << SymbolClassOf(e)))
+      return e;
   return nullptr;
 }
-SymbolEntry* LookupSymbol(const char*, uint16_t) {
-  return nullptr;
+
+constexpr uint32_t Bit(uint16_t symbolClass) {
+  return 1u << symbolClass;
 }
-SymbolEntry* FindSymbolOfClass(uint16_t, uint16_t) {
-  return nullptr;
+
+/// Where a label goes: the outermost scope inside the file scope, the function's own.
+ScopeRecord* FunctionScope() {
+  ScopeRecord* s = gState.symbols.current;
+  if (!s || s->id <= kFileScopeId)
+    return s;
+  while (s->parent && s->parent->id > kFileScopeId)
+    s = s->parent;
+  return s;
 }
-ScopeRecord* PushScope(FunctionHeadNode*) {
-  return nullptr;
+
+ScopeRecord* ScopeForClass(uint16_t symbolClass) {
+  switch (symbolClass) {
+  case SYM_MACRO:
+  case SYM_FUNCTION:
+  case SYM_TYPELIB_TYPE:
+    return OuterScope();
+  case SYM_LABEL:
+    return FunctionScope();
+  default:
+    return gState.symbols.current;
+  }
 }
-ScopeRecord* PopScope() {
-  return nullptr;
+
+void AppendToScope(ScopeRecord* scope, SymbolEntry* symbol) {
+  ScopeCell* cell = static_cast<ScopeCell*>(MemAllocZero(sizeof(ScopeCell)));
+  cell->symbol = symbol;
+  if (scope->last)
+    scope->last->next = cell;
+  else
+    scope->first = cell;
+  scope->last = cell;
 }
-void EndFileScope() {}
-void RecomputeNamespaceKind(uint16_t) {}
-void ReleaseScope(ScopeRecord*, bool) {}
-void ReleaseSymbol(SymbolEntry*, bool) {}
-void WarnIfUnused(SymbolEntry*) {}
+
+/// Takes the entry off its name's chain; false when it is not on it.
+bool TakeOffChain(SymbolEntry* symbol) {
+  NameEntry* name = NameAt(symbol->nameId);
+  if (!name)
+    return false;
+  for (SymbolEntry** link = &name->newest; *link; link = &(*link)->older) {
+    if (*link == symbol) {
+      *link = symbol->older;
+      symbol->older = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ReportConflict(const SourcePosition* position, SymbolEntry* concerned, uint16_t nameId) {
+  int number = concerned && (concerned->classWord & SYM_HIDDEN) ? 307 : 314;
+  ReportMessageArgs(MSG_ERROR, number, position, NameText(nameId));
+}
+
+/// The class-specific test: the found entry and whether it conflicts.
+SymbolEntry* ClassTest(SymbolEntry* newest, uint16_t symbolClass, uint16_t scopeId,
+                       bool* conflict) {
+  *conflict = false;
+  SymbolEntry* found;
+  switch (symbolClass) {
+  case SYM_LABEL:
+    found = FirstOfClasses(newest, Bit(SYM_LABEL));
+    *conflict = found && found->node;
+    return found;
+  case SYM_VARIABLE:
+  case SYM_FUNCTION:
+  case SYM_FBLOCK:
+    found = FirstOfClasses(newest, Bit(SYM_VARIABLE) | Bit(SYM_FUNCTION) | Bit(SYM_FBLOCK));
+    *conflict = found && (symbolClass == SYM_FBLOCK || SymbolClassOf(found) != symbolClass);
+    return found;
+  case SYM_CP_FAMILY:
+    found = FirstOfClasses(newest, Bit(SYM_CP_FAMILY) | Bit(SYM_VARIABLE));
+    *conflict = found && SymbolClassOf(found) == SYM_VARIABLE;
+    return found;
+  default:
+    break;
+  }
+  bool ordinary = InOrdinaryNamespace(symbolClass) ||
+                  (symbolClass >= SYM_IO_OBJECT && symbolClass <= SYM_TIMER);
+  SymbolEntry* e = newest;
+  for (; e && e->scopeId == scopeId; e = e->older) {
+    uint16_t c = SymbolClassOf(e);
+    if (c == symbolClass || (ordinary && InOrdinaryNamespace(c)) ||
+        (IsTagClass(symbolClass) && IsTagClass(c))) {
+      *conflict = true;
+      return e;
+    }
+  }
+  return e;
+}
+
+void WarnIfHiding(const SourcePosition* position, SymbolEntry* found, uint16_t nameId) {
+  SymbolEntry* hidden =
+      FirstOfClasses(found, Bit(SYM_FUNCTION) | Bit(SYM_ENUM_CONSTANT) | Bit(SYM_LABEL));
+  if (!hidden)
+    return;
+  int number = SymbolClassOf(hidden) == SYM_FUNCTION        ? 311
+               : SymbolClassOf(hidden) == SYM_ENUM_CONSTANT ? 312
+                                                            : 313;
+  ReportMessageArgs(MSG_WARNING, number, position, NameText(nameId));
+}
+
+ScopeRecord* FileScope() {
+  ScopeRecord* s = gState.symbols.current;
+  while (s && s->id > kFileScopeId)
+    s = s->parent;
+  return s && s->id == kFileScopeId ? s : nullptr;
+}
+
+/// The storage flags of variables and functions; other classes have none.
+uint16_t StorageOf(const SymbolEntry* symbol) {
+  switch (SymbolClassOf(symbol)) {
+  case SYM_VARIABLE:
+    return symbol->data.variable.storage;
+  case SYM_FUNCTION:
+    return symbol->data.function.storage;
+  default:
+    return 0;
+  }
+}
+
+void FreeCells(ScopeRecord* scope, bool releaseSymbols, bool force) {
+  ScopeCell* cell = scope->first;
+  while (cell) {
+    ScopeCell* next = cell->next;
+    if (releaseSymbols)
+      ReleaseSymbol(cell->symbol, force);
+    MemFreeT(&cell);
+    cell = next;
+  }
+  scope->first = scope->last = nullptr;
+}
+
+} // namespace
+
+SymbolEntry* DeclareSymbol(const SourcePosition* position, uint16_t nameId, uint16_t symbolClass) {
+  NameEntry* name = nameId == kNoName ? nullptr : NameAt(nameId);
+  if (!name)
+    return nullptr;
+  SymbolState& st = gState.symbols;
+  ScopeRecord* scope = ScopeForClass(symbolClass);
+  uint16_t scopeId = scope ? scope->id : kFileScopeId;
+
+  // Macros, protected classes and predefined names end the declaration at once.
+  SymbolEntry* newest = name->newest;
+  bool blocked = name->namespaceKind == NS_MACRO;
+  if (!blocked && newest && !IsOverrideName(nameId)) {
+    uint16_t c = SymbolClassOf(newest);
+    blocked = (!IsTagClass(symbolClass) && c >= SYM_IO_OBJECT && c <= SYM_TIMER) ||
+              (newest->scopeId == 0 && scopeId != 0);
+  }
+  if (blocked) {
+    ReportConflict(position, newest, nameId);
+    return nullptr;
+  }
+
+  bool conflict;
+  SymbolEntry* found = ClassTest(newest, symbolClass, scopeId, &conflict);
+  if (conflict) {
+    ReportConflict(position, found, nameId);
+    return nullptr;
+  }
+  if (found) {
+    if (symbolClass == SYM_LABEL || symbolClass == SYM_FUNCTION || symbolClass == SYM_CP_FAMILY)
+      return found;
+    if (symbolClass == SYM_VARIABLE && found->scopeId == scopeId)
+      return found;
+    WarnIfHiding(position, found, nameId);
+  }
+
+  SymbolEntry* symbol = static_cast<SymbolEntry*>(MemAllocZero(sizeof(SymbolEntry)));
+  symbol->older = name->newest;
+  name->newest = symbol;
+  symbol->nameId = nameId;
+  symbol->classWord = static_cast<uint16_t>(symbolClass | (st.hiddenInForce ? SYM_HIDDEN : 0));
+  symbol->scopeId = scopeId;
+  if (scope)
+    AppendToScope(scope, symbol);
+  if (uint32_t kind = KindOfClass(symbolClass))
+    name->namespaceKind = kind;
+  return symbol;
+}
+
+SymbolEntry* FindSymbolOfClass(uint16_t nameId, uint16_t symbolClass) {
+  NameEntry* name = nameId == kNoName ? nullptr : NameAt(nameId);
+  return name ? FirstOfClasses(name->newest, Bit(symbolClass)) : nullptr;
+}
+
+SymbolEntry* LookupSymbol(const char* name, uint16_t symbolClass) {
+  return FindSymbolOfClass(FindName(name), symbolClass);
+}
+
 ScopeRecord* OuterScope() {
-  return nullptr;
+  ScopeRecord* s = gState.symbols.current;
+  while (s && s->id > kFileScopeId)
+    s = s->parent;
+  return s;
 }
-void BeginFunctionDefinition(FunctionHeadNode*) {}
-void OpenFileScope() {}
-void CloseFileScopePass() {}
-void FreeAllScopes() {}
-void FreeNameSymbols(unsigned) {}
+
+ScopeRecord* PushScope(FunctionHeadNode* definition) {
+  SymbolState& st = gState.symbols;
+  if (!definition && st.current && st.current->bodyPending) {
+    st.current->bodyPending = 0;
+    return st.current;
+  }
+  ScopeRecord* scope = static_cast<ScopeRecord*>(MemAllocZero(sizeof(ScopeRecord)));
+  scope->parent = st.current;
+  scope->id = st.nextScopeId++;
+  scope->resultClass = VC_UNTYPED;
+  st.current = scope;
+  if (definition && definition->kind == NK_FUNCTION_HEAD) {
+    scope->bodyPending = 1;
+    BeginFunctionDefinition(definition);
+    const TypeNode* type = definition->functionType;
+    if (type && type->kind == NK_FUNCTION_TYPE) {
+      for (const TreeNode* p = static_cast<const FunctionTypeNode*>(type)->parameters; p;
+           p = p->next)
+        if (p->kind == NK_ELLIPSIS)
+          scope->varArgs = 1;
+    }
+    if (IsOverrideName(definition->nameId))
+      st.overrideScopeId = scope->id;
+  }
+  return scope;
+}
+
+ScopeRecord* PopScope() {
+  SymbolState& st = gState.symbols;
+  ScopeRecord* scope = st.current;
+  if (!scope)
+    return nullptr;
+  st.current = scope->parent;
+  for (ScopeCell* cell = scope->first; cell; cell = cell->next) {
+    WarnIfUnused(cell->symbol);
+    TakeOffChain(cell->symbol);
+    RecomputeNamespaceKind(cell->symbol->nameId);
+  }
+  if (scope->id == st.overrideScopeId)
+    st.overrideScopeId = kNoScope;
+  if (ChipMode() && st.writeScopeDebug &&
+      (scope->first || !scope->parent || scope->parent->id == kFileScopeId))
+    st.writeScopeDebug(scope);
+  return scope;
+}
+
+void WarnIfUnused(SymbolEntry* symbol) {
+  if (!symbol || !ChipMode() || (symbol->classWord & SYM_REFERENCED))
+    return;
+  uint16_t c = SymbolClassOf(symbol);
+  if (c != SYM_LABEL && !(c >= SYM_IO_OBJECT && c <= SYM_FUNCTION) && c != SYM_CP_FAMILY)
+    return;
+  if (gState.codegen.imageExtensions[EXT_NV_LENGTH_OVERRIDE] && IsOverrideName(symbol->nameId))
+    return;
+  ReportMessageArgs(MSG_WARNING, 310, nullptr, NameText(symbol->nameId));
+}
+
+void EndFileScope() {
+  ScopeRecord* scope = FileScope();
+  if (!scope)
+    return;
+  if (ChipMode() && gState.symbols.writeScopeDebug)
+    gState.symbols.writeScopeDebug(scope);
+  unsigned walked = 0;
+  for (ScopeCell* cell = scope->first; cell && gState.diag.worstLevel < MSG_SEVERE;
+       cell = cell->next) {
+    uint16_t storage = StorageOf(cell->symbol);
+    bool check =
+        gState.names.plainC ? (storage & STORAGE_STATIC) != 0 : (storage & STORAGE_EXTERN) == 0;
+    if (check)
+      WarnIfUnused(cell->symbol);
+    if (++walked % 10 == 0)
+      PollCancel();
+  }
+}
+
+void RecomputeNamespaceKind(uint16_t nameId) {
+  NameEntry* name = nameId == kNoName ? nullptr : NameAt(nameId);
+  if (!name)
+    return;
+  name->namespaceKind = NS_NONE;
+  for (SymbolEntry* e = name->newest; e; e = e->older) {
+    if (uint32_t kind = KindOfClass(SymbolClassOf(e))) {
+      name->namespaceKind = kind;
+      return;
+    }
+  }
+}
+
+bool UnlinkSymbol(SymbolEntry* symbol) {
+  if (!symbol || !TakeOffChain(symbol))
+    return false;
+  for (ScopeRecord* s = gState.symbols.current; s; s = s->parent) {
+    if (s->id != symbol->scopeId)
+      continue;
+    ScopeCell* before = nullptr;
+    for (ScopeCell* cell = s->first; cell; before = cell, cell = cell->next) {
+      if (cell->symbol != symbol)
+        continue;
+      (before ? before->next : s->first) = cell->next;
+      if (s->last == cell)
+        s->last = before;
+      MemFreeT(&cell);
+      break;
+    }
+    break;
+  }
+  RecomputeNamespaceKind(symbol->nameId);
+  return true;
+}
+
+void ReleaseScope(ScopeRecord* scope, bool keepSymbols) {
+  if (!scope)
+    return;
+  FreeCells(scope, !keepSymbols, false);
+  MemFreeT(&scope);
+}
+
+void ReleaseSymbol(SymbolEntry* symbol, bool force) {
+  if (!symbol)
+    return;
+  uint16_t c = SymbolClassOf(symbol);
+  if (c == SYM_MACRO) {
+    MacroSegment* segment = symbol->macroBody;
+    while (segment) {
+      MacroSegment* next = segment->next;
+      if (segment->text)
+        MemFreeT(&segment->text);
+      MemFreeT(&segment);
+      segment = next;
+    }
+    symbol->macroBody = nullptr;
+  } else if (c == SYM_VARIABLE && (symbol->data.variable.storage & STORAGE_STATIC) && !force) {
+    return; // the image tables still reach it
+  }
+  MemFreeT(&symbol);
+}
+
+void BeginFunctionDefinition(FunctionHeadNode* head) {
+  const TypeNode* type = head ? head->functionType : nullptr;
+  if (!type || type->kind != NK_FUNCTION_TYPE)
+    return;
+  for (TreeNode* p = static_cast<const FunctionTypeNode*>(type)->parameters; p; p = p->next) {
+    if (p->kind != NK_DECLARATOR)
+      continue;
+    DeclaratorNode* d = static_cast<DeclaratorNode*>(p);
+    SymbolEntry* symbol = DeclareSymbol(&d->position, d->nameId, SYM_VARIABLE);
+    if (!symbol)
+      continue;
+    symbol->data.variable.storage = STORAGE_AUTO | STORAGE_PARAMETER;
+    if (d->chain && IsTypeKind(d->chain->kind))
+      symbol->type = AddTypeRef(static_cast<TypeNode*>(d->chain));
+  }
+}
+
+void OpenFileScope() {
+  SymbolState& st = gState.symbols;
+  if (st.current)
+    return;
+  st.nextScopeId = 0;
+  st.overrideScopeId = kNoScope;
+  PushScope(nullptr);
+}
+
+void CloseFileScopePass() {
+  EndFileScope();
+}
+
+void FreeAllScopes() {
+  SymbolState& st = gState.symbols;
+  while (ScopeRecord* scope = st.current) {
+    st.current = scope->parent;
+    for (ScopeCell* cell = scope->first; cell; cell = cell->next) {
+      TakeOffChain(cell->symbol);
+      RecomputeNamespaceKind(cell->symbol->nameId);
+    }
+    FreeCells(scope, true, true);
+    MemFreeT(&scope);
+  }
+}
+
+void FreeNameSymbols(unsigned nameId) {
+  NameEntry* name = nameId < kNoName ? NameAt(static_cast<uint16_t>(nameId)) : nullptr;
+  if (!name)
+    return;
+  while (SymbolEntry* symbol = name->newest) {
+    name->newest = symbol->older;
+    ReleaseSymbol(symbol, true);
+  }
+  name->namespaceKind = NS_NONE;
+}

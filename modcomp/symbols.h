@@ -170,6 +170,9 @@ ScopeRecord* PopScope();
 void EndFileScope();
 /// Sets the name's namespace kind from its chain.
 void RecomputeNamespaceKind(uint16_t nameId);
+/// Takes the entry off its name's chain and its open scope's list (#undef); the caller
+/// releases it. False when it was not on the chain.
+bool UnlinkSymbol(SymbolEntry* symbol);
 /// Frees the scope's cells, their symbols unless `keepSymbols`, and the record.
 void ReleaseScope(ScopeRecord* scope, bool keepSymbols);
 /// Frees a symbol; a static variable stays unless `force`.

@@ -1,7 +1,386 @@
-// The parse tree: allocation, lists, statements, replacement, copy and release.
+// The parse tree: allocation, lists and chains, type references, the statement constructors,
+// node replacement, the deep copy of expressions and the release of whole trees.
 #include "modcomp/tree.h"
 
+#include <stdio.h>
+#include <string.h>
+
 #include "modcomp/state.h"
+
+namespace {
+
+template <typename T> T* As(TreeNode* node) {
+  return static_cast<T*>(node);
+}
+template <typename T> const T* As(const TreeNode* node) {
+  return static_cast<const T*>(node);
+}
+
+void FreeNode(TreeNode* node) {
+  MemFreeT(&node);
+}
+
+void ReleaseType(TypeNode** type) {
+  FreeTreeT(type);
+}
+
+bool IsEventKind(uint32_t kind) {
+  return kind >= NK_EVENT_FIRST && kind <= NK_EVENT_LAST;
+}
+
+/// The record size of the kinds that CopyExprTree copies; 0 for the kinds it cannot copy.
+uint32_t CopyableSize(uint32_t kind) {
+  switch (kind) {
+  case NK_LIST:
+    return sizeof(ListNode);
+  case NK_INT_CONSTANT:
+    return sizeof(IntConstNode);
+  case NK_STRING:
+    return sizeof(StringLiteralNode);
+  case NK_STATIC_ADDRESS:
+    return sizeof(StaticAddressNode);
+  case NK_IDENTIFIER:
+    return sizeof(IdentifierNode);
+  case NK_PROPERTY_REF:
+    return sizeof(PropertyRefNode);
+  case NK_MSG_FIELD:
+    return sizeof(MsgFieldNode);
+  case NK_CONDITIONAL:
+    return sizeof(ConditionalNode);
+  case NK_BINARY:
+  case NK_COMMA:
+    return sizeof(BinaryNode);
+  case NK_ASSIGN_DISCARDED:
+  case NK_ASSIGN:
+  case NK_STRUCT_ASSIGN:
+  case NK_STRUCT_ASSIGN_DISCARDED:
+    return sizeof(AssignNode);
+  case NK_UNARY:
+    return sizeof(UnaryNode);
+  case NK_MEMBER:
+    return sizeof(MemberNode);
+  case NK_CALL:
+    return sizeof(CallNode);
+  case NK_INDEX:
+  case NK_NV_INDEX:
+    return sizeof(IndexNode);
+  case NK_BIT_FIELD:
+    return sizeof(BitFieldNode);
+  case NK_INLINE:
+    return sizeof(InlineNode);
+  case NK_INIT_DATA:
+    return sizeof(InitDataNode);
+  default:
+    return IsEventKind(kind) && kind != NK_EVENT_RESET ? sizeof(EventNode) : 0;
+  }
+}
+
+TreeNode* LastOf(TreeNode* chain) {
+  while (chain && chain->next)
+    chain = chain->next;
+  return chain;
+}
+
+/// Copies one node (not its next chain) with its operand children.
+TreeNode* CopyOne(const TreeNode* node) {
+  uint32_t size = CopyableSize(node->kind);
+  if (!size) {
+    printf("TRAP 132 - %u\n", node->kind);
+    ReportTrap(132);
+    return nullptr;
+  }
+  TreeNode* copy = static_cast<TreeNode*>(MemAlloc(size));
+  memcpy(copy, node, size);
+  copy->next = nullptr;
+  switch (node->kind) {
+  case NK_LIST: {
+    ListNode* list = As<ListNode>(copy);
+    list->head = CopyExprTree(list->head);
+    list->tail = LastOf(list->head);
+    list->count = ChainLength(list->head);
+    return copy;
+  }
+  case NK_INIT_DATA: {
+    InitDataNode* data = As<InitDataNode>(copy);
+    data->itemHead = data->itemTail = nullptr;
+    data->itemCount = 0;
+    if (data->data) {
+      uint8_t* bytes = static_cast<uint8_t*>(MemAlloc(data->dataLength ? data->dataLength : 1));
+      memcpy(bytes, As<InitDataNode>(node)->data, data->dataLength);
+      data->data = bytes;
+    }
+    return copy;
+  }
+  case NK_STRING: {
+    StringLiteralNode* s = As<StringLiteralNode>(copy);
+    if (s->length && s->text) {
+      char* text = static_cast<char*>(MemAlloc(s->length));
+      memcpy(text, s->text, s->length);
+      s->text = text;
+    } else {
+      s->text = nullptr;
+    }
+    s->nextPart = static_cast<StringLiteralNode*>(CopyExprTree(s->nextPart));
+    break;
+  }
+  case NK_MSG_FIELD:
+    As<MsgFieldNode>(copy)->index = CopyExprTree(As<MsgFieldNode>(copy)->index);
+    break;
+  case NK_CONDITIONAL: {
+    ConditionalNode* c = As<ConditionalNode>(copy);
+    c->test = CopyExprTree(c->test);
+    c->thenValue = CopyExprTree(c->thenValue);
+    c->elseValue = CopyExprTree(c->elseValue);
+    break;
+  }
+  case NK_UNARY:
+    As<UnaryNode>(copy)->operand = CopyExprTree(As<UnaryNode>(copy)->operand);
+    break;
+  case NK_BIT_FIELD:
+    As<BitFieldNode>(copy)->member = CopyExprTree(As<BitFieldNode>(copy)->member);
+    break;
+  default:
+    break;
+  }
+  if ((node->kind >= NK_BINARY && node->kind <= NK_COMMA) ||
+      (node->kind >= NK_MEMBER && node->kind <= NK_NV_INDEX) || IsEventKind(node->kind)) {
+    TwoOperandNode* two = As<TwoOperandNode>(copy);
+    two->left = CopyExprTree(two->left);
+    two->right = CopyExprTree(two->right);
+  }
+  if (node->kind == NK_NV_INDEX)
+    As<IndexNode>(copy)->unscaledIndex = CopyExprTree(As<IndexNode>(copy)->unscaledIndex);
+  // The compared value of an io_changes event is owned by the event, so the copy needs its own.
+  if (node->kind >= NK_EVENT_IO_CHANGES && node->kind <= NK_EVENT_IO_UPDATE)
+    As<EventNode>(copy)->io.compared = CopyExprTree(As<EventNode>(copy)->io.compared);
+  AddTypeRef(As<ExprNode>(copy)->type);
+  return copy;
+}
+
+/// Releases what one node owns besides its next chain; false when the node itself must stay.
+bool ReleaseChildren(TreeNode* node) {
+  uint32_t kind = node->kind;
+  if (kind < NK_LIST || kind > NK_LAST || kind == 3 || kind == 42 || kind == 53)
+    return false;
+  if (IsTypeKind(kind)) {
+    TypeNode* type = As<TypeNode>(node);
+    // A block's bindings and profile lists go with its last reference, not with any earlier
+    // owner's: the block's symbol still reads them.
+    if (ReleaseTypeRef(type) == 0 && kind == NK_FB_SPEC) {
+      FbSpecNode* fb = As<FbSpecNode>(node);
+      FreeTree(&fb->memberBindings);
+      FreeTree(&fb->profileCps);
+      FreeTree(&fb->profileNvs);
+    }
+    return false;
+  }
+  if (IsExprKind(kind))
+    ReleaseType(&As<ExprNode>(node)->type);
+  switch (kind) {
+  case NK_LIST:
+    FreeTree(&As<ListNode>(node)->head);
+    break;
+  case NK_STRING:
+  case NK_STRING_RESERVED: {
+    StringLiteralNode* s = As<StringLiteralNode>(node);
+    if (s->text)
+      MemFreeT(&s->text);
+    FreeTreeT(&s->nextPart);
+    break;
+  }
+  case NK_MSG_FIELD:
+    FreeTree(&As<MsgFieldNode>(node)->index);
+    break;
+  case NK_CONDITIONAL: {
+    ConditionalNode* c = As<ConditionalNode>(node);
+    FreeTree(&c->test);
+    FreeTree(&c->thenValue);
+    FreeTree(&c->elseValue);
+    break;
+  }
+  case NK_BINARY:
+  case NK_ASSIGN_DISCARDED:
+  case NK_ASSIGN:
+  case NK_STRUCT_ASSIGN:
+  case NK_STRUCT_ASSIGN_DISCARDED:
+  case NK_COMMA:
+  case NK_CALL:
+  case NK_INDEX:
+  case NK_NV_INDEX:
+    FreeTree(&As<TwoOperandNode>(node)->left);
+    FreeTree(&As<TwoOperandNode>(node)->right);
+    if (kind == NK_NV_INDEX)
+      FreeTree(&As<IndexNode>(node)->unscaledIndex);
+    break;
+  case NK_UNARY:
+    FreeTree(&As<UnaryNode>(node)->operand);
+    break;
+  case NK_MEMBER:
+    FreeTree(&As<MemberNode>(node)->left); // the address base is not owned
+    break;
+  case NK_BIT_FIELD:
+    FreeTree(&As<BitFieldNode>(node)->member);
+    break;
+  case NK_CP_UNRESOLVED:
+    FreeTree(&As<CpRecordNode>(node)->initialiser);
+    break;
+  case NK_CP_RECORD: {
+    CpRecordNode* cp = As<CpRecordNode>(node);
+    for (void*& block : cp->ownedBlocks)
+      if (block)
+        MemFree(&block);
+    for (int i = 0; i < 4; ++i) {
+      if (!cp->ownedArrays[i])
+        continue;
+      for (uint16_t e = 0; e < cp->arrayCounts[i / 2]; ++e)
+        if (cp->ownedArrays[i][e])
+          MemFree(&cp->ownedArrays[i][e]);
+      MemFreeT(&cp->ownedArrays[i]);
+    }
+    FreeTree(&cp->initialiser);
+    break;
+  }
+  case NK_MEMBER_LIST: {
+    MemberListNode* list = As<MemberListNode>(node);
+    for (uint16_t i = 0; list->members && i < list->count; ++i)
+      ReleaseType(&list->members[i].type);
+    break;
+  }
+  case NK_ABSTRACT_DECLARATOR:
+    FreeTree(&As<AbstractDeclaratorNode>(node)->chain);
+    break;
+  case NK_RESOLVED_DECLARATOR:
+    ReleaseType(&As<ResolvedDeclaratorNode>(node)->type);
+    break;
+  case NK_MEMBER_DECLARATION:
+  case NK_DECLARATION_LIST:
+    FreeTree(&As<DeclaratorChainNode>(node)->declarators);
+    break;
+  case NK_FUNCTION_HEAD:
+    ReleaseType(&As<FunctionHeadNode>(node)->functionType);
+    FreeTree(&As<FunctionHeadNode>(node)->oldStyleDeclarations);
+    break;
+  case NK_INIT_DATA: {
+    InitDataNode* data = As<InitDataNode>(node);
+    FreeTree(&data->itemHead);
+    data->itemTail = nullptr;
+    if (data->data)
+      MemFreeT(&data->data);
+    break;
+  }
+  case NK_DECLARATOR: {
+    DeclaratorNode* d = As<DeclaratorNode>(node);
+    FreeTree(&d->chain);
+    FreeTree(&d->initialiser);
+    FreeTree(&d->nvProperties);
+    break;
+  }
+  case NK_PROFILE_CP:
+    FreeTree(&As<ProfileCpNode>(node)->subTree);
+    break;
+  case 60:
+  case 62:
+  case 65:
+  case 71:
+  case NK_IO_OPTION_LIST:
+    FreeTree(&As<IoOptionNode>(node)->value);
+    break;
+  case NK_BLOCK: {
+    BlockNode* block = As<BlockNode>(node);
+    FreeTree(&block->statements);
+    if (block->scope)
+      ReleaseScope(block->scope, false);
+    block->scope = nullptr;
+    break;
+  }
+  case NK_DO:
+  case NK_WHILE:
+    FreeTree(&As<LoopNode>(node)->test);
+    FreeTree(&As<LoopNode>(node)->body);
+    break;
+  case NK_EXPR_STATEMENT:
+  case NK_RETURN:
+    FreeTree(&As<ExprStatementNode>(node)->expression);
+    break;
+  case NK_FOR: {
+    ForNode* f = As<ForNode>(node);
+    FreeTree(&f->init);
+    FreeTree(&f->test);
+    FreeTree(&f->step);
+    FreeTree(&f->body);
+    break;
+  }
+  case NK_IF: {
+    IfNode* i = As<IfNode>(node);
+    FreeTree(&i->test);
+    FreeTree(&i->thenStatement);
+    FreeTree(&i->elseStatement);
+    break;
+  }
+  case NK_SWITCH:
+    FreeTree(&As<SwitchNode>(node)->expression);
+    FreeTree(&As<SwitchNode>(node)->body);
+    break;
+  case NK_LABEL:
+  case NK_CASE:
+  case NK_DEFAULT:
+    FreeTree(&As<LabelNode>(node)->statement);
+    break;
+  case NK_WHEN_PRIORITY:
+  case NK_WHEN:
+    FreeTree(&As<WhenNode>(node)->event);
+    break;
+  case NK_INTERRUPT_FIRST:
+    FreeTree(&As<InterruptNode>(node)->first);
+    FreeTree(&As<InterruptNode>(node)->second);
+    break;
+  case 133:
+  case 137:
+    FreeTree(&As<InterruptNode>(node)->first);
+    break;
+  default:
+    if (IsEventKind(kind)) {
+      // The event's I/O object is the object's declaration, which its symbol keeps.
+      EventNode* e = As<EventNode>(node);
+      FreeTree(&e->left);
+      FreeTree(&e->right);
+      if (kind >= NK_EVENT_IO_CHANGES && kind <= NK_EVENT_IO_UPDATE)
+        FreeTree(&e->io.compared);
+    }
+    break;
+  }
+  return true;
+}
+
+/// The value left for an expression statement: an assignment whose value is unused becomes its
+/// discarding kind and no longer has a value.
+TreeNode* DiscardForStatement(TreeNode* expression) {
+  if (expression->kind == NK_ASSIGN)
+    expression->kind = NK_ASSIGN_DISCARDED;
+  else if (expression->kind == NK_STRUCT_ASSIGN)
+    expression->kind = NK_STRUCT_ASSIGN_DISCARDED;
+  else
+    return expression;
+  ExprNode* e = As<ExprNode>(expression);
+  e->attribute = static_cast<uint16_t>((e->attribute & ~ATTR_CLASS_MASK) | VC_NO_ARITH);
+  return expression;
+}
+
+SymbolEntry* FindLabel(uint16_t nameId) {
+  return FindSymbolOfClass(nameId, SYM_LABEL);
+}
+
+LabelNode* NewLabel(const SourcePosition* position, uint32_t kind) {
+  LabelNode* label = NewNodeT<LabelNode>(kind);
+  SetPosition(label, position);
+  label->codeLabel = kLabelNotNumbered;
+  label->scope = gState.symbols.current;
+  return label;
+}
+
+} // namespace
+
+// ---- allocation and position
 
 TreeNode* NewNode(uint32_t kind, uint32_t size) {
   TreeNode* node = static_cast<TreeNode*>(MemAllocZero(size));
@@ -9,113 +388,342 @@ TreeNode* NewNode(uint32_t kind, uint32_t size) {
   node->position.file = 255;
   return node;
 }
+
 TypeNode* NewTypeNode(uint32_t kind, uint32_t size) {
   TypeNode* node = static_cast<TypeNode*>(NewNode(kind, size));
   node->refCount = 1;
   return node;
 }
+
 ExprNode* NewExprNode(uint32_t kind, uint32_t size) {
   ExprNode* node = static_cast<ExprNode*>(NewNode(kind, size));
   node->attribute = VC_UNTYPED;
   return node;
 }
-TreeNode* SetPosition(TreeNode* node, const SourcePosition*) {
+
+TreeNode* SetPosition(TreeNode* node, const SourcePosition* position) {
+  if (node && position)
+    node->position = *position;
   return node;
 }
-void CopyPosition(TreeNode*, const TreeNode*) {}
-bool IsTypeKind(uint32_t) {
-  return false;
+
+void CopyPosition(TreeNode* node, const TreeNode* from) {
+  if (node && from)
+    node->position = from->position;
 }
-bool IsExprKind(uint32_t) {
-  return false;
+
+bool IsTypeKind(uint32_t kind) {
+  return (kind >= NK_ARRAY_TYPE && kind <= NK_BIND_INFO) || kind == NK_CP_SPEC ||
+         kind == NK_FB_SPEC;
 }
-ListNode* NewList(TreeNode*) {
-  return nullptr;
+
+bool IsExprKind(uint32_t kind) {
+  return kind == NK_INT_CONSTANT || kind == NK_STRING || kind == NK_STRING_RESERVED ||
+         (kind >= NK_STATIC_ADDRESS && kind <= NK_INLINE) || IsEventKind(kind);
 }
-ListNode* AppendToList(ListNode* list, TreeNode*) {
+
+// ---- lists and chains
+
+ListNode* NewList(TreeNode* item) {
+  ListNode* list = NewNodeT<ListNode>(NK_LIST);
+  if (item) {
+    CopyPosition(list, item);
+    list->head = list->tail = item;
+    list->count = 1;
+  }
   return list;
 }
-TreeNode* TakeListItems(TreeNode*) {
-  return nullptr;
+
+ListNode* AppendToList(ListNode* list, TreeNode* chain) {
+  if (!chain)
+    return list;
+  if (!list) {
+    // Given a whole chain, not one item: the tail and count must cover all of it.
+    list = NewList(chain);
+    list->tail = LastOf(chain);
+    list->count = ChainLength(chain);
+    return list;
+  }
+  if (list->tail) {
+    list->tail->next = chain;
+  } else {
+    list->head = chain;
+    CopyPosition(list, chain);
+  }
+  list->tail = LastOf(chain);
+  list->count = static_cast<uint16_t>(list->count + ChainLength(chain));
+  return list;
 }
-TreeNode* DetachFirst(TreeNode**) {
-  return nullptr;
+
+TreeNode* TakeListItems(TreeNode* list) {
+  if (!list)
+    return nullptr;
+  if (list->kind != NK_LIST) {
+    ReportTrap(103);
+    return nullptr;
+  }
+  TreeNode* items = As<ListNode>(list)->head;
+  FreeNode(list);
+  return items;
 }
-uint16_t ChainLength(const TreeNode*) {
-  return 0;
+
+TreeNode* DetachFirst(TreeNode** chain) {
+  TreeNode* first = chain ? *chain : nullptr;
+  if (!first)
+    return nullptr;
+  *chain = first->next;
+  first->next = nullptr;
+  return first;
 }
+
+uint16_t ChainLength(const TreeNode* chain) {
+  uint16_t n = 0;
+  for (; chain; chain = chain->next)
+    ++n;
+  return n;
+}
+
+// ---- type references
+
 TypeNode* AddTypeRef(TypeNode* type) {
+  if (type)
+    ++type->refCount;
   return type;
 }
-uint16_t ReleaseTypeRef(TypeNode*) {
-  return 1;
+
+uint16_t ReleaseTypeRef(TypeNode* type) {
+  if (!type)
+    return 1;
+  if (type->refCount)
+    --type->refCount;
+  return type->refCount;
 }
-MemberListNode* GetMemberList(TypeNode*) {
-  return nullptr;
+
+MemberListNode* GetMemberList(TypeNode* type) {
+  if (!type || (type->kind != NK_STRUCT_TYPE && type->kind != NK_UNION_TYPE))
+    return nullptr;
+  TagTypeNode* tagged = As<TagTypeNode>(type);
+  TreeNode* found = tagged->tag ? tagged->tag->node : tagged->body;
+  return found && found->kind == NK_MEMBER_LIST ? As<MemberListNode>(found) : nullptr;
 }
-BlockNode* MakeBlock(const SourcePosition*, ListNode*, ScopeRecord*, const SourcePosition*) {
-  return nullptr;
+
+// ---- statements
+
+BlockNode* MakeBlock(const SourcePosition* closingBrace, ListNode* statements, ScopeRecord* scope,
+                     const SourcePosition* firstDeclaration) {
+  BlockNode* block = NewNodeT<BlockNode>(NK_BLOCK);
+  SetPosition(block, closingBrace);
+  block->scope = scope;
+  block->statements = TakeListItems(statements);
+  if (firstDeclaration)
+    block->start = *firstDeclaration;
+  else if (block->statements)
+    block->start = block->statements->position;
+  else
+    block->start = block->position;
+  return block;
 }
-TreeNode* MakeJumpStatement(const SourcePosition*, uint32_t) {
-  return nullptr;
+
+TreeNode* MakeJumpStatement(const SourcePosition* position, uint32_t kind) {
+  return SetPosition(NewNode(kind, sizeof(TreeNode)), position);
 }
-TreeNode* MakeEmptyStatement(const SourcePosition*) {
-  return nullptr;
+
+TreeNode* MakeEmptyStatement(const SourcePosition* position) {
+  return SetPosition(NewNode(NK_EMPTY, sizeof(TreeNode)), position);
 }
-ExprStatementNode* MakeReturnStatement(const SourcePosition*, TreeNode*) {
-  return nullptr;
+
+ExprStatementNode* MakeReturnStatement(const SourcePosition* position, TreeNode* expression) {
+  ExprStatementNode* node = NewNodeT<ExprStatementNode>(NK_RETURN);
+  SetPosition(node, position);
+  node->expression = expression;
+  return node;
 }
-GotoNode* MakeGotoStatement(const SourcePosition*, uint16_t) {
-  return nullptr;
+
+GotoNode* MakeGotoStatement(const SourcePosition* position, uint16_t nameId) {
+  GotoNode* node = NewNodeT<GotoNode>(NK_GOTO);
+  SetPosition(node, position);
+  SymbolEntry* label = FindLabel(nameId);
+  if (!label)
+    label = DeclareSymbol(position, nameId, SYM_LABEL);
+  if (label)
+    label->classWord |= SYM_REFERENCED;
+  node->label = label;
+  return node;
 }
-IfNode* MakeIfStatement(const SourcePosition*, TreeNode*, TreeNode*) {
-  return nullptr;
+
+IfNode* MakeIfStatement(const SourcePosition* position, TreeNode* test, TreeNode* thenStatement) {
+  IfNode* node = NewNodeT<IfNode>(NK_IF);
+  SetPosition(node, position);
+  node->test = test;
+  node->thenStatement = thenStatement;
+  return node;
 }
-IfNode* AttachElse(IfNode* ifNode, TreeNode*) {
+
+IfNode* AttachElse(IfNode* ifNode, TreeNode* elseStatement) {
+  if (ifNode)
+    ifNode->elseStatement = elseStatement;
+  else
+    FreeTree(&elseStatement);
   return ifNode;
 }
+
 TreeNode* FinishIf(IfNode* ifNode) {
-  return ifNode;
+  if (!ifNode || ifNode->thenStatement || ifNode->elseStatement)
+    return ifNode;
+  TreeNode* test = ifNode->test;
+  ifNode->test = nullptr;
+  FreeTreeT(&ifNode);
+  return test ? MakeExprStatement(test) : nullptr;
 }
-LoopNode* MakeLoopStatement(const SourcePosition*, uint32_t, TreeNode*, TreeNode*) {
-  return nullptr;
+
+LoopNode* MakeLoopStatement(const SourcePosition* position, uint32_t kind, TreeNode* test,
+                            TreeNode* body) {
+  LoopNode* node = NewNodeT<LoopNode>(kind);
+  SetPosition(node, position);
+  node->test = test;
+  node->body = body;
+  node->scope = gState.symbols.current;
+  node->continueLabel = node->breakLabel = kLabelNotNumbered;
+  return node;
 }
-ForNode* MakeForStatement(const SourcePosition*, TreeNode*, TreeNode*, TreeNode*) {
-  return nullptr;
+
+ForNode* MakeForStatement(const SourcePosition* position, TreeNode* init, TreeNode* test,
+                          TreeNode* step) {
+  ForNode* node = NewNodeT<ForNode>(NK_FOR);
+  SetPosition(node, position);
+  node->init = init;
+  node->test = test;
+  node->step = step;
+  node->scope = gState.symbols.current;
+  node->labels[0] = node->labels[1] = kLabelNotNumbered;
+  return node;
 }
-ForNode* AttachForBody(ForNode* forNode, TreeNode*) {
+
+ForNode* AttachForBody(ForNode* forNode, TreeNode* body) {
+  if (forNode)
+    forNode->body = body;
+  else
+    FreeTree(&body);
   return forNode;
 }
-SwitchNode* MakeSwitchStatement(const SourcePosition*, TreeNode*, TreeNode*) {
-  return nullptr;
+
+SwitchNode* MakeSwitchStatement(const SourcePosition* position, TreeNode* expression,
+                                TreeNode* body) {
+  SwitchNode* node = NewNodeT<SwitchNode>(NK_SWITCH);
+  SetPosition(node, position);
+  node->expression = expression;
+  node->body = body;
+  node->scope = gState.symbols.current;
+  node->breakLabel = kLabelNotNumbered;
+  return node;
 }
-LabelNode* MakeLabelStatement(const SourcePosition*, uint16_t) {
-  return nullptr;
-}
-LabelNode* MakeCaseLabel(const SourcePosition*, TreeNode*) {
-  return nullptr;
-}
-LabelNode* MakeDefaultLabel(const SourcePosition*) {
-  return nullptr;
-}
-LabelNode* AttachLabelledStatement(LabelNode* label, TreeNode*) {
+
+LabelNode* MakeLabelStatement(const SourcePosition* position, uint16_t nameId) {
+  LabelNode* label = NewLabel(position, NK_LABEL);
+  if (SymbolEntry* symbol = DeclareSymbol(position, nameId, SYM_LABEL))
+    symbol->node = label;
   return label;
 }
-TreeNode* DropEmptyBody(TreeNode* body, const TreeNode*) {
+
+LabelNode* MakeCaseLabel(const SourcePosition* position, TreeNode* constant) {
+  LabelNode* label = NewLabel(position, NK_CASE);
+  if (!constant)
+    return label;
+  if (constant->kind != NK_INT_CONSTANT) {
+    ReportError(187, &constant->position);
+  } else {
+    uint16_t value = As<IntConstNode>(constant)->value;
+    if (value >= 256 && value <= 0xFF80)
+      ReportError(217, position);
+    label->caseValue = static_cast<uint8_t>(value);
+  }
+  FreeTree(&constant);
+  return label;
+}
+
+LabelNode* MakeDefaultLabel(const SourcePosition* position) {
+  return NewLabel(position, NK_DEFAULT);
+}
+
+LabelNode* AttachLabelledStatement(LabelNode* label, TreeNode* statement) {
+  if (label)
+    label->statement = statement;
+  else
+    FreeTree(&statement);
+  return label;
+}
+
+TreeNode* DropEmptyBody(TreeNode* body, const TreeNode* owner) {
+  if (body && owner && body->kind == NK_EMPTY && body->position.file == owner->position.file &&
+      body->position.line == owner->position.line) {
+    FreeTree(&body);
+    return nullptr;
+  }
   return body;
 }
-TreeNode* MakeExprStatement(TreeNode*) {
-  return nullptr;
+
+TreeNode* MakeExprStatement(TreeNode* expression) {
+  if (!expression)
+    return nullptr;
+  expression = DiscardForStatement(expression);
+  if (!expression)
+    return nullptr;
+  ExprStatementNode* node = NewNodeT<ExprStatementNode>(NK_EXPR_STATEMENT);
+  CopyPosition(node, expression);
+  node->expression = expression;
+  return node;
 }
-TreeNode* ReplaceNode(TreeNode* newNode, TreeNode*, uint32_t) {
+
+// ---- other services
+
+TreeNode* ReplaceNode(TreeNode* newNode, TreeNode* oldNode, uint32_t mode) {
+  if (!newNode || !oldNode || newNode == oldNode)
+    return newNode;
+  if (IsExprKind(newNode->kind) && IsExprKind(oldNode->kind)) {
+    ExprNode* to = As<ExprNode>(newNode);
+    ExprNode* from = As<ExprNode>(oldNode);
+    to->attribute |= from->attribute & ATTR_REPLACE_CARRIED;
+    if ((mode & kReplaceTakeType) && from->type) {
+      ReleaseType(&to->type);
+      to->type = from->type;
+      from->type = nullptr;
+      to->attribute =
+          static_cast<uint16_t>((to->attribute & ~ATTR_CLASS_MASK) | ValueClassOf(from));
+    }
+  }
+  newNode->next = oldNode->next;
+  oldNode->next = nullptr;
+  newNode->position = oldNode->position;
+  if (mode & kReplaceFreeOld)
+    FreeTree(&oldNode);
   return newNode;
 }
-bool CheckExtensionAllowed(const SourcePosition*) {
-  return true;
+
+bool CheckExtensionAllowed(const SourcePosition* position) {
+  if (!gState.names.plainC)
+    return true;
+  ReportError(218, position);
+  return false;
 }
-TreeNode* CopyExprTree(const TreeNode*) {
-  return nullptr;
+
+TreeNode* CopyExprTree(const TreeNode* node) {
+  TreeNode* head = nullptr;
+  TreeNode** link = &head;
+  for (; node; node = node->next) {
+    TreeNode* copy = CopyOne(node);
+    if (!copy)
+      continue;
+    *link = copy;
+    link = &copy->next;
+  }
+  return head;
 }
+
 void FreeTree(TreeNode** node) {
-  *node = nullptr;
+  if (!node)
+    return;
+  while (TreeNode* first = DetachFirst(node)) {
+    if (ReleaseChildren(first))
+      FreeNode(first);
+  }
 }
