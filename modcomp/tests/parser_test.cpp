@@ -339,5 +339,70 @@ TEST_P(ParserErrorTest, ReportsTheSyntaxErrorOnceAndReadsTheRestOfTheInput) {
 
 INSTANTIATE_TEST_SUITE_P(Errors, ParserErrorTest, ::testing::ValuesIn(kErrorCases));
 
+TEST_F(ParserTest, ATypedefNameDeclaredAgainIsAcceptedThroughTheRetries) {
+  // After "unsigned" the name is read as a second type specifier; the ',' takes it back.
+  ASSERT_TRUE(ParseText("typedef int T_id ; unsigned T_id , y ; int * T_id ;"));
+  EXPECT_TRUE(gState.parser.accepted) << Text();
+  EXPECT_EQ(gState.diag.worstLevel, MSG_FYI) << Text();
+}
+
+TEST_F(ParserTest, TheCommaRetryNeedsAnotherSpecifierBeforeTheTypedefName) {
+  ASSERT_TRUE(ParseText("T_id , y ;"));
+  EXPECT_FALSE(gState.parser.accepted);
+  EXPECT_NE(Text().find("[MDC#302]"), std::string::npos) << Text();
+}
+
+/// An expression nested `depth` parentheses deep.
+std::string Nested(int depth) {
+  std::string text = "int x = ";
+  for (int i = 0; i < depth; ++i)
+    text += "( ";
+  text += "1 ";
+  for (int i = 0; i < depth; ++i)
+    text += ") ";
+  return text + ";";
+}
+
+TEST_F(ParserTest, NestingWithinTheValueStackIsAccepted) {
+  ASSERT_TRUE(ParseText(Nested(120)));
+  EXPECT_TRUE(gState.parser.accepted) << Text();
+}
+
+TEST_F(ParserTest, AFullValueStackIsTrap50AndEndsTheCompile) {
+  EXPECT_FALSE(ParseText(Nested(200)));
+  EXPECT_NE(Text().find("***TRAP 50***"), std::string::npos) << Text();
+}
+
+TEST_F(ParserTest, AFullValueStackEndsTheParseAlsoWhenTrapsAreTolerated) {
+  gState.session.options[OPT_TOLERATETRAPS] = 1;
+  ASSERT_TRUE(ParseText(Nested(200) + " int y ;"));
+  EXPECT_NE(Text().find("***TRAP 50***"), std::string::npos) << Text();
+  EXPECT_FALSE(gState.parser.accepted);
+  EXPECT_EQ(gState.parser.depth, 0) << "values left on the stack";
+  EXPECT_EQ(gList.next, gList.tokens.size());
+}
+
+struct ModeCase {
+  const char* text;
+  bool ignored; // a construct the interface modes drop
+};
+const ModeCase kModeCases[] = {
+    {"int x ; fblock T_p { } fb ; device_properties { a = 1 } ;", false},
+    {"void f ( ) { }", true},
+    {"IO_0 output bit io ;", true},
+    {"when ( reset ) { }", true},
+    {"interrupt ( repeating ) { }", true},
+};
+
+TEST_F(ParserTest, InTheInterfaceModesMarksTheConstructsTheyDrop) {
+  ASSERT_TRUE(InInterfaceMode());
+  for (const ModeCase& c : kModeCases) {
+    gState.parser.ignoredConstruct = false;
+    ASSERT_TRUE(ParseText(c.text));
+    EXPECT_TRUE(gState.parser.accepted) << c.text << Text();
+    EXPECT_EQ(gState.parser.ignoredConstruct, c.ignored) << c.text;
+  }
+}
+
 } // namespace
 } // namespace modcomp_test
