@@ -3,6 +3,7 @@
 // "T_" are typedef names), so that the parse loop is tested apart from the lexer.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -149,7 +150,51 @@ const std::map<std::string, Spelling> kSpellings = {
     {"timing", {TK_TIMING, 0}},
     {"when", {TK_WHEN, 0}},
     {"while", {TK_WHILE, 0}},
+    {"!=", {TK_EQUALITY_OP, 229}},
+    {"<=", {TK_RELATIONAL_OP, 227}},
+    {">", {TK_RELATIONAL_OP, 228}},
+    {">=", {TK_RELATIONAL_OP, 154}},
+    {">>", {TK_SHIFT_OP, 184}},
+    {"<<=", {TK_ASSIGN_OP, 182}},
+    {"-=", {TK_ASSIGN_OP, 111}},
+    {"--", {TK_INC_DEC, 236}},
+    {"IO_1", {TK_PIN, 1}},
+    {"IO_2", {TK_PIN, 2}},
+    {"IO_3", {TK_PIN, 3}},
+    {"IO_5", {TK_PIN, 5}},
+    {"IO_8", {TK_PIN, 8}},
+    {"abs", {TK_BUILTIN_FUNCTION, 1}},
+    {"min", {TK_BUILTIN_FUNCTION, 35}},
+    {"max", {TK_BUILTIN_FUNCTION, 32}},
+    {"nv_array_index", {TK_INDEX_FUNCTION, 46}},
+    {"msg_tag_index", {TK_INDEX_FUNCTION, 44}},
+    {"numbits", {TK_IO_PARAMETER, 71}},
+    {"wink", {TK_NODE_EVENT, 115}},
+    {"flush_completes", {TK_NODE_EVENT, 100}},
+    {"by", {TK_RANGE, 102}},
+    {"msg_completes", {TK_MESSAGE_EVENT, 106}},
+    {"resp_arrives", {TK_MESSAGE_EVENT, 117}},
+    {"nv_update_completes", {TK_NV_EVENT, 109}},
+    {"nv_update_fails", {TK_NV_EVENT, 110}},
+    {"stimer", {TK_TIMER, 2}},
+    {"unackd_rpt", {TK_SERVICE, 131}},
+    {"nonauth", {TK_SERVICE, 125}},
+    {"max_rate_est", {TK_RATE, 122}},
+    {"far", {TK_STORAGE, 2048}},
+    {"volatile", {TK_QUALIFIER, 8192}},
+    {"union", {TK_STRUCT_UNION, 36}},
+    {"msg_out", {TK_MESSAGE_OBJECT, 41}},
+    {"resp_in", {TK_MESSAGE_OBJECT, 56}},
+    {"nonbind", {TK_BIND, 123}},
+    {"device_specific", {TK_CP_FLAG, 3}},
+    {"object_disabled", {TK_CP_FLAG, 5}},
+    {"config_prop", {TK_CP_KEYWORD, 0}},
 };
+
+// The typedef names of the all-constructs model (in the token lists, every name beginning
+// with "T_" is one too).
+const char* const kFixtureTypeNames[] = {"count_t",   "level_t",    "mode_t",
+                                         "SNVT_temp", "SCPT_delay", "member_t"};
 
 struct TestToken {
   ParseSymbol symbol;
@@ -179,23 +224,68 @@ void Reduced(uint16_t rule) {
 }
 const ParserTokenSource kTestSource = {StartTokens, NextTestToken, Reduced};
 
-/// The tokens of a text of the test language; token i is at column i + 1 of line 1.
+bool IsTypeName(const std::string& word) {
+  if (word.rfind("T_", 0) == 0)
+    return true;
+  for (const char* name : kFixtureTypeNames)
+    if (word == name)
+      return true;
+  return false;
+}
+
+bool IsWordChar(char c) {
+  return isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+/// The tokens of a text of the test language, with their lines and columns.
 std::vector<TestToken> Tokenize(const std::string& text) {
   std::vector<TestToken> tokens;
-  std::istringstream words(text);
-  std::string word;
-  for (uint16_t column = 1; words >> word; ++column) {
-    ParseSymbol s{0, {1, column, 1}, nullptr, kNoName};
+  uint16_t line = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (c == '\n') {
+      ++line;
+      lineStart = ++i;
+      continue;
+    }
+    if (isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
+    if (text.compare(i, 2, "/*") == 0) {
+      size_t end = text.find("*/", i + 2);
+      for (; i < end; ++i)
+        if (text[i] == '\n') {
+          ++line;
+          lineStart = i + 1;
+        }
+      i = end + 2;
+      continue;
+    }
+    ParseSymbol s{0, {1, static_cast<uint16_t>(i - lineStart + 1), line}, nullptr, kNoName};
+    size_t length = 1;
+    if (IsWordChar(c)) {
+      while (i + length < text.size() && IsWordChar(text[i + length]))
+        ++length;
+    } else if (c == '"' || c == '\'') {
+      length = text.find(c, i + 1) - i + 1;
+    } else {
+      for (length = 3; length > 1 && !kSpellings.count(text.substr(i, length)); --length) {
+      }
+    }
+    std::string word = text.substr(i, length);
+    i += length;
     auto known = kSpellings.find(word);
     if (known != kSpellings.end()) {
       s.symbol = static_cast<uint32_t>(known->second.code);
       s.nameId = known->second.value;
-    } else if (isdigit(static_cast<unsigned char>(word[0]))) {
+    } else if (isdigit(static_cast<unsigned char>(c)) || c == '\'') {
       s.symbol = TK_CONSTANT;
-    } else if (word[0] == '"') {
+    } else if (c == '"') {
       s.symbol = TK_STRING;
-    } else {
-      s.symbol = word.rfind("T_", 0) == 0 ? TK_TYPENAME : TK_IDENTIFIER;
+    } else if (IsWordChar(c)) {
+      s.symbol = IsTypeName(word) ? TK_TYPENAME : TK_IDENTIFIER;
       s.nameId = InternName(word.c_str());
     }
     tokens.push_back({s, word});
@@ -402,6 +492,32 @@ TEST_F(ParserTest, InTheInterfaceModesMarksTheConstructsTheyDrop) {
     EXPECT_TRUE(gState.parser.accepted) << c.text << Text();
     EXPECT_EQ(gState.parser.ignoredConstruct, c.ignored) << c.text;
   }
+}
+
+std::string ReadFixture(const char* name) {
+  std::ifstream in(std::string(NEXORA_TEST_DATA) + "/parser/" + name);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// The rules of the grammar that the last parse did not reduce.
+std::vector<uint16_t> RulesNotReduced() {
+  std::vector<bool> seen(ParseRuleCount());
+  for (uint16_t rule : gList.reduced)
+    seen[rule] = true;
+  std::vector<uint16_t> missing;
+  for (uint16_t rule = 1; rule < seen.size(); ++rule)
+    if (!seen[rule])
+      missing.push_back(rule);
+  return missing;
+}
+
+TEST_F(ParserTest, TheAllConstructsModelUsesEveryRuleAndParsesCleanly) {
+  std::string text = ReadFixture("all_constructs.kx");
+  ASSERT_FALSE(text.empty());
+  ASSERT_TRUE(ParseText(text)) << Text();
+  EXPECT_TRUE(gState.parser.accepted);
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(RulesNotReduced(), std::vector<uint16_t>{});
 }
 
 } // namespace
