@@ -453,15 +453,34 @@ std::string Nested(int depth) {
   return text + ";";
 }
 
-TEST_F(ParserTest, NestingWithinTheValueStackIsAccepted) {
-  ASSERT_TRUE(ParseText(Nested(120)));
-  EXPECT_TRUE(gState.parser.accepted) << Text();
+struct DepthCase {
+  int depth;        // parentheses around the constant
+  const char* trap; // the trap, or null when the model is accepted
+};
+const DepthCase kDepthCases[] = {
+    {120, nullptr},
+    {129, "***TRAP 51***"}, // the constant, shifted and reduced at once, finds the stack full
+    {200, "***TRAP 50***"},
+};
+
+void PrintTo(const DepthCase& c, std::ostream* out) {
+  *out << c.depth;
 }
 
-TEST_F(ParserTest, AFullValueStackIsTrap50AndEndsTheCompile) {
-  EXPECT_FALSE(ParseText(Nested(200)));
-  EXPECT_NE(Text().find("***TRAP 50***"), std::string::npos) << Text();
+class ParserDepthTest : public ParserTest, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(ParserDepthTest, AFullValueStackIsATrapThatEndsTheCompile) {
+  const DepthCase& c = GetParam();
+  EXPECT_EQ(ParseText(Nested(c.depth)), c.trap == nullptr);
+  EXPECT_EQ(gState.parser.accepted, c.trap == nullptr);
+  if (c.trap) {
+    EXPECT_NE(Text().find(c.trap), std::string::npos) << Text();
+  } else {
+    EXPECT_EQ(Text(), "");
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, ParserDepthTest, ::testing::ValuesIn(kDepthCases));
 
 TEST_F(ParserTest, AFullValueStackEndsTheParseAlsoWhenTrapsAreTolerated) {
   gState.session.options[OPT_TOLERATETRAPS] = 1;
