@@ -33,6 +33,21 @@ uint16_t FindAction(uint16_t state, uint32_t symbol) {
   return entry->action;
 }
 
+/// Stores the symbol with the current state on the stack. A full stack ends the parse with
+/// `trap`, whether or not traps are tolerated: nothing is ever written past it.
+bool Push(const ParseSymbol& symbol, uint16_t trap) {
+  ParserState& p = gState.parser;
+  ParseStackEntry entry{symbol, p.state};
+  if (p.depth >= kParseStackSize) {
+    p.overflowed = true;
+    ReleaseValues(&entry, 1);
+    ReportTrap(trap);
+    return false;
+  }
+  p.stack[p.depth++] = entry;
+  return true;
+}
+
 } // namespace
 
 void SetParserTokenSource(const ParserTokenSource* source) {
@@ -118,32 +133,13 @@ void ParseStep(const ParseSymbol& symbol) {
 }
 
 void ShiftReduce(const ParseSymbol& symbol, uint16_t rule) {
-  ParserState& p = gState.parser;
-  if (p.depth >= kParseStackSize) {
-    // A full stack ends the parse, whether or not traps are tolerated: nothing is written
-    // past it.
-    p.overflowed = true;
-    ParseStackEntry lost{symbol, p.state};
-    ReleaseValues(&lost, 1);
-    ReportTrap(kTrapStackFullShiftReduce);
-    return;
-  }
   // The symbol is the rule's last right-hand symbol.
-  p.stack[p.depth++] = ParseStackEntry{symbol, p.state};
-  Reduce(rule);
+  if (Push(symbol, kTrapStackFullShiftReduce))
+    Reduce(rule);
 }
 
 bool Shift(const ParseSymbol& symbol) {
-  ParserState& p = gState.parser;
-  if (p.depth >= kParseStackSize) {
-    p.overflowed = true;
-    ParseStackEntry lost{symbol, p.state};
-    ReleaseValues(&lost, 1);
-    ReportTrap(kTrapStackFull);
-    return false;
-  }
-  p.stack[p.depth++] = ParseStackEntry{symbol, p.state};
-  return true;
+  return Push(symbol, kTrapStackFull);
 }
 
 void SyntaxError(const ParseSymbol& symbol) {
