@@ -50,6 +50,10 @@ bool Push(const ParseSymbol& symbol, uint16_t trap) {
 
 } // namespace
 
+const ParserTokenSource* LexerTokenSource() {
+  return &kLexerSource;
+}
+
 void SetParserTokenSource(const ParserTokenSource* source) {
   gSource = source ? source : &kLexerSource;
 }

@@ -61,6 +61,8 @@ struct ParserTokenSource {
   void (*reduced)(uint16_t rule);
 };
 
+/// The lexer as the parser's token source.
+const ParserTokenSource* LexerTokenSource();
 /// Makes the parser read from `source`; null gives back the lexer.
 void SetParserTokenSource(const ParserTokenSource* source);
 
