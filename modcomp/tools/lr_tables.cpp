@@ -102,7 +102,7 @@ std::vector<std::pair<std::string, int>> ReadActionCodes(const std::string& path
       pendingName.clear();
       i = close + 1;
     } else if (c == '|' || c == ';') {
-      if (!afterAction && c == '|')
+      if (!afterAction)
         Fail("an alternative of " + lhs + " has no action code");
       afterAction = false;
       pendingName.clear();
