@@ -1,11 +1,227 @@
-// The lexer: the input file records and the input stack; tokens come with the lexer's phase.
+// The lexer: the input file records, the input stack with its line buffers, characters with
+// their columns, comments, and the scanning of tokens.
 #include "modcomp/lexer.h"
 
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 
+#include <string>
+
 #include "modcomp/state.h"
+#include "modcomp/tokens.h"
+
+namespace {
+
+constexpr const char* kSystemHeaderName = "corvane.h";
+constexpr const char* kLengthHeaderName = "modnvlen.h";
+
+/// Names that lose their trailing '_' while pragma hidden is on: the system header declares
+/// the underlying functions under them.
+constexpr const char* kHiddenAliases[] = {"nv_array_index_", "input_is_new_", "input_value_",
+                                          "msg_tag_index_", "nv_in_index_"};
+
+bool IsIdentifierClass(int cls) {
+  return cls == CC_UNDERSCORE || (cls >= CC_ZERO && cls <= CC_LETTER);
+}
+bool IsLetterClass(int cls) {
+  return cls == CC_UNDERSCORE || (cls >= CC_HEX_LETTER && cls <= CC_LETTER);
+}
+bool IsDigitClass(int cls) {
+  return cls >= CC_ZERO && cls <= CC_DIGIT89;
+}
+bool IsHexDigitClass(int cls) {
+  return (cls >= CC_ZERO && cls <= CC_B) || cls == CC_F || cls == CC_LOWER_E;
+}
+int HexValue(int c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+bool Quiet() {
+  return gState.lexer.skipMode;
+}
+bool StopReading() {
+  return gState.diag.worstLevel > MSG_ERROR3;
+}
+/// A detail line follows a warning only while warnings are shown.
+bool WarningDetails(int number) {
+  return gState.diag.warningsOn && gState.diag.enabled[number];
+}
+
+// ---- token text
+
+void ResetText() {
+  LexerState& lx = gState.lexer;
+  lx.length = 0;
+  lx.text[0] = 0;
+  lx.tooLong = false;
+}
+
+/// Appends a character to the token text; beyond 1024 characters message 1, once a token.
+void Append(int c) {
+  LexerState& lx = gState.lexer;
+  if (lx.length >= kMaxTokenText) {
+    if (!lx.tooLong && !Quiet()) {
+      ReportMessage(MSG_ERROR3, 1, &lx.position);
+      ReportDetail(277, lx.text);
+    }
+    lx.tooLong = true;
+    return;
+  }
+  lx.text[lx.length++] = static_cast<char>(c);
+  lx.text[lx.length] = 0;
+}
+
+// ---- files
+
+/// Reads the next line of a file entry into entry->line; false when the file has ended.
+bool ReadNextLine(InputSource* e, bool* newLine) {
+  static const char kLineEnds[] = "\n\n";
+  *newLine = false;
+  if (e->finished)
+    return false;
+  bool inBuffer = e->line >= e->buffer && e->line < e->buffer + kInputBlock + 1;
+  if (inBuffer)
+    e->lineOffset += e->lineLength;
+  else
+    e->lineOffset = e->bufferBytes; // a supplied line end: the file is done
+  if (e->line == kLineEnds) {
+    e->finished = true;
+    return false;
+  }
+  bool wasInside = e->insideLine;
+  if (e->lineOffset >= e->bufferBytes) {
+    size_t n = e->record && e->record->fp ? fread(e->buffer, 1, kInputBlock, e->record->fp) : 0;
+    if (n == 0) {
+      // A missing final line end is supplied: two after a lone backslash, one after any other
+      // unfinished line, one after a backslash and line end (the continuation has no line).
+      int supply = 0;
+      if (e->insideLine)
+        supply = e->lastWasBackslash ? 2 : 1;
+      else if (e->lastWasBackslash)
+        supply = 1;
+      if (supply == 0) {
+        e->finished = true;
+        return false;
+      }
+      e->line = kLineEnds;
+      e->lineLength = supply;
+      e->readIndex = 0;
+      if (!e->insideLine) {
+        ++e->position.line;
+        e->position.column = 0;
+        *newLine = true;
+      }
+      e->insideLine = false;
+      e->lastWasBackslash = false;
+      return true;
+    }
+    e->bufferBytes = static_cast<int>(n);
+    e->buffer[n] = 0;
+    e->lineOffset = 0;
+  }
+  const char* start = e->buffer + e->lineOffset;
+  int room = e->bufferBytes - e->lineOffset;
+  const char* end = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(room)));
+  e->line = start;
+  e->lineLength = end ? static_cast<int>(end - start) + 1 : room;
+  e->readIndex = 0;
+  e->insideLine = end == nullptr;
+  // Whether the file so far ends in a backslash (alone, or before its line end).
+  const char* last = start + e->lineLength - 1;
+  if (*last == '\n' && last > start && last[-1] == '\r')
+    --last;
+  if (*last == '\n')
+    e->lastWasBackslash = last > start && last[-1] == '\\';
+  else
+    e->lastWasBackslash = *last == '\\';
+  if (!wasInside) {
+    ++e->position.line;
+    e->position.column = 0;
+    *newLine = true;
+  }
+  return true;
+}
+
+/// The directive check at the start of a line: white space and comments are passed over; a
+/// '#' runs the directive; any other character is put back.
+void DirectiveCheck() {
+  int c;
+  for (;;) {
+    int cls = GetChar(&c);
+    if (cls == CC_SPACE)
+      continue;
+    if (cls == CC_SLASH && SkipComment())
+      continue;
+    if (cls == CC_HASH) {
+      ProcessDirective();
+      return;
+    }
+    UngetChar(cls, c);
+    return;
+  }
+}
+
+/// Reads past a false conditional: tokens are read and dropped until the skipping ends.
+void SkipFalseConditional() {
+  LexerState& lx = gState.lexer;
+  lx.skipMode = true;
+  while (gState.pp.skipLevel != 0 && !lx.endOfInput && !StopReading()) {
+    if (NextToken() == TK_EOF)
+      break;
+  }
+  lx.skipMode = false;
+}
+
+/// Moves a macro entry to its next body segment; false when none is left.
+bool NextSegment(InputSource* e) {
+  MacroSegment* left = e->segment;
+  if (!left)
+    return false;
+  e->segment = left->next;
+  if (e->kind == INPUT_FUNCTION_MACRO) {
+    left->next = nullptr;
+    FreeMacroSegments(left);
+  }
+  if (!e->segment)
+    return false;
+  e->line = e->segment->text ? e->segment->text : "";
+  e->lineLength = static_cast<int>(strlen(e->line));
+  e->readIndex = 0;
+  ++e->position.line;
+  e->position.column = 0;
+  return true;
+}
+
+void FreeEntry(InputSource* e) {
+  if (e->kind == INPUT_FILE) {
+    if (e->record && e->record->fp) {
+      fclose(e->record->fp);
+      e->record->fp = nullptr;
+    }
+    gState.input.current = e->savedRecord;
+    if (e->buffer)
+      MemFreeT(&e->buffer);
+  } else if (e->kind == INPUT_FUNCTION_MACRO) {
+    FreeMacroSegments(e->segment);
+  }
+  MemFreeT(&e);
+}
+
+} // namespace
+
+SourcePosition CurrentInputPosition() {
+  const InputSource* top = gState.input.top;
+  if (top && top->kind == INPUT_FILE)
+    return top->position;
+  if (const FileRecord* r = gState.input.current)
+    return SourcePosition{r->index, r->column, r->line};
+  return SourcePosition{kNoFile, 0, 0};
+}
 
 FileRecord* RegisterInputFile(const char* nameAsWritten, const char* fullPath, FILE* fp,
                               char kind) {
@@ -49,10 +265,18 @@ void CloseInputFiles() {
     }
 }
 
-void PopAllInputs() {}
+void PopAllInputs() {
+  InputState& in = gState.input;
+  while (InputSource* e = in.top) {
+    in.top = e->next;
+    FreeEntry(e);
+  }
+  gState.lexer.endOfInput = true;
+}
 
 void FreeInputFiles() {
   InputState& in = gState.input;
+  PopAllInputs();
   CloseInputFiles();
   for (FileRecord* r = in.files; r;) {
     FileRecord* next = r->next;
@@ -63,4 +287,814 @@ void FreeInputFiles() {
     r = next;
   }
   in = InputState{};
+}
+
+void StartInput(const char* modelPath) {
+  PopAllInputs();
+  gState.pp = PreprocessorState{};
+  LexerState& lx = gState.lexer;
+  lx = LexerState{};
+  // Index 0 belongs to the chip assembly boilerplate; without it the model still gets 1.
+  if (gState.input.nextFileIndex == 0)
+    gState.input.nextFileIndex = 1;
+  char path[kMaxPath];
+  snprintf(path, sizeof path, "%s", modelPath);
+  NormaliseSlashes(path);
+  if (!PushInput(INPUT_FILE, path, nullptr, kNoName, SEARCH_MODEL))
+    return;
+  PushInput(INPUT_FILE, kSystemHeaderName, nullptr, kNoName, SEARCH_SYSTEM);
+}
+
+bool PushInput(int kind, const char* name, MacroSegment* body, uint16_t nameId, int searchType) {
+  InputState& in = gState.input;
+  InputSource* e = static_cast<InputSource*>(MemAllocZero(sizeof(InputSource)));
+  e->kind = kind;
+  e->position.file = kNoFile;
+  if (kind != INPUT_FILE) {
+    if (in.top && in.top->kind == INPUT_FILE && in.current) {
+      // Tokens of the macro report where it was used: the token just scanned.
+      in.current->column = gState.lexer.position.column;
+      in.current->line = gState.lexer.position.line;
+    }
+    e->macroName = nameId;
+    e->segment = body;
+    e->line = body && body->text ? body->text : "";
+    e->lineLength = static_cast<int>(strlen(e->line));
+    e->baseName = in.top ? in.top->baseName : nullptr;
+    e->next = in.top;
+    in.top = e;
+    gState.lexer.endOfInput = false;
+    return true;
+  }
+  e->savedRecord = in.current;
+  char letter = searchType == SEARCH_MODEL ? 'A' : searchType == SEARCH_SYSTEM ? 'S' : 'I';
+  FILE* fp = nullptr;
+  const char* full = OpenOnSearchPath(name, searchType, true, &fp);
+  FileRecord* record = nullptr;
+  if (full) {
+    record = RegisterInputFile(name, full, fp, letter);
+    if (!record)
+      fclose(fp);
+  } else {
+    ReportMessageArgs(MSG_SEVERE, 297, nullptr, letter == 'A' ? "source" : "include", name);
+  }
+  if (!record) {
+    MemFreeT(&e);
+    return false;
+  }
+  e->buffer = static_cast<char*>(MemAlloc(kInputBlock + 1));
+  e->buffer[0] = 0;
+  e->line = e->buffer;
+  e->record = record;
+  e->baseName = record->baseName;
+  e->position.file = record->index;
+  e->next = in.top;
+  in.top = e;
+  in.current = record;
+  gState.lexer.endOfInput = false;
+  return true;
+}
+
+void PopInput() {
+  InputState& in = gState.input;
+  InputSource* e = in.top;
+  if (!e)
+    return;
+  in.top = e->next;
+  bool systemHeader = e->kind == INPUT_FILE && e->record && e->record->index == kSystemHeader;
+  FreeEntry(e);
+  if (systemHeader) {
+    // The predefined input ends here: the model's file scope opens, and the length header is
+    // read before the model file goes on.
+    PushScope(nullptr);
+    PushInput(INPUT_FILE, kLengthHeaderName, nullptr, kNoName, SEARCH_SYSTEM);
+  }
+  if (!in.top)
+    gState.lexer.endOfInput = true;
+}
+
+int GetChar(int* ch) {
+  LexerState& lx = gState.lexer;
+  InputState& in = gState.input;
+  if (lx.held) {
+    lx.held = false;
+    *ch = lx.heldChar;
+    if (in.top)
+      in.top->position.column = lx.heldColumn;
+    return lx.heldClass;
+  }
+  for (;;) {
+    InputSource* e = in.top;
+    if (!e || StopReading()) {
+      if (!lx.endOfInput && !e)
+        lx.endOfInput = true;
+      if (gState.pp.conditionalDepth > 0 && !lx.reportedOpenConditional && !e) {
+        lx.reportedOpenConditional = true;
+        ReportMessage(MSG_ERROR3, 255, &gState.pp.outermostConditional);
+      }
+      *ch = 0x04;
+      return CC_EOF;
+    }
+    if (e->readIndex >= e->lineLength) {
+      // A directive that ended the skipping of a false conditional: the skipped token stream
+      // ends here, before anything of the next line is read.
+      if (lx.skipMode && gState.pp.skipLevel == 0) {
+        *ch = '\n';
+        return CC_NEWLINE;
+      }
+      bool more = e->kind == INPUT_FILE ? NextLine(e) : NextSegment(e);
+      if (!more && in.top == e)
+        PopInput();
+      continue;
+    }
+    int c = static_cast<unsigned char>(e->line[e->readIndex++]);
+    int cls = CharClassOf(c);
+    if (cls == CC_EOF && e->kind == INPUT_FILE) {
+      // An end-of-file byte ends the file: the rest of it is not read.
+      e->finished = true;
+      e->lineLength = e->readIndex;
+      continue;
+    }
+    lx.columnBefore = e->position.column;
+    if (c == '\t') {
+      int width = gState.session.tabWidth > 0 ? gState.session.tabWidth : 8;
+      e->position.column = static_cast<uint16_t>((e->position.column + width) / width * width);
+    } else {
+      ++e->position.column;
+    }
+    if (cls == CC_BACKSLASH) {
+      // A backslash before the line end (a carriage return may come between) continues the
+      // line: both are dropped.
+      const char* rest = e->line + e->readIndex;
+      int left = e->lineLength - e->readIndex;
+      if (left >= 1 && rest[0] == '\n') {
+        e->readIndex += 1;
+      } else if (left >= 2 && rest[0] == '\r' && rest[1] == '\n') {
+        e->readIndex += 2;
+      } else if (left == 0 && e->kind == INPUT_FILE && e->insideLine) {
+        // The block ended right after the backslash: look at the next one.
+        bool saved = lx.inToken;
+        lx.inToken = true;
+        int next;
+        int nextClass = GetChar(&next);
+        if (next == '\r' && e == in.top && e->readIndex < e->lineLength &&
+            e->line[e->readIndex] == '\n') {
+          ++e->readIndex;
+          nextClass = CC_NEWLINE;
+          next = '\n';
+        }
+        lx.inToken = saved;
+        if (nextClass == CC_NEWLINE)
+          goto continued;
+        UngetChar(nextClass, next);
+        *ch = c;
+        return cls;
+      } else {
+        *ch = c;
+        return cls;
+      }
+    continued : {
+      // The next line joins this one: no directive check on it.
+      bool saved = lx.inToken;
+      lx.inToken = true;
+      cls = GetChar(ch);
+      lx.inToken = saved;
+      return cls;
+    }
+    }
+    *ch = c;
+    return cls;
+  }
+}
+
+void UngetChar(int cls, int ch) {
+  LexerState& lx = gState.lexer;
+  if (cls == CC_EOF)
+    return;
+  if (cls == CC_SPACE && !lx.collectingMacro)
+    return;
+  InputSource* e = gState.input.top;
+  if (e && e->readIndex > 0 &&
+      static_cast<unsigned char>(e->line[e->readIndex - 1]) == static_cast<unsigned>(ch)) {
+    --e->readIndex;
+    e->position.column =
+        ch == '\t' ? lx.columnBefore : static_cast<uint16_t>(e->position.column - 1);
+    return;
+  }
+  if (lx.held) {
+    if (!lx.endOfInput)
+      ReportTrap(35);
+    return;
+  }
+  lx.held = true;
+  lx.heldChar = ch;
+  lx.heldClass = cls;
+  if (e) {
+    lx.heldColumn = e->position.column;
+    e->position.column = lx.columnBefore;
+  }
+}
+
+bool NextLine(InputSource* entry) {
+  LexerState& lx = gState.lexer;
+  InputState& in = gState.input;
+  if (gState.pp.includePending && !lx.inToken) {
+    PushInclude();
+    if (StopReading())
+      return false;
+    if (in.top != entry)
+      return true; // the included file is read first
+  }
+  bool newLine;
+  if (!ReadNextLine(entry, &newLine))
+    return false;
+  if (newLine && !lx.inToken && !lx.directiveScan)
+    DirectiveCheck();
+  if (gState.pp.skipLevel != 0 && !lx.skipMode && !lx.directiveScan && !lx.inToken)
+    SkipFalseConditional();
+  return true;
+}
+
+int SkipComment() {
+  LexerState& lx = gState.lexer;
+  int c;
+  int cls = GetChar(&c);
+  if (c == '*') {
+    bool saved = lx.inToken;
+    lx.inToken = true;
+    std::string comment = "/*";
+    bool warned = false;
+    int previous = 0;
+    for (;;) {
+      cls = GetChar(&c);
+      if (cls == CC_EOF) {
+        if (!Quiet()) {
+          ReportMessage(MSG_ERROR3, 6, nullptr);
+          ReportDetail(283, comment.c_str());
+        }
+        break;
+      }
+      if (comment.size() < kMaxTokenText)
+        comment += static_cast<char>(c);
+      if (previous == '*' && c == '/')
+        break;
+      if (previous == '/' && c == '*' && !warned && !Quiet()) {
+        warned = true;
+        SourcePosition at = CurrentInputPosition();
+        ReportMessage(MSG_WARNING, 7, &at);
+        if (WarningDetails(7))
+          ReportDetail(283, comment.c_str());
+      }
+      previous = c == '*' && previous == '/' ? 0 : c;
+    }
+    lx.inToken = saved;
+    return 1;
+  }
+  if (c == '/') {
+    while (cls != CC_NEWLINE && cls != CC_EOF)
+      cls = GetChar(&c);
+    UngetChar(cls, c);
+    return 1;
+  }
+  UngetChar(cls, c);
+  return 0;
+}
+
+namespace {
+
+/// Reads an escape sequence after its backslash; its value. With `asWritten` (character
+/// constants) the characters read go into the token text as they stand.
+int ReadEscape(bool asWritten) {
+  LexerState& lx = gState.lexer;
+  int c;
+  int cls = GetChar(&c);
+  if (asWritten && cls != CC_NEWLINE && cls != CC_EOF)
+    Append(c);
+  if (lx.rawString && !asWritten) {
+    Append('\\');
+    if (cls == CC_NEWLINE || cls == CC_EOF) {
+      UngetChar(cls, c);
+      return '\\';
+    }
+    return c;
+  }
+  switch (c) {
+  case 'a':
+    return 7;
+  case 'b':
+    return 8;
+  case 'f':
+    return 12;
+  case 'n':
+    return 10;
+  case 'r':
+    return 13;
+  case 't':
+    return 9;
+  case 'v':
+    return 11;
+  default:
+    break;
+  }
+  if (c == 'x' || c == 'X') {
+    unsigned value = 0;
+    bool big = false;
+    int d;
+    int dcls = GetChar(&d);
+    while (IsHexDigitClass(dcls)) {
+      if (asWritten)
+        Append(d);
+      value = value * 16 + static_cast<unsigned>(HexValue(d));
+      if (value > 255)
+        big = true;
+      value &= 0xFFFF;
+      dcls = GetChar(&d);
+    }
+    UngetChar(dcls, d);
+    if (big && !Quiet()) {
+      SourcePosition at = CurrentInputPosition();
+      ReportMessage(MSG_WARNING, 232, &at);
+    }
+    return static_cast<int>(value & 0xFF);
+  }
+  if (c >= '0' && c <= '7') {
+    int value = c - '0';
+    for (int i = 1; i < 3; ++i) {
+      int d;
+      int dcls = GetChar(&d);
+      if (d < '0' || d > '7') {
+        UngetChar(dcls, d);
+        break;
+      }
+      if (asWritten)
+        Append(d);
+      value = value * 8 + (d - '0');
+    }
+    return value & 0xFF;
+  }
+  if (cls == CC_NEWLINE || cls == CC_EOF) {
+    UngetChar(cls, c);
+    return '\\';
+  }
+  return c;
+}
+
+/// Warning 2 for an invalid character inside a literal; the character is kept.
+void InvalidInLiteral(int c) {
+  if (Quiet())
+    return;
+  SourcePosition at = CurrentInputPosition();
+  ReportMessage(MSG_WARNING, 2, &at);
+  if (WarningDetails(2))
+    ReportDetail(281, c);
+}
+
+/// Warning 2 for an invalid character between tokens; the character is dropped.
+void InvalidCharacter(int c) {
+  if (Quiet())
+    return;
+  SourcePosition at = CurrentInputPosition();
+  ReportMessage(MSG_WARNING, 2, &at);
+  if (!WarningDetails(2))
+    return;
+  if (c == '`')
+    ReportDetail(278);
+  else if (c < 0x20 || c == 0x7F)
+    ReportDetail(280, c);
+  else
+    ReportDetail(279, c);
+}
+
+/// A character constant after its opening quote.
+int ScanCharConstant() {
+  LexerState& lx = gState.lexer;
+  lx.inToken = true;
+  Append('\'');
+  int count = 0;
+  unsigned value = 0;
+  int c;
+  for (;;) {
+    int cls = GetChar(&c);
+    if (cls == CC_NEWLINE || cls == CC_EOF) {
+      UngetChar(cls, c);
+      if (!Quiet())
+        ReportMessage(MSG_ERROR3, 294, &lx.position);
+      break;
+    }
+    if (c == '\'') {
+      Append(c);
+      break;
+    }
+    int v = c;
+    if (cls == CC_BACKSLASH) {
+      Append(c);
+      v = ReadEscape(true);
+    } else {
+      if (cls == CC_INVALID)
+        InvalidInLiteral(c);
+      Append(c);
+    }
+    if (count == 0)
+      value = static_cast<unsigned>(v) & 0xFF;
+    ++count;
+  }
+  lx.inToken = false;
+  if (count > 1 && !Quiet()) {
+    ReportMessage(MSG_ERROR3, 8, &lx.position);
+    ReportDetail(277, lx.text);
+  }
+  lx.value = value;
+  lx.constantFlags = 0;
+  return TK_CONSTANT;
+}
+
+/// A string literal after its opening quote; the text holds its characters, escapes replaced.
+int ScanString() {
+  LexerState& lx = gState.lexer;
+  lx.inToken = true;
+  int c;
+  for (;;) {
+    int cls = GetChar(&c);
+    if (cls == CC_NEWLINE || cls == CC_EOF) {
+      UngetChar(cls, c);
+      if (!Quiet()) {
+        ReportMessage(MSG_ERROR3, 9, &lx.position);
+        ReportDetail(282, lx.text);
+      }
+      break;
+    }
+    if (c == '"')
+      break;
+    if (cls == CC_BACKSLASH) {
+      int v = ReadEscape(false);
+      Append(v);
+      continue;
+    }
+    if (cls == CC_INVALID)
+      InvalidInLiteral(c);
+    Append(c);
+  }
+  lx.inToken = false;
+  lx.value = 0;
+  return TK_STRING;
+}
+
+/// The rest of a floating constant, which the language refuses: message 3, read as ';'.
+int ScanFloating(int cls, int c) {
+  LexerState& lx = gState.lexer;
+  bool badExponent = false;
+  while (IsDigitClass(cls)) {
+    Append(c);
+    cls = GetChar(&c);
+  }
+  if (c == '.') {
+    Append(c);
+    cls = GetChar(&c);
+    while (IsDigitClass(cls)) {
+      Append(c);
+      cls = GetChar(&c);
+    }
+  }
+  if (cls == CC_LOWER_E) {
+    Append(c);
+    cls = GetChar(&c);
+    if (c == '+' || c == '-') {
+      Append(c);
+      cls = GetChar(&c);
+    }
+    if (!IsDigitClass(cls))
+      badExponent = true;
+    while (IsDigitClass(cls)) {
+      Append(c);
+      cls = GetChar(&c);
+    }
+  }
+  if (cls == CC_F) {
+    Append(c);
+    cls = GetChar(&c);
+  }
+  UngetChar(cls, c);
+  if (!Quiet()) {
+    if (badExponent)
+      ReportMessage(MSG_ERROR3, 290, &lx.position);
+    ReportMessage(MSG_SEVERE, 3, &lx.position);
+  }
+  return TK_SEMI;
+}
+
+/// An integer constant from its first digit.
+int ScanNumber(int cls, int c) {
+  LexerState& lx = gState.lexer;
+  uint64_t value = 0;
+  bool overflow = false;
+  int base = 10;
+  auto add = [&](int digit) {
+    value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    if (value > 0xFFFFFFFFull) {
+      overflow = true;
+      value &= 0xFFFFFFFFull;
+    }
+  };
+  lx.constantFlags = c != '0' ? 2 : 0;
+  Append(c);
+  if (c != '0') {
+    add(c - '0');
+    cls = GetChar(&c);
+    while (IsDigitClass(cls)) {
+      Append(c);
+      add(c - '0');
+      cls = GetChar(&c);
+    }
+    if (c == '.' || cls == CC_LOWER_E || cls == CC_F)
+      return ScanFloating(cls, c);
+  } else {
+    cls = GetChar(&c);
+    if (cls == CC_X) {
+      base = 16;
+      Append(c);
+      cls = GetChar(&c);
+      int digits = 0;
+      while (IsHexDigitClass(cls)) {
+        Append(c);
+        add(HexValue(c));
+        ++digits;
+        cls = GetChar(&c);
+      }
+      if (digits == 0 && !Quiet())
+        ReportMessage(MSG_ERROR3, 292, &lx.position);
+    } else if (cls == CC_B) {
+      base = 2;
+      Append(c);
+      cls = GetChar(&c);
+      int digits = 0;
+      bool bad = false;
+      while (IsDigitClass(cls)) {
+        Append(c);
+        if (c > '1')
+          bad = true;
+        add((c - '0') & 1);
+        ++digits;
+        cls = GetChar(&c);
+      }
+      if (!Quiet() && bad)
+        ReportMessage(MSG_ERROR3, 291, &lx.position);
+      else if (!Quiet() && digits == 0)
+        ReportMessage(MSG_ERROR3, 309, &lx.position);
+    } else {
+      base = 8;
+      bool bad = false;
+      while (IsDigitClass(cls)) {
+        Append(c);
+        if (c > '7')
+          bad = true;
+        add(c - '0');
+        cls = GetChar(&c);
+      }
+      if (c == '.' || cls == CC_LOWER_E || cls == CC_F)
+        return ScanFloating(cls, c);
+      if (bad && !Quiet())
+        ReportMessage(MSG_ERROR3, 293, &lx.position);
+    }
+  }
+  // Suffixes: U and L, each at most once, in either order.
+  bool seenU = false, seenL = false;
+  while ((cls == CC_U && !seenU) || (cls == CC_L && !seenL)) {
+    if (cls == CC_U) {
+      seenU = true;
+      lx.constantFlags |= 32;
+    } else {
+      seenL = true;
+      lx.constantFlags |= 8;
+    }
+    Append(c);
+    cls = GetChar(&c);
+  }
+  UngetChar(cls, c);
+  if (overflow && !Quiet())
+    ReportMessageArgs(MSG_ERROR, 295, &lx.position, lx.text);
+  lx.value = static_cast<uint32_t>(value);
+  return TK_CONSTANT;
+}
+
+/// A word after its first character: 125 in directive lines, else a macro call, a keyword, a
+/// type name or an identifier; 0 when a macro was expanded and scanning starts again.
+int ScanWord(int cls, int c) {
+  LexerState& lx = gState.lexer;
+  while (IsIdentifierClass(cls)) {
+    Append(c);
+    cls = GetChar(&c);
+  }
+  UngetChar(cls, c);
+  lx.inToken = false; // a macro call may go on over the next lines, directives included
+  if (lx.directiveScan || lx.skipMode)
+    return TK_LOOKUP;
+  if (ExpandMacro())
+    return TK_FAILED;
+  uint16_t value = 0;
+  int code = LookupKeyword(lx.text, &value);
+  if (code != TK_IDENTIFIER) {
+    lx.value = value;
+    return code;
+  }
+  if (gState.symbols.hiddenInForce) {
+    for (const char* alias : kHiddenAliases)
+      if (strcmp(lx.text, alias) == 0) {
+        lx.text[--lx.length] = 0;
+        break;
+      }
+  }
+  uint16_t id = InternName(lx.text);
+  lx.value = id;
+  const NameEntry* name = NameAt(id);
+  if (name && name->namespaceKind == NS_TYPE_NAME)
+    return TK_TYPENAME;
+  return TK_IDENTIFIER;
+}
+
+/// An operator that the keyword table holds: its class and value.
+int LookedUpOperator() {
+  LexerState& lx = gState.lexer;
+  uint16_t value = 0;
+  int code = LookupKeyword(lx.text, &value);
+  lx.value = value;
+  return code;
+}
+
+/// Reads the next character when it is `want`, appending it; true when it was.
+bool Follows(int want) {
+  int c;
+  int cls = GetChar(&c);
+  if (c == want && cls != CC_EOF) {
+    Append(c);
+    return true;
+  }
+  UngetChar(cls, c);
+  return false;
+}
+
+} // namespace
+
+int NextToken() {
+  LexerState& lx = gState.lexer;
+  for (;;) {
+    if (StopReading()) {
+      ResetText();
+      lx.position = CurrentInputPosition();
+      return lx.token = TK_EOF;
+    }
+    int c;
+    int cls = GetChar(&c);
+    if (cls == CC_SPACE)
+      continue;
+    if (cls == CC_NEWLINE) {
+      if (lx.directiveScan || lx.skipMode) {
+        ResetText();
+        lx.position = CurrentInputPosition();
+        return lx.token = TK_END_DIRECTIVE;
+      }
+      continue;
+    }
+    if (cls == CC_SLASH && SkipComment())
+      continue;
+    ResetText();
+    lx.position = CurrentInputPosition();
+    lx.value = 0;
+    lx.constantFlags = 0;
+    int code = TK_FAILED;
+    switch (cls) {
+    case CC_EOF:
+      return lx.token = TK_EOF;
+    case CC_SEMI:
+      Append(c);
+      code = TK_SEMI;
+      break;
+    case CC_LBRACE:
+      Append(c);
+      code = TK_LBRACE;
+      break;
+    case CC_RBRACE:
+      Append(c);
+      code = TK_RBRACE;
+      break;
+    case CC_COMMA:
+      Append(c);
+      code = TK_COMMA;
+      break;
+    case CC_QUESTION:
+      Append(c);
+      code = TK_QUESTION;
+      break;
+    case CC_LPAREN:
+      Append(c);
+      code = TK_LPAREN;
+      break;
+    case CC_RPAREN:
+      Append(c);
+      code = TK_RPAREN;
+      break;
+    case CC_LBRACKET:
+      Append(c);
+      code = TK_LBRACKET;
+      break;
+    case CC_RBRACKET:
+      Append(c);
+      code = TK_RBRACKET;
+      break;
+    case CC_TILDE:
+      Append(c);
+      code = TK_TILDE;
+      break;
+    case CC_DOT: {
+      Append(c);
+      int d;
+      int dcls = GetChar(&d);
+      if (IsDigitClass(dcls)) {
+        code = ScanFloating(dcls, d);
+      } else if (d == '.' && dcls != CC_EOF) {
+        Append(d);
+        code = Follows('.') ? TK_ELLIPSIS : TK_DOTDOT;
+      } else {
+        UngetChar(dcls, d);
+        code = TK_DOT;
+      }
+      break;
+    }
+    case CC_COLON:
+      Append(c);
+      code = Follows(':') ? TK_SCOPE : TK_COLON;
+      break;
+    case CC_EQUAL:
+      Append(c);
+      code = Follows('=') ? LookedUpOperator() : TK_ASSIGN;
+      break;
+    case CC_BANG:
+      Append(c);
+      code = Follows('=') ? LookedUpOperator() : TK_NOT;
+      break;
+    case CC_AMP:
+      Append(c);
+      code = Follows('&') ? TK_ANDAND : Follows('=') ? LookedUpOperator() : TK_AND;
+      break;
+    case CC_BAR:
+      Append(c);
+      code = Follows('|') ? TK_OROR : Follows('=') ? LookedUpOperator() : TK_OR;
+      break;
+    case CC_CARET:
+      Append(c);
+      code = Follows('=') ? LookedUpOperator() : TK_XOR;
+      break;
+    case CC_PLUS:
+      Append(c);
+      code = Follows('+') || Follows('=') ? LookedUpOperator() : TK_PLUS;
+      break;
+    case CC_MINUS:
+      Append(c);
+      if (Follows('>'))
+        code = TK_ARROW;
+      else
+        code = Follows('-') || Follows('=') ? LookedUpOperator() : TK_MINUS;
+      break;
+    case CC_STAR:
+      Append(c);
+      code = Follows('=') ? LookedUpOperator() : TK_STAR;
+      break;
+    case CC_SLASH:
+      Append(c);
+      code = Follows('=') ? LookedUpOperator() : TK_SLASH;
+      break;
+    case CC_PERCENT:
+      Append(c);
+      code = Follows('=') ? LookedUpOperator() : TK_PERCENT;
+      break;
+    case CC_LESS:
+    case CC_GREATER:
+      Append(c);
+      Follows(c);
+      Follows('=');
+      code = LookedUpOperator();
+      break;
+    case CC_SQUOTE:
+      code = ScanCharConstant();
+      break;
+    case CC_DQUOTE:
+      code = ScanString();
+      break;
+    default:
+      if (IsDigitClass(cls)) {
+        lx.inToken = true;
+        code = ScanNumber(cls, c);
+        lx.inToken = false;
+      } else if (IsLetterClass(cls)) {
+        lx.inToken = true;
+        code = ScanWord(cls, c);
+        lx.inToken = false;
+        if (code == TK_FAILED)
+          continue; // a macro was expanded: scan its text
+      } else {
+        InvalidCharacter(c);
+        continue;
+      }
+    }
+    return lx.token = code;
+  }
 }

@@ -46,7 +46,14 @@ int CheckedHeight(const NameNode* node, bool* balanced) {
   return 1 + (left > right ? left : right);
 }
 
+/// MdcInit interned the predefined macros' names; these tests count from an empty pool.
+void StartWithEmptyPool() {
+  FreeNameTree();
+  AllocNameTable();
+}
+
 TEST_F(MemoryTest, InternsEachTextOnceAndWalksInStrcmpOrder) {
+  StartWithEmptyPool();
   uint16_t b = InternName("b");
   uint16_t a = InternName("a");
   uint16_t B = InternName("B");
@@ -82,6 +89,7 @@ TEST_F(MemoryTest, KeepsTheTreeBalancedWhateverTheInsertOrder) {
 }
 
 TEST_F(MemoryTest, The7201stNameIsFatal330) {
+  StartWithEmptyPool();
   for (int i = 0; i < kMaxNames; ++i)
     ASSERT_EQ(InternName(("name" + std::to_string(i)).c_str()), i);
   EXPECT_FALSE(Guarded([] { InternName("one more"); }));

@@ -123,6 +123,23 @@ TEST_P(ServiceTest, ExecuteCompilesAndReleasesTheLock) {
   std::filesystem::current_path(previous);
 }
 
+TEST_P(ServiceTest, NvMaxLowersTheBrevikLimitOrWarns) {
+  ASSERT_EQ(client_.Init(BuildRoot(), Capture, ""), CMX_OK);
+  CapturedPieces().clear();
+  bool brevik = GetParam().rows > 31;
+  struct Case {
+    int value;
+    bool warns; // in the Brevik build; the Tarvo build stores nothing and never warns
+  };
+  const Case cases[] = {{254, false}, {255, true}, {100, false}, {101, true}, {-1, true}};
+  for (const Case& c : cases) {
+    CapturedPieces().clear();
+    EXPECT_EQ(client_.SetOptionNumber(31, c.value), CMX_OK);
+    bool warned = CapturedText().find("[MDC#567]") != std::string::npos;
+    EXPECT_EQ(warned, brevik && c.warns) << c.value;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, ServiceTest, ::testing::ValuesIn(kBuilds),
                          [](const auto& info) { return std::string(info.param.framework); });
 

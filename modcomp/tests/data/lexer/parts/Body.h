@@ -1,0 +1,2 @@
+TWICE(b) c;
+#include "tail.h"

@@ -1,0 +1,2 @@
+int a;
+#define TWICE(x) x x

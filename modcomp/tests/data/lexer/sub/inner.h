@@ -1,0 +1,2 @@
+int inner_sub;
+#include "other/inner.h"

@@ -1,0 +1,159 @@
+// The lexer: literal forms and their diagnostics, operators and keywords, positions, line ends,
+// and the input stack with its files.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "modcomp/tests/token_fixture.h"
+
+namespace modcomp_test {
+namespace {
+
+class LiteralTest : public TokenTest, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(LiteralTest, GivesItsTokensAndMessages) {
+  const SourceCase& c = GetParam();
+  TokenRun run = Read(c.source);
+  if (c.tokens) {
+    EXPECT_EQ(Compact(run), c.tokens);
+  }
+  EXPECT_EQ(run.messages, c.messages) << CapturedText();
+  EXPECT_EQ(run.worstLevel, c.level);
+}
+
+const std::string kLongWord(1030, 'w');
+const std::string kLongSource = kLongWord + " ;";
+
+const SourceCase kLiterals[] = {
+    {"Integers", "12 0x1F 0X1f 017 0 0b101 0B1 42UL 7lu 9u 3L",
+     "30:12=12 30:0x1F=31 30:0X1f=31 30:017=15 30:0=0 30:0b101=5 30:0B1=1 30:42UL=42 30:7lu=7 "
+     "30:9u=9 30:3L=3",
+     "", 0},
+    {"LargestAndOverflow", "4294967295 4294967296", "30:4294967295=4294967295 30:4294967296=0",
+     "295", 2},
+    {"HexWithoutDigit", "0x;", "30:0x=0 2:;", "292", 3},
+    {"BinaryWithBadDigit", "0b2", "30:0b2=0", "291", 3},
+    {"BinaryWithoutDigit", "0b;", "30:0b=0 2:;", "309", 3},
+    {"OctalWith9", "09", "30:09=9", "293", 3},
+    {"FloatIsRefused", "1.5 x", "2:1.5", "3", 4},
+    {"FloatFromDot", ".5", "2:.5", "3", 4},
+    {"FloatWithFSuffix", "0F", "2:0F", "3", 4},
+    // The second error at the same position is not shown.
+    {"MalformedExponent", "1e+", "2:1e+", "290", 4},
+    {"UpperEIsNoExponent", "1E5", "30:1=1 32:E5", "", 0},
+    {"CharConstants", "'a' '\\n' '\\x41' '\\101' '\\q' ''",
+     "30:'a'=97 30:'\\\\n'=10 30:'\\\\x41'=65 30:'\\\\101'=65 30:'\\\\q'=113 30:''=0", "", 0},
+    {"HexEscapeAbove255", "'\\x1FF'", "30:'\\\\x1FF'=255", "232", 1},
+    {"TwoCharacters", "'ab'", "30:'ab'=97", "8", 3},
+    {"LineEndInCharConstant", "'a\nb", "30:'a=97 32:b", "294", 3},
+    {"StringEscapes", "\"a\\tb\\101\\x41\\\"\\\\\"", "31:a\\tbAA\"\\\\", "", 0},
+    {"UnclosedString", "\"abc\nx", "31:abc 32:x", "9", 3},
+    {"Operators", "; { } , ... = ? : || && | ^ & + - * / % ! ~ -> . .. ( ) [ ] ::",
+     "2:; 3:{ 4:} 5:, 6:... 7:= 8:? 9:: 10:|| 11:&& 12:| 13:^ 14:& 15:+ 16:- 17:* 18:/ 19:% "
+     "20:! 21:~ 22:-> 23:. 24:.. 25:( 26:) 27:[ 28:] 29:::",
+     "", 0},
+    {"LookedUpOperators", "== != < <= > >= << >> <<= >>= += -= *= /= %= &= |= ^= ++ --",
+     "34:== 34:!= 35:< 35:<= 35:> 35:>= 36:<< 36:>> 37:<<= 37:>>= 37:+= 37:-= 37:*= 37:/= 37:%= "
+     "37:&= 37:|= 37:^= 38:++ 38:--",
+     "", 0},
+    {"Keywords", "network input IO_5 when unsigned nonauth sizeof kestrixwire x_1 _y",
+     "103:network 39:input 40:IO_5 123:when 57:unsigned 52:nonauth 116:sizeof 104:kestrixwire "
+     "32:x_1 32:_y",
+     "", 0},
+    {"Comments", "a /* b */ c // d e\nf", "32:a 32:c 32:f", "", 0},
+    {"CommentOpenedInComment", "a /* b /* c */ d", "32:a 32:d", "7", 1},
+    {"EndOfFileInComment", "a /* b", "32:a", "6", 3},
+    {"InvalidCharacters", "a $ @ ` # \\ \x01 b", "32:a 32:b", "2 2 2 2 2 2", 1},
+    {"InvalidCharacterInLiteral", "\"a\x80\"", "31:a\\x80", "2", 1},
+    {"EndOfFileByteEndsTheFile", "a\x1A b", "32:a", "", 0},
+    {"TooLongToken", kLongSource.c_str(), nullptr, "1", 3},
+    {"ContinuationJoinsAWord", "ab\\\ncd ef\\\r\ngh", "32:abcd 32:efgh", "", 0},
+    {"LastLineWithoutLineEnd", "a b", "32:a 32:b", "", 0},
+    // The file's last backslash takes the line end supplied after it: a continuation.
+    {"BackslashAtTheVeryEnd", "a\\", "32:a", "", 0},
+};
+INSTANTIATE_TEST_SUITE_P(Lexer, LiteralTest, ::testing::ValuesIn(kLiterals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TokenTest, LongTokenKeeps1024CharactersAndShowsThem) {
+  TokenRun run = Read(kLongSource);
+  ASSERT_EQ(run.lines.size(), 2u);
+  EXPECT_EQ(Fields(run.lines[0])[1], kLongWord.substr(0, kMaxTokenText));
+  EXPECT_NE(CapturedText().find(kLongWord.substr(0, 900)), std::string::npos);
+}
+
+TEST_F(TokenTest, KeywordTableIsSortedForItsSearch) {
+  for (const KeywordEntry& k : kKeywordTable) {
+    uint16_t value = 0xFFFF;
+    EXPECT_EQ(LookupKeyword(k.text, &value), static_cast<int>(k.tokenClass)) << k.text;
+    EXPECT_EQ(value, k.value) << k.text;
+  }
+  for (size_t i = 1; i < kKeywordCount; ++i)
+    EXPECT_LT(strcmp(kKeywordTable[i - 1].text, kKeywordTable[i].text), 0) << i;
+  for (const char* word : {"Input", "io_0", "whenever", "", "!"})
+    EXPECT_EQ(LookupKeyword(word, nullptr), 32) << word;
+}
+
+TEST_F(TokenTest, ColumnsFollowTabStops) {
+  // "ab<tab>c": with stops of 8 the tab moves from column 2 to 8, with 4 to 4.
+  for (auto [width, column] : {std::pair<const char*, const char*>{"8", "9"}, {"4", "5"}}) {
+    Restart();
+    ASSERT_EQ(MdcSetOptionString(OPT_TABSTOPS, width), 0);
+    TokenRun run = Read("ab\tc\n   \tx");
+    ASSERT_EQ(run.lines.size(), 3u);
+    EXPECT_EQ(Fields(run.lines[1])[4], column) << width;
+    EXPECT_EQ(Fields(run.lines[2])[4], column) << width;
+  }
+}
+
+TEST_F(TokenTest, TokensCarryFileLineAndColumnOfTheirFirstCharacter) {
+  TokenRun run = Read("int\n  x = 'a';\n\n\"s\"");
+  std::vector<std::string> expected = {"57\tint\tmodel.kx\t1\t1", "32\tx\tmodel.kx\t2\t3",
+                                       "7\t=\tmodel.kx\t2\t5",    "30\t'a'\tmodel.kx\t2\t7\t=97",
+                                       "2\t;\tmodel.kx\t2\t10",   "31\ts\tmodel.kx\t4\t1"};
+  EXPECT_EQ(run.lines, expected);
+}
+
+TEST_F(TokenTest, LineEndsOfEitherFormGiveTheSameStream) {
+  const std::string lf = "int a; /* two\nlines */ b\n#define M(x) x+\\\n1\nM(c) \"s\"\n'q'\n";
+  std::string crlf;
+  for (char c : lf)
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  TokenRun one = Read(lf, "same.kx");
+  Restart();
+  TokenRun two = Read(crlf, "same.kx");
+  EXPECT_FALSE(one.lines.empty());
+  EXPECT_EQ(one.lines, two.lines);
+  EXPECT_EQ(two.messages, "");
+}
+
+TEST_F(TokenTest, LinesLongerThanTheReadBlockStayOneLine) {
+  std::string source = "a" + std::string(3000, ' ') + "b" + std::string(2100, ' ') + "c\nd";
+  TokenRun run = Read(source);
+  ASSERT_EQ(run.lines.size(), 4u);
+  EXPECT_EQ(Fields(run.lines[2])[3], "1");
+  EXPECT_EQ(Fields(run.lines[2])[4], "5103");
+  EXPECT_EQ(Fields(run.lines[3])[3], "2");
+}
+
+TEST_F(TokenTest, SystemHeadersComeFirstWithTheirFileIndices) {
+  TokenRun run = Read("x");
+  std::vector<std::pair<int, char>> records;
+  for (const FileRecord* r = gState.input.files; r; r = r->next)
+    records.emplace_back(r->index, r->kind);
+  std::vector<std::pair<int, char>> expected = {{1, 'A'}, {2, 'S'}, {3, 'S'}};
+  EXPECT_EQ(records, expected);
+  EXPECT_STREQ(gState.input.files->next->baseName, "corvane.h");
+  EXPECT_STREQ(gState.input.files->next->next->baseName, "modnvlen.h");
+  EXPECT_EQ(gState.symbols.current->id, 1) << "the file scope opens after the system header";
+}
+
+TEST_F(TokenTest, AMissingModelFileIs297) {
+  TokenRun run = ReadFile(folder_.Path("absent.kx"));
+  EXPECT_EQ(run.messages, "297");
+  EXPECT_EQ(run.worstLevel, MSG_SEVERE);
+  EXPECT_NE(CapturedText().find("source"), std::string::npos);
+}
+
+} // namespace
+} // namespace modcomp_test
