@@ -13,8 +13,19 @@ namespace {
 constexpr uint16_t kTrapStackFull = 50;            // Shift found the value stack full
 constexpr uint16_t kTrapStackFullShiftReduce = 51; // ShiftReduce found it full
 
-// The lexer's tokens are not wired in yet: without a source there is nothing to parse.
-const ParserTokenSource kLexerSource = {nullptr, nullptr, nullptr};
+/// The lexer's current token as a parse symbol. A word carries its name id or its keyword's
+/// value; a constant's value stays in the lexer state until constants are made nodes.
+int NextLexerToken(ParseSymbol* token, const char** text) {
+  int code = NextToken();
+  const LexerState& lex = gState.lexer;
+  bool word = code >= TK_IDENTIFIER && code <= TK_LAST_TERMINAL;
+  *token = ParseSymbol{static_cast<uint32_t>(code), lex.position, nullptr,
+                       word ? static_cast<uint16_t>(lex.value) : kNoName};
+  *text = lex.text;
+  return code;
+}
+
+const ParserTokenSource kLexerSource = {StartInput, NextLexerToken, nullptr};
 const ParserTokenSource* gSource = &kLexerSource;
 
 bool IsKeyword(uint32_t symbol) {
@@ -92,8 +103,6 @@ void Parse(const char* modelPath) {
   p.retrying = false;
   p.overflowed = false;
   p.stack = static_cast<ParseStackEntry*>(MemAllocZero(kParseStackSize * sizeof(ParseStackEntry)));
-  if (!gSource->start)
-    return MemFreeT(&p.stack);
   gSource->start(modelPath);
   if (gState.diag.worstLevel <= MSG_WARNING) {
     // After the first level-3 error the rest of the input is still read, so that the lexer and
