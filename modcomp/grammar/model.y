@@ -2,7 +2,13 @@
    time; lr_tables converts that automaton into the tables of our own parse loop. Each rule
    ends in { A(n) }: n is the rule's semantic action code, read by the converter in rule order
    (0 none, 8 pass the first value through, 9 start a list, 10 append to a list). Nothing else
-   of the actions is used, and no mid-rule actions may appear. */
+   of the actions is used, and no mid-rule actions may appear. The other codes go by area:
+   1-6 and 83-92 external declarations, function heads and tasks; 7-32 and 93 functional
+   blocks and property lists; 33-56 I/O objects; 57-82 when clauses, events and interrupt
+   sources; 94-133 specifiers, declarators, structures, enumerations and type names; 134-153
+   timers, message tags, network variables and bind attributes; 154-162 configuration
+   properties; 163-189 statements; 190-238 expressions.
+   The token names and numbers are those of modcomp/tokens.h; the generated tables check it. */
 %token TK_SEMI 2
 %token TK_LBRACE 3
 %token TK_RBRACE 4
