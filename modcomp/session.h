@@ -1,6 +1,5 @@
 // The compile session: options by id, mode flags, the abort guard and the cancel word.
 #pragma once
-#include <atomic>
 #include <stdint.h>
 #include <stdio.h>
 #include <time.h>

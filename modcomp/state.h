@@ -1,5 +1,7 @@
 // The compiler's one process-wide state, in groups; each phase reads and writes its own group.
 #pragma once
+#include <atomic>
+
 #include "modcomp/codegen.h"
 #include "modcomp/diagnostics.h"
 #include "modcomp/lexer.h"

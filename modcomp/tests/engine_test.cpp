@@ -75,17 +75,15 @@ TEST_P(EngineTest, CompilesTheModelWithTheDriversOptions) {
 }
 
 TEST_P(EngineTest, AFailedCompileEndsWithResult1AndItsMessages) {
-  std::ofstream("out.kxt") << "previous";
   {
     CCmxClient engine("cmdengine");
     SendDriverOptions(engine, "missing/folder/out");
     EXPECT_EQ(Execute(engine).code, 1);
   }
   std::string text = CapturedText();
+  EXPECT_NE(text.find("Error:   "), std::string::npos) << text;
   EXPECT_NE(text.find("[MDC#238]"), std::string::npos) << text;
-  std::ifstream in("out.kxt");
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
-            "previous");
+  EXPECT_FALSE(std::filesystem::exists("missing"));
 }
 
 TEST_P(EngineTest, ARejectedValueFailsTheOption) {

@@ -7,6 +7,7 @@
 
 #include "cmdengine/cmx_client.h"
 #include "modcomp/tests/capture.h"
+#include "platform/dynamic_library.h"
 #include "platform/tests/scratch_folder.h"
 
 namespace modcomp_test {
@@ -138,6 +139,23 @@ TEST_P(ServiceTest, NvMaxLowersTheBrevikLimitOrWarns) {
     bool warned = CapturedText().find("[MDC#567]") != std::string::npos;
     EXPECT_EQ(warned, brevik && c.warns) << c.value;
   }
+}
+
+TEST_P(ServiceTest, TheRawTableRefusesMissingOutPointersWithoutWritingThroughThem) {
+  plat::DynamicLibrary library;
+  ASSERT_TRUE(library.Open(GetParam().library, reinterpret_cast<const void*>(&Capture)));
+  auto* table = static_cast<const CmxInterfaceTable*>(library.FindOwnSymbol("CmxInterface"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->version, 1u);
+  EXPECT_EQ(table->SetOptionFlag, table->SetOptionNumber); // one wrapper serves both
+  EXPECT_EQ(table->GetHelpText(0, -1, nullptr), CMX_SEQUENCE);
+  ASSERT_EQ(table->Init(BuildRoot(), Capture, nullptr), CMX_OK);
+  EXPECT_EQ(table->GetHelpText(0, -1, nullptr), CMX_UNSPECIFIED);
+  EXPECT_EQ(table->GetCommand(0, nullptr), CMX_UNSPECIFIED);
+  char* text = reinterpret_cast<char*>(1);
+  EXPECT_EQ(table->GetHelpText(14, 371, &text), CMX_UNAVAILABLE);
+  EXPECT_EQ(text, nullptr);
+  table->Unlock();
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ServiceTest, ::testing::ValuesIn(kBuilds),
