@@ -364,8 +364,11 @@ void PopInput() {
   bool systemHeader = e->kind == INPUT_FILE && e->record && e->record->index == kSystemHeader;
   FreeEntry(e);
   if (systemHeader) {
-    // The predefined input ends here: the model's file scope opens, and the length header is
-    // read before the model file goes on.
+    // The predefined input ends here: its scope's debug records are written (chip modes), the
+    // model's file scope opens, and the length header is read before the model file goes on.
+    SymbolState& st = gState.symbols;
+    if (!InInterfaceMode() && st.writeScopeDebug && st.current)
+      st.writeScopeDebug(st.current);
     PushScope(nullptr);
     PushInput(INPUT_FILE, kLengthHeaderName, nullptr, kNoName, SEARCH_SYSTEM);
   }

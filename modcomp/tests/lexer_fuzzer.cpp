@@ -1,0 +1,56 @@
+// Fuzz target of the lexer and the preprocessor: the first byte picks the mode (odd: chip mode
+// N, even: interface mode F), the rest is a model file read to its end as the parse reads it.
+#include <stdint.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "modcomp/api.h"
+#include "modcomp/tools/token_stream.h"
+
+namespace {
+
+void Ignore(int, const char*) {}
+
+/// The installation root of the build tree the fuzzer runs from (build/fuzz/<name>).
+std::string BuildRoot() {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
+  std::string folder = path.substr(0, path.find_last_of('/'));
+  return folder.substr(0, folder.find_last_of('/')) + "/share/nexora";
+}
+
+std::string ScratchFolder() {
+  char pattern[] = "/tmp/lexfuzzXXXXXX";
+  const char* made = mkdtemp(pattern);
+  return made ? made : "/tmp";
+}
+
+void ReadBody(void* context) {
+  modcomp_tools::ReadTokenStream(static_cast<const char*>(context), [](const std::string&) {});
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string root = BuildRoot();
+  static const std::string folder = ScratchFolder();
+  static const std::string model = folder + "/model.kx";
+  if (size == 0)
+    return 0;
+  {
+    std::ofstream out(model, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  }
+  if (MdcInit(root.c_str(), Ignore) != 1)
+    abort(); // the build's installation is missing: nothing would be tested
+  MdcSetOptionString(OPT_INCLUDE, folder.c_str());
+  gState.session.mode = (data[0] & 1) ? MODE_N : MODE_F;
+  InitCodegenState();
+  AbortGuard(ReadBody, const_cast<char*>(model.c_str()));
+  ResetCompilerState();
+  return 0;
+}
