@@ -95,7 +95,9 @@ void ReleaseLock() {
   gService.locked = false;
 }
 
-__attribute__((destructor)) void ReleaseServiceOnUnload() { ReleaseLock(); }
+__attribute__((destructor)) void ReleaseServiceOnUnload() {
+  ReleaseLock();
+}
 
 int MdcCmxInit(const char* root, CmxMessageCallback callback, const char* secondary) {
   plat::ModuleScope guard(nxThisModule());

@@ -105,7 +105,9 @@ void StringOptionBody(void* context) {
 }
 
 /// A session left open (Unlock without a compile) is released when the library is unloaded.
-__attribute__((destructor)) void ReleaseOnUnload() { ResetCompilerState(); }
+__attribute__((destructor)) void ReleaseOnUnload() {
+  ResetCompilerState();
+}
 
 void CompileBody(void* context) {
   CompileSource(static_cast<const char*>(context));

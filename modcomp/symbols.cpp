@@ -210,14 +210,21 @@ SymbolEntry* DeclareSymbol(const SourcePosition* position, uint16_t nameId, uint
 
   // Macros, protected classes and predefined names end the declaration at once.
   SymbolEntry* newest = name->newest;
+  SymbolEntry* concerned = newest;
   bool blocked = name->namespaceKind == NS_MACRO;
   if (!blocked && newest && !IsOverrideName(nameId)) {
-    uint16_t c = SymbolClassOf(newest);
-    blocked = (!IsTagClass(symbolClass) && c >= SYM_IO_OBJECT && c <= SYM_TIMER) ||
-              (newest->scopeId == 0 && scopeId != 0);
+    if (!IsTagClass(symbolClass)) {
+      // Look past tags: a tag declared after a network variable must not lift its protection.
+      SymbolEntry* e = FirstOfClasses(newest, ~(Bit(SYM_ENUM_TAG) | Bit(SYM_STRUCT_TAG)));
+      if (e && SymbolClassOf(e) >= SYM_IO_OBJECT && SymbolClassOf(e) <= SYM_TIMER) {
+        blocked = true;
+        concerned = e;
+      }
+    }
+    blocked = blocked || (newest->scopeId == 0 && scopeId != 0);
   }
   if (blocked) {
-    ReportConflict(position, newest, nameId);
+    ReportConflict(position, concerned, nameId);
     return nullptr;
   }
 
