@@ -1,6 +1,7 @@
-// The LR parser over token lists of the tests' own: a text of blank-separated words, each word
-// one token (a spelling of the table below, a number, a "string", a name; names that begin with
-// "T_" are typedef names), so that the parse loop is tested apart from the lexer.
+// The LR parser over token lists of the tests' own, so that the parse loop is tested apart from
+// the lexer: model text cut into names, numbers, literals and the longest spelling of the table
+// below, each with its line and column; names that begin with "T_", and those of the
+// all-constructs model's typedefs, are type names.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -255,6 +256,8 @@ std::vector<TestToken> Tokenize(const std::string& text) {
     }
     if (text.compare(i, 2, "/*") == 0) {
       size_t end = text.find("*/", i + 2);
+      if (end == std::string::npos)
+        break;
       for (; i < end; ++i)
         if (text[i] == '\n') {
           ++line;
