@@ -1,6 +1,196 @@
-// The LR parser: the table-driven driver and the semantic actions.
+// The LR parser: the table-driven parse loop, the value stack and the error protocol. The
+// tables are generated at build time from grammar/model.y; the semantic actions are in
+// actions.cpp.
 #include "modcomp/parser.h"
 
 #include "modcomp/state.h"
+#include "modcomp/tokens.h"
 
-void Parse(const char*) {}
+namespace {
+
+#include "modcomp/parse_tables.inc"
+
+constexpr uint16_t kTrapStackFull = 50;            // Shift found the value stack full
+constexpr uint16_t kTrapStackFullShiftReduce = 51; // ShiftReduce found it full
+
+/// The lexer's current token as a parse symbol. A word carries its name id or its keyword's
+/// value; a constant's value stays in the lexer state until constants are made nodes.
+int NextLexerToken(ParseSymbol* token, const char** text) {
+  int code = NextToken();
+  const LexerState& lex = gState.lexer;
+  bool word = code >= TK_IDENTIFIER && code <= TK_LAST_TERMINAL;
+  *token = ParseSymbol{static_cast<uint32_t>(code), lex.position, nullptr,
+                       word ? static_cast<uint16_t>(lex.value) : kNoName};
+  *text = lex.text;
+  return code;
+}
+
+const ParserTokenSource kLexerSource = {StartInput, NextLexerToken, nullptr};
+const ParserTokenSource* gSource = &kLexerSource;
+
+bool IsKeyword(uint32_t symbol) {
+  return symbol >= TK_DIRECTION && symbol <= TK_LAST_TERMINAL;
+}
+
+/// The action of the current state for `symbol`: its entry, else the state's default entry.
+uint16_t FindAction(uint16_t state, uint32_t symbol) {
+  const ParseAction* entry = &kParseActions[kStateIndex[state]];
+  while (entry->symbol < symbol)
+    ++entry;
+  if (entry->symbol == symbol)
+    return entry->action;
+  while (entry->symbol != kDefaultSymbol)
+    ++entry;
+  return entry->action;
+}
+
+/// Stores the symbol with the current state on the stack. A full stack ends the parse with
+/// `trap`, whether or not traps are tolerated: nothing is ever written past it.
+bool Push(const ParseSymbol& symbol, uint16_t trap) {
+  ParserState& p = gState.parser;
+  ParseStackEntry entry{symbol, p.state};
+  if (p.depth >= kParseStackSize) {
+    p.overflowed = true;
+    ReleaseValues(&entry, 1);
+    ReportTrap(trap);
+    return false;
+  }
+  p.stack[p.depth++] = entry;
+  return true;
+}
+
+} // namespace
+
+const ParserTokenSource* LexerTokenSource() {
+  return &kLexerSource;
+}
+
+void SetParserTokenSource(const ParserTokenSource* source) {
+  gSource = source ? source : &kLexerSource;
+}
+
+uint16_t ParseRuleCount() {
+  return kRuleCount;
+}
+
+void Reduce(uint16_t rule) {
+  ParserState& p = gState.parser;
+  const ParseRule& r = kParseRules[rule];
+  p.depth -= r.length;
+  ParseStackEntry* rhs = &p.stack[p.depth];
+  p.state = rhs[0].state;
+  ParseSymbol result{r.lhs, rhs[0].value.position, nullptr, kNoName};
+  if (gSource->reduced)
+    gSource->reduced(rule);
+  if (gState.diag.worstLevel < MSG_ERROR3)
+    RunAction(r.action, rhs, r.length, &result);
+  else
+    ReleaseValues(rhs, r.length);
+  if (rule == 0) {
+    p.stack[p.depth++] = ParseStackEntry{result, p.state};
+    p.accepted = true;
+    return;
+  }
+  ParseStep(result);
+}
+
+void Parse(const char* modelPath) {
+  ParserState& p = gState.parser;
+  p.state = 0;
+  p.depth = 0;
+  p.accepted = false;
+  p.reportsAllowed = true;
+  p.retrying = false;
+  p.overflowed = false;
+  p.stack = static_cast<ParseStackEntry*>(MemAllocZero(kParseStackSize * sizeof(ParseStackEntry)));
+  gSource->start(modelPath);
+  if (gState.diag.worstLevel <= MSG_WARNING) {
+    // After the first level-3 error the rest of the input is still read, so that the lexer and
+    // the preprocessor check it, but no longer parsed.
+    for (;;) {
+      ParseSymbol token;
+      const char* text = "";
+      int code = gSource->next(&token, &text);
+      p.tokenText = text;
+      if (gState.diag.worstLevel < MSG_ERROR3 && !p.overflowed)
+        ParseStep(token);
+      if (gState.diag.worstLevel >= MSG_SEVERE || p.accepted || code == TK_EOF)
+        break;
+    }
+  }
+  ReleaseValues(p.stack, p.depth);
+  p.depth = 0;
+  p.tokenText = nullptr;
+  MemFreeT(&p.stack);
+}
+
+void ParseStep(const ParseSymbol& symbol) {
+  ParserState& p = gState.parser;
+  for (;;) {
+    uint16_t action = FindAction(p.state, symbol.symbol);
+    if (action == 0)
+      return SyntaxError(symbol);
+    if (action > 2 * kRuleCount) {
+      if (Shift(symbol))
+        p.state = static_cast<uint16_t>(action - 2 * kRuleCount - 1);
+      return;
+    }
+    p.reportsAllowed = true;
+    if (action > kRuleCount)
+      return ShiftReduce(symbol, static_cast<uint16_t>(action - kRuleCount - 1));
+    Reduce(static_cast<uint16_t>(action - 1));
+    // The same symbol again, in the state the goto left.
+    if (gState.diag.worstLevel >= MSG_FATAL || p.overflowed || p.accepted)
+      return;
+  }
+}
+
+void ShiftReduce(const ParseSymbol& symbol, uint16_t rule) {
+  // The symbol is the rule's last right-hand symbol.
+  if (Push(symbol, kTrapStackFullShiftReduce))
+    Reduce(rule);
+}
+
+bool Shift(const ParseSymbol& symbol) {
+  return Push(symbol, kTrapStackFull);
+}
+
+void SyntaxError(const ParseSymbol& symbol) {
+  ParserState& p = gState.parser;
+  if (symbol.symbol == TK_EOF) {
+    if (p.depth > 0)
+      ReportMessage(MSG_ERROR3, 21, &symbol.position);
+    else
+      ReportMessage(MSG_ERROR3, 20, nullptr);
+    return;
+  }
+  if (p.reportsAllowed && !p.retrying) {
+    // A typedef name where a new name is declared: offered again as an identifier.
+    if (symbol.symbol == TK_TYPENAME) {
+      ParseSymbol identifier = symbol;
+      identifier.symbol = TK_IDENTIFIER;
+      p.retrying = true;
+      ParseStep(identifier);
+      p.retrying = false;
+      return;
+    }
+    // A declarator named like a typedef, after other specifiers ("unsigned T, u"): the
+    // typedef reference leaves the specifier list and comes back as the declarator's name.
+    ParseSymbol identifier;
+    if (symbol.symbol == TK_COMMA && p.depth > 0 &&
+        p.stack[p.depth - 1].value.symbol == NT_declaration_specifiers &&
+        TakeTrailingTypedefName(&p.stack[p.depth - 1].value, &identifier)) {
+      p.retrying = true;
+      ParseStep(identifier);
+      if (gState.diag.worstLevel < MSG_ERROR3 && !p.overflowed)
+        ParseStep(symbol);
+      p.retrying = false;
+      return;
+    }
+  }
+  if (!p.reportsAllowed)
+    return;
+  ReportMessageArgs(MSG_ERROR3, IsKeyword(symbol.symbol) ? 301 : 302, &symbol.position,
+                    p.tokenText ? p.tokenText : "");
+  p.reportsAllowed = false;
+}

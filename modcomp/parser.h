@@ -1,10 +1,92 @@
-// The LR parser: drives the lexer and the semantic actions over one model file.
+// The LR parser: the table-driven parse loop over the model grammar, its error protocol and the
+// dispatch of the rules' semantic actions.
 #pragma once
+#include <stdint.h>
 
-/// Parser state; the parser fills it in.
-struct ParserState {
-  bool ignoredConstruct; // a construct the interface modes drop was met (also set by pragmas)
+#include "modcomp/diagnostics.h"
+
+struct TreeNode;
+
+constexpr int kParseStackSize = 132;     // value stack entries; deeper nesting is trap 50 or 51
+constexpr uint32_t kDefaultSymbol = 261; // the action entry that matches any symbol
+constexpr uint32_t kFirstNonterminal = 125;
+
+/// One symbol of the parse: a token, or the left-hand symbol of a reduced rule.
+struct ParseSymbol {
+  uint32_t symbol;         // token code (1 to 124) or nonterminal (125 to 260)
+  SourcePosition position; // of its first token
+  TreeNode* node;          // semantic value: a tree node, or null
+  uint16_t nameId;         // and a name id (identifiers) or a keyword's value
 };
+
+/// A value stack entry: the symbol and the state to return to when it is popped.
+struct ParseStackEntry {
+  ParseSymbol value;
+  uint16_t state;
+};
+
+/// A record of the rule table.
+struct ParseRule {
+  uint32_t lhs;    // left-hand symbol
+  uint16_t length; // right-hand symbols
+  uint16_t action; // semantic action code, 0 none
+};
+
+/// A record of the action table.
+struct ParseAction {
+  uint32_t symbol; // the symbol it matches, or kDefaultSymbol
+  uint16_t action; // 0 error, 1..R reduce, R+1..2R shift and reduce, above 2R shift
+};
+
+/// Parser state; lives for one compile, the value stack only during Parse.
+struct ParserState {
+  bool ignoredConstruct;  // a construct the interface modes drop was met (also set by pragmas)
+  uint16_t state;         // the current state
+  ParseStackEntry* stack; // kParseStackSize entries during Parse, else null
+  int depth;              // entries in use
+  bool accepted;          // the start symbol was reduced at the end of input
+  bool reportsAllowed;    // a syntax error may be reported (cleared after one, set by a reduction)
+  bool retrying;          // a token is being offered again by the recovery
+  bool overflowed;        // the value stack was full: the parse ended there
+  const char* tokenText;  // text of the token being parsed, for the syntax error messages
+};
+
+/// Where the parser's tokens come from: the lexer, or a test's own token list.
+struct ParserTokenSource {
+  /// Starts the input with the model file.
+  void (*start)(const char* modelPath);
+  /// Reads the next token into `token`, its text into `*text`; returns its code.
+  int (*next)(ParseSymbol* token, const char** text);
+  /// Told of every reduction, when set (the tests see which rules a model used).
+  void (*reduced)(uint16_t rule);
+};
+
+/// The lexer as the parser's token source.
+const ParserTokenSource* LexerTokenSource();
+/// Makes the parser read from `source`; null gives back the lexer.
+void SetParserTokenSource(const ParserTokenSource* source);
 
 /// Parses the model file, which it pushes as the first input.
 void Parse(const char* modelPath);
+/// One step for a token or, after a reduction, for the rule's left-hand symbol.
+void ParseStep(const ParseSymbol& symbol);
+/// Reduces by `rule`: pops its right-hand side, runs its action and takes the goto.
+void Reduce(uint16_t rule);
+/// Shifts the symbol and reduces by `rule` at once (the symbol is its last right-hand symbol).
+void ShiftReduce(const ParseSymbol& symbol, uint16_t rule);
+/// Pushes the symbol with the current state; false when the stack is full (trap 50).
+bool Shift(const ParseSymbol& symbol);
+/// The error protocol for a symbol that has no action: the two retries, else a message.
+void SyntaxError(const ParseSymbol& symbol);
+
+/// The semantic action switch: runs action `code` on the `count` popped right-hand entries and
+/// leaves the left-hand symbol's value in `result`.
+void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* result);
+/// When `specifiers` is a list of declaration specifiers that ends in a typedef-name reference
+/// and holds other items, takes that reference out of it and makes `identifier` an identifier
+/// token of its name.
+bool TakeTrailingTypedefName(ParseSymbol* specifiers, ParseSymbol* identifier);
+/// Releases the values that no action took.
+void ReleaseValues(ParseStackEntry* entries, int count);
+/// The number of rules of the grammar, the accept rule 0 included.
+uint16_t ParseRuleCount();

@@ -1,0 +1,2 @@
+/* Included by include_after_error.kx. */
+int present;

@@ -1,0 +1,116 @@
+// The LR parser reading model files through the lexer and the preprocessor.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "modcomp/name_pool.h"
+#include "modcomp/stages.h"
+#include "modcomp/tests/phase_fixture.h"
+#include "platform/tests/scratch_folder.h"
+
+namespace modcomp_test {
+namespace {
+
+std::vector<uint16_t> gReduced;
+
+void Reduced(uint16_t rule) {
+  gReduced.push_back(rule);
+}
+
+std::string DataFile(const char* name) {
+  return std::string(NEXORA_TEST_DATA) + "/parser/" + name;
+}
+
+/// A session on an installation of the test's own, whose system header declares a routine as
+/// the installed one does, so that a model without declarations still has some.
+class ParserLexerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    std::string root = folder_.Path("root");
+    fs::create_directories(root + "/kestrixc/include");
+    fs::create_directories(root + "/types");
+    fs::copy(std::string(BuildRoot()) + "/kestrixc/str", root + "/kestrixc/str");
+    folder_.Write("root/kestrixc/include/corvane.h", "void watchdog_update(void);\n");
+    folder_.Write("root/kestrixc/include/modnvlen.h", "\n");
+    CapturedPieces().clear();
+    ASSERT_EQ(MdcInit(root.c_str(), Capture), 1) << CapturedText();
+    CapturedPieces().clear();
+    gReduced.clear();
+    source_ = *LexerTokenSource();
+    source_.reduced = Reduced;
+    SetParserTokenSource(&source_);
+  }
+  void TearDown() override {
+    SetParserTokenSource(nullptr);
+    ResetCompilerState();
+  }
+
+  /// Parses the model file as the compile's parse stage does; false when it aborted.
+  bool ParseFile(const std::string& path) {
+    path_ = path;
+    return Guarded([this] {
+      OpenFileScope();
+      CreateBasicTypes();
+      DeclareMessageObjectMembers();
+      Parse(path_.c_str());
+      PopAllInputs();
+    });
+  }
+
+  plat_test::ScratchFolder folder_;
+  ParserTokenSource source_{};
+  std::string path_;
+};
+
+TEST_F(ParserLexerTest, AnEmptyModelFileIsAccepted) {
+  ASSERT_TRUE(ParseFile(folder_.Write("empty.kx", "")));
+  EXPECT_TRUE(gState.parser.accepted);
+  EXPECT_EQ(CapturedText(), "");
+}
+
+TEST_F(ParserLexerTest, TheAllConstructsModelParsesCleanlyThroughTheLexer) {
+  // The typedef names are type names before the model declares them, as declarations would
+  // make them.
+  for (const char* name : {"count_t", "level_t", "mode_t", "SNVT_temp", "SCPT_delay", "member_t"})
+    NameAt(InternName(name))->namespaceKind = 3;
+  ASSERT_TRUE(ParseFile(DataFile("all_constructs.kx")));
+  EXPECT_TRUE(gState.parser.accepted);
+  EXPECT_EQ(CapturedText(), "");
+  std::vector<bool> seen(ParseRuleCount());
+  for (uint16_t rule : gReduced)
+    seen[rule] = true;
+  std::vector<uint16_t> missing;
+  for (uint16_t rule = 1; rule < seen.size(); ++rule)
+    if (!seen[rule])
+      missing.push_back(rule);
+  EXPECT_EQ(missing, std::vector<uint16_t>{});
+}
+
+TEST_F(ParserLexerTest, AnIncludeAfterASyntaxErrorIsStillOpenedAndAMissingOneReported) {
+  ASSERT_TRUE(AddIncludeDir((std::string(NEXORA_TEST_DATA) + "/parser/").c_str()));
+  ParseFile(DataFile("include_after_error.kx"));
+  std::string text = CapturedText();
+  size_t error = text.find("[MDC#302]");
+  ASSERT_NE(error, std::string::npos) << text;
+  size_t missing = text.find("[MDC#297]");
+  ASSERT_NE(missing, std::string::npos) << text;
+  EXPECT_LT(error, missing);
+  EXPECT_NE(text.find("parser_missing.h"), std::string::npos) << text;
+  bool opened = false;
+  for (FileRecord* r = gState.input.files; r; r = r->next)
+    opened = opened || strcasecmp(r->baseName, "parser_present.h") == 0;
+  EXPECT_TRUE(opened) << "the include after the error was not opened";
+}
+
+TEST_F(ParserLexerTest, TheInputEndingInAFunctionBodyIsMessage21) {
+  ASSERT_TRUE(ParseFile(folder_.Write("open.kx", "void f(void)\n{\n  int i;\n  i = 1;\n")));
+  EXPECT_NE(CapturedText().find("[MDC#21]"), std::string::npos) << CapturedText();
+  EXPECT_FALSE(gState.parser.accepted);
+}
+
+} // namespace
+} // namespace modcomp_test
