@@ -107,6 +107,7 @@ TEST_P(ServiceTest, ExecuteCompilesAndReleasesTheLock) {
   plat_test::ScratchFolder folder;
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder.Path(""));
+  folder.Write("dev.kx", "network output unsigned int nvoValue;\n");
   ASSERT_EQ(client_.Init(BuildRoot(), Capture, ""), CMX_OK);
   EXPECT_EQ(client_.SetOptionFlag(0, false), CMX_OK);
   EXPECT_EQ(client_.SetOptionString(14, "node"), CMX_OK);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "modcomp/tests/phase_fixture.h"
 #include "platform/tests/scratch_folder.h"
@@ -103,7 +104,7 @@ TEST_F(SessionTest, ASecondInitFailsAndACompileEndsTheSession) {
   std::string model = folder.Write("dev.c", "");
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder.Path(""));
-  EXPECT_EQ(KestrixCCompiler(model.c_str()), 0);
+  EXPECT_EQ(KestrixCCompiler(model.c_str()), 0) << CapturedText();
   EXPECT_EQ(KestrixCCompiler(model.c_str()), 2);
   std::filesystem::current_path(previous);
   // Options after the compile are refused and touch nothing.
@@ -160,6 +161,10 @@ TEST_F(CompileTest, NamesTheOutputsByStemOrIntermediateFolder) {
       {"dev.C", nullptr, 0, nullptr},
   };
   std::filesystem::create_directories("out");
+  std::filesystem::create_directories("src");
+  const std::set<std::string> models = {"./src/dev.kx", "./dev.kx", "./dev.c", "./dev.C"};
+  for (const std::string& m : models)
+    std::ofstream(m) << "";
   for (const Case& c : cases) {
     ResetCompilerState();
     ASSERT_EQ(MdcInit(BuildRoot(), Capture), 1);
@@ -176,7 +181,7 @@ TEST_F(CompileTest, NamesTheOutputsByStemOrIntermediateFolder) {
     }
     size_t left = 0;
     for (auto& entry : std::filesystem::recursive_directory_iterator("."))
-      left += entry.is_regular_file();
+      left += entry.is_regular_file() && !models.count(entry.path().string());
     EXPECT_EQ(left, 0u) << c.model << ": an output or temporary file too many";
   }
 }
@@ -184,6 +189,7 @@ TEST_F(CompileTest, NamesTheOutputsByStemOrIntermediateFolder) {
 TEST_F(CompileTest, ALongBaseNameIsAWarningAndTheFinalTextFollowsASoundCompile) {
   std::string model(53, 'm');
   model += ".kx";
+  std::ofstream(model) << "";
   ASSERT_EQ(MdcSetOptionString(OPT_FINAL, "done"), 0);
   EXPECT_NE(MdcSetOptionString(OPT_FINAL, "again"), 0);
   EXPECT_EQ(KestrixCCompiler(model.c_str()), 0);
@@ -219,6 +225,7 @@ TEST_F(CompileTest, TheMessageOutputFileTakesTheMessagesAndTheFinalText) {
   ASSERT_EQ(MdcSetOptionString(OPT_STDOUT, "messages.txt"), 0);
   ASSERT_EQ(MdcSetOptionString(OPT_FINAL, "done"), 0);
   std::string model(53, 'm');
+  std::ofstream(model + ".kx") << "";
   EXPECT_EQ(KestrixCCompiler((model + ".kx").c_str()), 0);
   EXPECT_TRUE(CapturedPieces().empty());
   std::ifstream in("messages.txt");
