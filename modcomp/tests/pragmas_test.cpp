@@ -272,6 +272,7 @@ protected:
 };
 
 TEST_F(HiddenTest, NamesOfTheHiddenHeaderAreReservedForTheModel) {
+  keepSystemHeaders_ = true;
   TokenRun run = Read("RESERVED_M\n#undef RESERVED_M\n#define RESERVED_M 2\n");
   // In the header the macro expands and the built-in aliases lose their '_' while hidden is on.
   EXPECT_EQ(Compact(run), "57:int 32:input_value 5:, 32:other_ 2:; 30:1=1 57:int "

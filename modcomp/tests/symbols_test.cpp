@@ -455,7 +455,10 @@ TEST_F(SymbolsTest, ReleasesMacroBodiesAndKeepsStaticsUnlessForced) {
 
 TEST_F(SymbolsTest, TheEndOfRunReleaseLeavesOnlyTheNames) {
   uint16_t a = InternName("a"), b = InternName("b"), c = InternName("c");
+  // Start from a pool without symbols (the session's predefined macros are some).
   FreeAllScopes();
+  for (uint16_t id = 0; id < gState.pool.count; ++id)
+    FreeNameSymbols(id);
   uint32_t before = gState.memory.liveBlocks;
   DeclareSymbol(nullptr, a, SYM_MACRO); // from an option, before any scope
   OpenFileScope();

@@ -21,6 +21,8 @@ struct TokenRun {
 
 class TokenTest : public PhaseTest {
 protected:
+  /// File indices of corvane.h and of modnvlen.h, read after it.
+  static constexpr uint16_t kSystemHeaderIndex = 2;
   /// A fresh session: one model file is read per session, as in a compile.
   void Restart() {
     ResetCompilerState();
@@ -40,8 +42,13 @@ protected:
     TokenRun run;
     CapturedPieces().clear();
     run.aborted = !Guarded([&] {
-      modcomp_tools::ReadTokenStream(path.c_str(),
-                                     [&](const std::string& line) { run.lines.push_back(line); });
+      modcomp_tools::ReadTokenStream(path.c_str(), [&](const std::string& line) {
+        // The system headers' own declarations come first in every compile; the cases are
+        // about the model's tokens.
+        uint16_t file = gState.lexer.position.file;
+        if (keepSystemHeaders_ || (file != kSystemHeaderIndex && file != kSystemHeaderIndex + 1))
+          run.lines.push_back(line);
+      });
     });
     run.worstLevel = gState.diag.worstLevel;
     run.messages = MessageNumbers(CapturedText());
@@ -84,6 +91,7 @@ protected:
   }
 
   plat_test::ScratchFolder folder_;
+  bool keepSystemHeaders_ = false; // also list the tokens of corvane.h and modnvlen.h
 };
 
 /// A row of a table of cases: a source, its tokens, the messages and the worst level.
