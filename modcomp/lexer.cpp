@@ -145,22 +145,13 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
 }
 
 /// The directive check at the start of a line: white space and comments are passed over; a
-/// '#' runs the directive; any other character is put back.
+/// '#' runs the directive.
 void DirectiveCheck() {
-  int c;
-  for (;;) {
-    int cls = GetChar(&c);
-    if (cls == CC_SPACE)
-      continue;
-    if (cls == CC_SLASH && SkipComment())
-      continue;
-    if (cls == CC_HASH) {
-      ProcessDirective();
-      return;
-    }
-    UngetChar(cls, c);
+  if (SkipBlanksAndComments() != CC_HASH)
     return;
-  }
+  int c;
+  GetChar(&c);
+  ProcessDirective();
 }
 
 /// Reads past a false conditional: tokens are read and dropped until the skipping ends.
@@ -513,6 +504,19 @@ bool NextLine(InputSource* entry) {
   if (gState.pp.skipLevel != 0 && !lx.skipMode && !lx.directiveScan && !lx.inToken)
     SkipFalseConditional();
   return true;
+}
+
+int SkipBlanksAndComments() {
+  int c;
+  for (;;) {
+    int cls = GetChar(&c);
+    if (cls == CC_SPACE)
+      continue;
+    if (cls == CC_SLASH && SkipComment())
+      continue;
+    UngetChar(cls, c);
+    return cls;
+  }
 }
 
 int SkipComment() {

@@ -9,16 +9,10 @@ namespace {
 
 const std::string kData = NEXORA_TEST_DATA "/lexer";
 
-class DirectiveTest : public TokenTest, public ::testing::WithParamInterface<SourceCase> {};
+using DirectiveTest = SourceCaseTest;
 
 TEST_P(DirectiveTest, GivesItsTokensAndMessages) {
-  const SourceCase& c = GetParam();
-  TokenRun run = Read(c.source);
-  if (c.tokens) {
-    EXPECT_EQ(Compact(run), c.tokens);
-  }
-  EXPECT_EQ(run.messages, c.messages) << CapturedText();
-  EXPECT_EQ(run.worstLevel, c.level);
+  Check();
 }
 
 std::string Repeat(const std::string& text, int times) {
