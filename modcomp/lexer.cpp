@@ -361,6 +361,43 @@ void PopInput() {
     gState.lexer.endOfInput = true;
 }
 
+namespace {
+
+/// After a backslash: true when the line end follows (a carriage return may come between),
+/// which is then read; the backslash and the line end are a line continuation.
+bool ContinuesLine(InputSource* e) {
+  const char* rest = e->line + e->readIndex;
+  int left = e->lineLength - e->readIndex;
+  if (left >= 1 && rest[0] == '\n') {
+    e->readIndex += 1;
+    return true;
+  }
+  if (left >= 2 && rest[0] == '\r' && rest[1] == '\n') {
+    e->readIndex += 2;
+    return true;
+  }
+  if (left != 0 || e->kind != INPUT_FILE || !e->insideLine)
+    return false;
+  // The block ended right after the backslash: look at the next one.
+  LexerState& lx = gState.lexer;
+  bool saved = lx.inToken;
+  lx.inToken = true;
+  int next;
+  int nextClass = GetChar(&next);
+  lx.inToken = saved;
+  if (nextClass == CC_NEWLINE)
+    return true;
+  InputSource* top = gState.input.top;
+  if (next == '\r' && top == e && e->readIndex < e->lineLength && e->line[e->readIndex] == '\n') {
+    ++e->readIndex;
+    return true;
+  }
+  UngetChar(nextClass, next);
+  return false;
+}
+
+} // namespace
+
 int GetChar(int* ch) {
   LexerState& lx = gState.lexer;
   InputState& in = gState.input;
@@ -371,25 +408,29 @@ int GetChar(int* ch) {
       in.top->position.column = lx.heldColumn;
     return lx.heldClass;
   }
+  // A continued line is read as part of the line before: no directive check on it.
+  const bool inToken = lx.inToken;
+  auto give = [&](int c, int cls) {
+    lx.inToken = inToken;
+    *ch = c;
+    return cls;
+  };
   for (;;) {
     InputSource* e = in.top;
     if (!e || StopReading()) {
-      if (!lx.endOfInput && !e)
+      if (!e)
         lx.endOfInput = true;
       if (gState.pp.conditionalDepth > 0 && !lx.reportedOpenConditional && !e) {
         lx.reportedOpenConditional = true;
         ReportMessage(MSG_ERROR3, 255, &gState.pp.outermostConditional);
       }
-      *ch = 0x04;
-      return CC_EOF;
+      return give(0x04, CC_EOF);
     }
     if (e->readIndex >= e->lineLength) {
       // A directive that ended the skipping of a false conditional: the skipped token stream
       // ends here, before anything of the next line is read.
-      if (lx.skipMode && gState.pp.skipLevel == 0) {
-        *ch = '\n';
-        return CC_NEWLINE;
-      }
+      if (lx.skipMode && gState.pp.skipLevel == 0)
+        return give('\n', CC_NEWLINE);
       bool more = e->kind == INPUT_FILE ? NextLine(e) : NextSegment(e);
       if (!more && in.top == e)
         PopInput();
@@ -410,48 +451,11 @@ int GetChar(int* ch) {
     } else {
       ++e->position.column;
     }
-    if (cls == CC_BACKSLASH) {
-      // A backslash before the line end (a carriage return may come between) continues the
-      // line: both are dropped.
-      const char* rest = e->line + e->readIndex;
-      int left = e->lineLength - e->readIndex;
-      if (left >= 1 && rest[0] == '\n') {
-        e->readIndex += 1;
-      } else if (left >= 2 && rest[0] == '\r' && rest[1] == '\n') {
-        e->readIndex += 2;
-      } else if (left == 0 && e->kind == INPUT_FILE && e->insideLine) {
-        // The block ended right after the backslash: look at the next one.
-        bool saved = lx.inToken;
-        lx.inToken = true;
-        int next;
-        int nextClass = GetChar(&next);
-        if (next == '\r' && e == in.top && e->readIndex < e->lineLength &&
-            e->line[e->readIndex] == '\n') {
-          ++e->readIndex;
-          nextClass = CC_NEWLINE;
-          next = '\n';
-        }
-        lx.inToken = saved;
-        if (nextClass == CC_NEWLINE)
-          goto continued;
-        UngetChar(nextClass, next);
-        *ch = c;
-        return cls;
-      } else {
-        *ch = c;
-        return cls;
-      }
-    continued : {
-      // The next line joins this one: no directive check on it.
-      bool saved = lx.inToken;
+    if (cls == CC_BACKSLASH && ContinuesLine(e)) {
       lx.inToken = true;
-      cls = GetChar(ch);
-      lx.inToken = saved;
-      return cls;
+      continue;
     }
-    }
-    *ch = c;
-    return cls;
+    return give(c, cls);
   }
 }
 
