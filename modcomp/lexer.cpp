@@ -24,9 +24,6 @@ constexpr const char* kHiddenAliases[] = {"nv_array_index_", "input_is_new_", "i
 bool IsIdentifierClass(int cls) {
   return cls == CC_UNDERSCORE || (cls >= CC_ZERO && cls <= CC_LETTER);
 }
-bool IsLetterClass(int cls) {
-  return cls == CC_UNDERSCORE || (cls >= CC_HEX_LETTER && cls <= CC_LETTER);
-}
 bool IsDigitClass(int cls) {
   return cls >= CC_ZERO && cls <= CC_DIGIT89;
 }
@@ -145,22 +142,13 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
 }
 
 /// The directive check at the start of a line: white space and comments are passed over; a
-/// '#' runs the directive; any other character is put back.
+/// '#' runs the directive.
 void DirectiveCheck() {
-  int c;
-  for (;;) {
-    int cls = GetChar(&c);
-    if (cls == CC_SPACE)
-      continue;
-    if (cls == CC_SLASH && SkipComment())
-      continue;
-    if (cls == CC_HASH) {
-      ProcessDirective();
-      return;
-    }
-    UngetChar(cls, c);
+  if (SkipBlanksAndComments() != CC_HASH)
     return;
-  }
+  int c;
+  GetChar(&c);
+  ProcessDirective();
 }
 
 /// Reads past a false conditional: tokens are read and dropped until the skipping ends.
@@ -373,6 +361,43 @@ void PopInput() {
     gState.lexer.endOfInput = true;
 }
 
+namespace {
+
+/// After a backslash: true when the line end follows (a carriage return may come between),
+/// which is then read; the backslash and the line end are a line continuation.
+bool ContinuesLine(InputSource* e) {
+  const char* rest = e->line + e->readIndex;
+  int left = e->lineLength - e->readIndex;
+  if (left >= 1 && rest[0] == '\n') {
+    e->readIndex += 1;
+    return true;
+  }
+  if (left >= 2 && rest[0] == '\r' && rest[1] == '\n') {
+    e->readIndex += 2;
+    return true;
+  }
+  if (left != 0 || e->kind != INPUT_FILE || !e->insideLine)
+    return false;
+  // The block ended right after the backslash: look at the next one.
+  LexerState& lx = gState.lexer;
+  bool saved = lx.inToken;
+  lx.inToken = true;
+  int next;
+  int nextClass = GetChar(&next);
+  lx.inToken = saved;
+  if (nextClass == CC_NEWLINE)
+    return true;
+  InputSource* top = gState.input.top;
+  if (next == '\r' && top == e && e->readIndex < e->lineLength && e->line[e->readIndex] == '\n') {
+    ++e->readIndex;
+    return true;
+  }
+  UngetChar(nextClass, next);
+  return false;
+}
+
+} // namespace
+
 int GetChar(int* ch) {
   LexerState& lx = gState.lexer;
   InputState& in = gState.input;
@@ -383,25 +408,29 @@ int GetChar(int* ch) {
       in.top->position.column = lx.heldColumn;
     return lx.heldClass;
   }
+  // A continued line is read as part of the line before: no directive check on it.
+  const bool inToken = lx.inToken;
+  auto give = [&](int c, int cls) {
+    lx.inToken = inToken;
+    *ch = c;
+    return cls;
+  };
   for (;;) {
     InputSource* e = in.top;
     if (!e || StopReading()) {
-      if (!lx.endOfInput && !e)
+      if (!e)
         lx.endOfInput = true;
       if (gState.pp.conditionalDepth > 0 && !lx.reportedOpenConditional && !e) {
         lx.reportedOpenConditional = true;
         ReportMessage(MSG_ERROR3, 255, &gState.pp.outermostConditional);
       }
-      *ch = 0x04;
-      return CC_EOF;
+      return give(0x04, CC_EOF);
     }
     if (e->readIndex >= e->lineLength) {
       // A directive that ended the skipping of a false conditional: the skipped token stream
       // ends here, before anything of the next line is read.
-      if (lx.skipMode && gState.pp.skipLevel == 0) {
-        *ch = '\n';
-        return CC_NEWLINE;
-      }
+      if (lx.skipMode && gState.pp.skipLevel == 0)
+        return give('\n', CC_NEWLINE);
       bool more = e->kind == INPUT_FILE ? NextLine(e) : NextSegment(e);
       if (!more && in.top == e)
         PopInput();
@@ -422,48 +451,11 @@ int GetChar(int* ch) {
     } else {
       ++e->position.column;
     }
-    if (cls == CC_BACKSLASH) {
-      // A backslash before the line end (a carriage return may come between) continues the
-      // line: both are dropped.
-      const char* rest = e->line + e->readIndex;
-      int left = e->lineLength - e->readIndex;
-      if (left >= 1 && rest[0] == '\n') {
-        e->readIndex += 1;
-      } else if (left >= 2 && rest[0] == '\r' && rest[1] == '\n') {
-        e->readIndex += 2;
-      } else if (left == 0 && e->kind == INPUT_FILE && e->insideLine) {
-        // The block ended right after the backslash: look at the next one.
-        bool saved = lx.inToken;
-        lx.inToken = true;
-        int next;
-        int nextClass = GetChar(&next);
-        if (next == '\r' && e == in.top && e->readIndex < e->lineLength &&
-            e->line[e->readIndex] == '\n') {
-          ++e->readIndex;
-          nextClass = CC_NEWLINE;
-          next = '\n';
-        }
-        lx.inToken = saved;
-        if (nextClass == CC_NEWLINE)
-          goto continued;
-        UngetChar(nextClass, next);
-        *ch = c;
-        return cls;
-      } else {
-        *ch = c;
-        return cls;
-      }
-    continued : {
-      // The next line joins this one: no directive check on it.
-      bool saved = lx.inToken;
+    if (cls == CC_BACKSLASH && ContinuesLine(e)) {
       lx.inToken = true;
-      cls = GetChar(ch);
-      lx.inToken = saved;
-      return cls;
+      continue;
     }
-    }
-    *ch = c;
-    return cls;
+    return give(c, cls);
   }
 }
 
@@ -513,6 +505,19 @@ bool NextLine(InputSource* entry) {
   if (gState.pp.skipLevel != 0 && !lx.skipMode && !lx.directiveScan && !lx.inToken)
     SkipFalseConditional();
   return true;
+}
+
+int SkipBlanksAndComments() {
+  int c;
+  for (;;) {
+    int cls = GetChar(&c);
+    if (cls == CC_SPACE)
+      continue;
+    if (cls == CC_SLASH && SkipComment())
+      continue;
+    UngetChar(cls, c);
+    return cls;
+  }
 }
 
 int SkipComment() {
@@ -920,16 +925,174 @@ int LookedUpOperator() {
   return code;
 }
 
-/// Reads the next character when it is `want`, appending it; true when it was.
-bool Follows(int want) {
-  int c;
-  int cls = GetChar(&c);
-  if (c == want && cls != CC_EOF) {
-    Append(c);
-    return true;
+} // namespace
+
+namespace {
+
+// The scanning automaton of the operators. A state is the index of its first entry in
+// kTransitions; its entries are sorted by class and end with a default entry (kAnyClass). A
+// matching entry takes the character; the default leaves it to be read again. States from
+// kFinal on are final: the token code is the state minus kFinal (125: look the text up in the
+// keyword table). The start table sends the other classes to their scanning routines.
+constexpr uint16_t kFinal = 201;
+constexpr uint16_t F(int code) {
+  return static_cast<uint16_t>(kFinal + code);
+}
+constexpr uint8_t kAnyClass = 0xFF;
+constexpr uint16_t kFloating = 400; // a '.' before a digit: a floating constant
+constexpr uint16_t kNumber = 401, kWord = 402, kCharConstant = 403, kString = 404, kInvalid = 405,
+                   kEndOfFile = 406;
+
+struct Transition {
+  uint8_t cls;
+  uint16_t next;
+};
+
+enum OperatorState : uint16_t {
+  S_EQUAL = 0,
+  S_BANG = 2,
+  S_AMP = 4,
+  S_BAR = 7,
+  S_CARET = 10,
+  S_PLUS = 12,
+  S_MINUS = 15,
+  S_STAR = 19,
+  S_SLASH = 21,
+  S_PERCENT = 23,
+  S_LESS = 25,
+  S_LESS2 = 28,
+  S_GREATER = 30,
+  S_GREATER2 = 33,
+  S_COLON = 35,
+  S_DOT = 37,
+  S_DOT2 = 43
+};
+
+// Keep each state's entries at the index its OperatorState names.
+constexpr Transition kTransitions[] = {
+    {CC_EQUAL, F(TK_LOOKUP)}, {kAnyClass, F(TK_ASSIGN)},                           // =  ==
+    {CC_EQUAL, F(TK_LOOKUP)}, {kAnyClass, F(TK_NOT)},                              // !  !=
+    {CC_AMP, F(TK_ANDAND)},   {CC_EQUAL, F(TK_LOOKUP)},   {kAnyClass, F(TK_AND)},  // & && &=
+    {CC_EQUAL, F(TK_LOOKUP)}, {CC_BAR, F(TK_OROR)},       {kAnyClass, F(TK_OR)},   // | |= ||
+    {CC_EQUAL, F(TK_LOOKUP)}, {kAnyClass, F(TK_XOR)},                              // ^  ^=
+    {CC_EQUAL, F(TK_LOOKUP)}, {CC_PLUS, F(TK_LOOKUP)},    {kAnyClass, F(TK_PLUS)}, // + += ++
+    {CC_EQUAL, F(TK_LOOKUP)}, {CC_MINUS, F(TK_LOOKUP)},   {CC_GREATER, F(TK_ARROW)},
+    {kAnyClass, F(TK_MINUS)},                                                        // - -= -- ->
+    {CC_EQUAL, F(TK_LOOKUP)}, {kAnyClass, F(TK_STAR)},                               // *  *=
+    {CC_EQUAL, F(TK_LOOKUP)}, {kAnyClass, F(TK_SLASH)},                              // /  /=
+    {CC_EQUAL, F(TK_LOOKUP)}, {kAnyClass, F(TK_PERCENT)},                            // %  %=
+    {CC_EQUAL, F(TK_LOOKUP)}, {CC_LESS, S_LESS2},         {kAnyClass, F(TK_LOOKUP)}, // < <= <<
+    {CC_EQUAL, F(TK_LOOKUP)}, {kAnyClass, F(TK_LOOKUP)},                             // << <<=
+    {CC_EQUAL, F(TK_LOOKUP)}, {CC_GREATER, S_GREATER2},   {kAnyClass, F(TK_LOOKUP)}, // > >= >>
+    {CC_EQUAL, F(TK_LOOKUP)}, {kAnyClass, F(TK_LOOKUP)},                             // >> >>=
+    {CC_COLON, F(TK_SCOPE)},  {kAnyClass, F(TK_COLON)},                              // :  ::
+    {CC_DOT, S_DOT2},         {CC_ZERO, kFloating},       {CC_ONE, kFloating},
+    {CC_OCTAL, kFloating},    {CC_DIGIT89, kFloating},    {kAnyClass, F(TK_DOT)}, // . .. .5
+    {CC_DOT, F(TK_ELLIPSIS)}, {kAnyClass, F(TK_DOTDOT)},                          // .. ...
+};
+static_assert(sizeof kTransitions / sizeof *kTransitions == S_DOT2 + 2u, "state offsets");
+static_assert(sizeof kTransitions / sizeof *kTransitions < kFinal, "states below the finals");
+
+constexpr uint16_t StartOf(int cls) {
+  switch (cls) {
+  case CC_SEMI:
+    return F(TK_SEMI);
+  case CC_LBRACE:
+    return F(TK_LBRACE);
+  case CC_RBRACE:
+    return F(TK_RBRACE);
+  case CC_COMMA:
+    return F(TK_COMMA);
+  case CC_QUESTION:
+    return F(TK_QUESTION);
+  case CC_LPAREN:
+    return F(TK_LPAREN);
+  case CC_RPAREN:
+    return F(TK_RPAREN);
+  case CC_LBRACKET:
+    return F(TK_LBRACKET);
+  case CC_RBRACKET:
+    return F(TK_RBRACKET);
+  case CC_TILDE:
+    return F(TK_TILDE);
+  case CC_EQUAL:
+    return S_EQUAL;
+  case CC_BANG:
+    return S_BANG;
+  case CC_AMP:
+    return S_AMP;
+  case CC_BAR:
+    return S_BAR;
+  case CC_CARET:
+    return S_CARET;
+  case CC_PLUS:
+    return S_PLUS;
+  case CC_MINUS:
+    return S_MINUS;
+  case CC_STAR:
+    return S_STAR;
+  case CC_SLASH:
+    return S_SLASH;
+  case CC_PERCENT:
+    return S_PERCENT;
+  case CC_LESS:
+    return S_LESS;
+  case CC_GREATER:
+    return S_GREATER;
+  case CC_COLON:
+    return S_COLON;
+  case CC_DOT:
+    return S_DOT;
+  case CC_SQUOTE:
+    return kCharConstant;
+  case CC_DQUOTE:
+    return kString;
+  case CC_EOF:
+    return kEndOfFile;
+  default:
+    break;
   }
-  UngetChar(cls, c);
-  return false;
+  if (cls >= CC_ZERO && cls <= CC_DIGIT89)
+    return kNumber;
+  if (cls == CC_UNDERSCORE || (cls >= CC_HEX_LETTER && cls <= CC_LETTER))
+    return kWord; // a letter or '_'
+
+  return kInvalid;
+}
+
+struct StartTable {
+  uint16_t states[CC_COUNT];
+};
+constexpr StartTable MakeStartTable() {
+  StartTable t{};
+  for (int cls = 0; cls < CC_COUNT; ++cls)
+    t.states[cls] = StartOf(cls);
+  return t;
+}
+constexpr StartTable kStart = MakeStartTable();
+
+/// Runs the operator automaton from `state` after its first character; the token code.
+int ScanOperator(uint16_t state) {
+  while (state < kFinal) {
+    int c;
+    int cls = GetChar(&c);
+    const Transition* entry = &kTransitions[state];
+    while (entry->cls < cls)
+      ++entry;
+    if (entry->cls != cls || cls == CC_EOF) {
+      while (entry->cls != kAnyClass)
+        ++entry;
+      UngetChar(cls, c);
+      state = entry->next;
+      break;
+    }
+    if (entry->next == kFloating)
+      return ScanFloating(cls, c);
+    Append(c);
+    state = entry->next;
+  }
+  int code = state - kFinal;
+  return code == TK_LOOKUP ? LookedUpOperator() : code;
 }
 
 } // namespace
@@ -960,140 +1123,35 @@ int NextToken() {
     lx.position = CurrentInputPosition();
     lx.value = 0;
     lx.constantFlags = 0;
-    int code = TK_FAILED;
-    switch (cls) {
-    case CC_EOF:
+    int code;
+    switch (uint16_t state = kStart.states[cls]) {
+    case kEndOfFile:
       return lx.token = TK_EOF;
-    case CC_SEMI:
-      Append(c);
-      code = TK_SEMI;
-      break;
-    case CC_LBRACE:
-      Append(c);
-      code = TK_LBRACE;
-      break;
-    case CC_RBRACE:
-      Append(c);
-      code = TK_RBRACE;
-      break;
-    case CC_COMMA:
-      Append(c);
-      code = TK_COMMA;
-      break;
-    case CC_QUESTION:
-      Append(c);
-      code = TK_QUESTION;
-      break;
-    case CC_LPAREN:
-      Append(c);
-      code = TK_LPAREN;
-      break;
-    case CC_RPAREN:
-      Append(c);
-      code = TK_RPAREN;
-      break;
-    case CC_LBRACKET:
-      Append(c);
-      code = TK_LBRACKET;
-      break;
-    case CC_RBRACKET:
-      Append(c);
-      code = TK_RBRACKET;
-      break;
-    case CC_TILDE:
-      Append(c);
-      code = TK_TILDE;
-      break;
-    case CC_DOT: {
-      Append(c);
-      int d;
-      int dcls = GetChar(&d);
-      if (IsDigitClass(dcls)) {
-        code = ScanFloating(dcls, d);
-      } else if (d == '.' && dcls != CC_EOF) {
-        Append(d);
-        code = Follows('.') ? TK_ELLIPSIS : TK_DOTDOT;
-      } else {
-        UngetChar(dcls, d);
-        code = TK_DOT;
-      }
-      break;
-    }
-    case CC_COLON:
-      Append(c);
-      code = Follows(':') ? TK_SCOPE : TK_COLON;
-      break;
-    case CC_EQUAL:
-      Append(c);
-      code = Follows('=') ? LookedUpOperator() : TK_ASSIGN;
-      break;
-    case CC_BANG:
-      Append(c);
-      code = Follows('=') ? LookedUpOperator() : TK_NOT;
-      break;
-    case CC_AMP:
-      Append(c);
-      code = Follows('&') ? TK_ANDAND : Follows('=') ? LookedUpOperator() : TK_AND;
-      break;
-    case CC_BAR:
-      Append(c);
-      code = Follows('|') ? TK_OROR : Follows('=') ? LookedUpOperator() : TK_OR;
-      break;
-    case CC_CARET:
-      Append(c);
-      code = Follows('=') ? LookedUpOperator() : TK_XOR;
-      break;
-    case CC_PLUS:
-      Append(c);
-      code = Follows('+') || Follows('=') ? LookedUpOperator() : TK_PLUS;
-      break;
-    case CC_MINUS:
-      Append(c);
-      if (Follows('>'))
-        code = TK_ARROW;
-      else
-        code = Follows('-') || Follows('=') ? LookedUpOperator() : TK_MINUS;
-      break;
-    case CC_STAR:
-      Append(c);
-      code = Follows('=') ? LookedUpOperator() : TK_STAR;
-      break;
-    case CC_SLASH:
-      Append(c);
-      code = Follows('=') ? LookedUpOperator() : TK_SLASH;
-      break;
-    case CC_PERCENT:
-      Append(c);
-      code = Follows('=') ? LookedUpOperator() : TK_PERCENT;
-      break;
-    case CC_LESS:
-    case CC_GREATER:
-      Append(c);
-      Follows(c);
-      Follows('=');
-      code = LookedUpOperator();
-      break;
-    case CC_SQUOTE:
+    case kCharConstant:
       code = ScanCharConstant();
       break;
-    case CC_DQUOTE:
+    case kString:
       code = ScanString();
       break;
+    case kNumber:
+      lx.inToken = true;
+      code = ScanNumber(cls, c);
+      lx.inToken = false;
+      break;
+    case kWord:
+      lx.inToken = true;
+      code = ScanWord(cls, c);
+      lx.inToken = false;
+      if (code == TK_FAILED)
+        continue; // a macro was expanded: scan its text
+      break;
+    case kInvalid:
+      InvalidCharacter(c);
+      continue;
     default:
-      if (IsDigitClass(cls)) {
-        lx.inToken = true;
-        code = ScanNumber(cls, c);
-        lx.inToken = false;
-      } else if (IsLetterClass(cls)) {
-        lx.inToken = true;
-        code = ScanWord(cls, c);
-        lx.inToken = false;
-        if (code == TK_FAILED)
-          continue; // a macro was expanded: scan its text
-      } else {
-        InvalidCharacter(c);
-        continue;
-      }
+      Append(c);
+      code = ScanOperator(state);
+      break;
     }
     return lx.token = code;
   }

@@ -180,6 +180,9 @@ void UngetChar(int cls, int ch);
 bool NextLine(InputSource* entry);
 /// After a '/': skips a comment and returns 1, or puts the character back and returns 0.
 int SkipComment();
+/// Reads past white space (not line ends) and comments; the class of the character after them,
+/// which is left to be read (an end of file is not put back).
+int SkipBlanksAndComments();
 /// Scans the next token; its text, value and position are left in the lexer state.
 int NextToken();
 /// The token class of a keyword or operator text (its value to `value`), or 32.

@@ -54,20 +54,6 @@ void SkipRawLine() {
   UngetChar(cls, c);
 }
 
-/// Reads white space and comments; the first other character is left unread. Its class.
-int SkipBlanks() {
-  int c;
-  for (;;) {
-    int cls = GetChar(&c);
-    if (cls == CC_SPACE)
-      continue;
-    if (cls == CC_SLASH && SkipComment())
-      continue;
-    UngetChar(cls, c);
-    return cls;
-  }
-}
-
 /// Reads a word whose first character is `c` into `out`; false when it is longer than 1023.
 bool ReadWord(int c, std::string* out) {
   *out = static_cast<char>(c);
@@ -248,7 +234,7 @@ bool ReadMacroBody(const std::vector<std::string>& parameters, bool functionLike
           body->lastPasted = true;
         }
         body->pending.clear();
-        SkipBlanks();
+        SkipBlanksAndComments();
         continue;
       }
       UngetChar(nextClass, next);
@@ -257,7 +243,7 @@ bool ReadMacroBody(const std::vector<std::string>& parameters, bool functionLike
         return false;
       }
       hash = true;
-      SkipBlanks();
+      SkipBlanksAndComments();
       continue;
     }
     std::string piece(1, static_cast<char>(c));
@@ -568,7 +554,7 @@ void DefineMacro(bool* error) {
     ~Restore() { gState.lexer.collectingMacro = saved; }
   } restore{savedCollecting};
 
-  SkipBlanks();
+  SkipBlanksAndComments();
   SourcePosition at = CurrentInputPosition();
   int c;
   int cls = GetChar(&c);
@@ -592,7 +578,7 @@ void DefineMacro(bool* error) {
     functionLike = true;
     bool expectName = true;
     for (;;) {
-      cls = SkipBlanks();
+      cls = SkipBlanksAndComments();
       SourcePosition here = CurrentInputPosition();
       cls = GetChar(&c);
       if (c == ')' && cls == CC_RPAREN && (parameters.empty() || !expectName))
@@ -644,7 +630,7 @@ void DefineMacro(bool* error) {
     return;
   }
   BodyBuilder body;
-  SkipBlanks();
+  SkipBlanksAndComments();
   if (!ReadMacroBody(parameters, functionLike, &body)) {
     FreeMacroSegments(body.head);
     body.head = nullptr;

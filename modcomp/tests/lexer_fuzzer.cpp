@@ -13,9 +13,15 @@
 
 namespace {
 
-/// Messages are dropped, except an internal error of the compiler: that is a finding.
-void Watch(int, const char* text) {
-  if (strstr(text, "***TRAP"))
+/// Messages are dropped, except an internal error of the compiler: that is a finding. A trap
+/// is a FATAL message whose text is "***TRAP n***" (a model's own texts come with other heads).
+void Watch(int level, const char* text) {
+  static bool fatal = false;
+  if (level == CMX_MSG_COMPLETE)
+    fatal = false;
+  else if (strncmp(text, "FATAL", 5) == 0)
+    fatal = true;
+  else if (fatal && strncmp(text, "***TRAP ", 8) == 0)
     abort();
 }
 

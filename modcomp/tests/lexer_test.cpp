@@ -9,16 +9,10 @@
 namespace modcomp_test {
 namespace {
 
-class LiteralTest : public TokenTest, public ::testing::WithParamInterface<SourceCase> {};
+using LiteralTest = SourceCaseTest;
 
 TEST_P(LiteralTest, GivesItsTokensAndMessages) {
-  const SourceCase& c = GetParam();
-  TokenRun run = Read(c.source);
-  if (c.tokens) {
-    EXPECT_EQ(Compact(run), c.tokens);
-  }
-  EXPECT_EQ(run.messages, c.messages) << CapturedText();
-  EXPECT_EQ(run.worstLevel, c.level);
+  Check();
 }
 
 const std::string kLongWord(1030, 'w');

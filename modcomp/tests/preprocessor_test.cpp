@@ -9,16 +9,10 @@ namespace {
 
 const std::string kData = NEXORA_TEST_DATA "/lexer";
 
-class DirectiveTest : public TokenTest, public ::testing::WithParamInterface<SourceCase> {};
+using DirectiveTest = SourceCaseTest;
 
 TEST_P(DirectiveTest, GivesItsTokensAndMessages) {
-  const SourceCase& c = GetParam();
-  TokenRun run = Read(c.source);
-  if (c.tokens) {
-    EXPECT_EQ(Compact(run), c.tokens);
-  }
-  EXPECT_EQ(run.messages, c.messages) << CapturedText();
-  EXPECT_EQ(run.worstLevel, c.level);
+  Check();
 }
 
 std::string Repeat(const std::string& text, int times) {
@@ -28,6 +22,10 @@ std::string Repeat(const std::string& text, int times) {
   return out;
 }
 const std::string kDeepNesting = Repeat("#ifndef U\n", 33) + "z\n" + Repeat("#endif\n", 32);
+const std::string kLong(1030, 'n');
+const std::string kLongName = "#define " + kLong + " 1\nz";
+const std::string kLongPiece = "#define B " + kLong + "\nz";
+const std::string kLongArgument = "#define P(a) a\nP(" + kLong + ") z";
 
 const SourceCase kDirectives[] = {
     {"ObjectLike", "#define N 10\nN+N", "30:10=10 15:+ 30:10=10", "", 0},
@@ -67,6 +65,9 @@ const SourceCase kDirectives[] = {
     {"ExtraTokens", "#ifdef A B\n#endif x\nz", "32:z", "19", 3},
     {"EmptyDirective", "#\n  #  \nz", "32:z", "", 0},
     {"TooManyParameters", "#define P(a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q) 1\nz", "32:z", "260", 3},
+    {"MacroNameTooLong", kLongName.c_str(), "32:z", "16", 3},
+    {"BodyPieceTooLong", kLongPiece.c_str(), "32:z", "17", 3},
+    {"ArgumentTooLong", kLongArgument.c_str(), nullptr, "16", 3},
     {"ParameterTwice", "#define P(a,a) 1\nz", "32:z", "261", 3},
     {"BadParameterList", "#define P(a b) 1\nz", "32:z", "18", 3},
     {"WrongArgumentCount", "#define P(a,b) a\nP(1) z", "32:z", "262", 3},
@@ -132,6 +133,22 @@ TEST_F(TokenTest, AngleIncludesComeFromTheSystemFolderInAnyCase) {
   EXPECT_EQ(run.messages, "");
   EXPECT_EQ(gState.input.lastFile->kind, 'S');
   EXPECT_STREQ(gState.input.lastFile->baseName, "modnvlen.h");
+}
+
+TEST_F(TokenTest, The255thInputFileIs44) {
+  // The model and the two system headers take three records; 251 includes fill the list.
+  std::string model;
+  for (int i = 0; i < 252; ++i) {
+    std::string name = "f" + std::to_string(i) + ".h";
+    folder_.Write(name, "x" + std::to_string(i) + "\n");
+    model += "#include \"" + folder_.Path(name) + "\"\n";
+  }
+  TokenRun run = Read(model + "z\n");
+  EXPECT_EQ(run.messages, "44");
+  EXPECT_EQ(run.worstLevel, MSG_SEVERE);
+  EXPECT_EQ(gState.input.fileCount, kMaxFileRecords);
+  ASSERT_EQ(run.lines.size(), 251u);
+  EXPECT_EQ(Fields(run.lines.back())[1], "x250");
 }
 
 struct IncludeCase {

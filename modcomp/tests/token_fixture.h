@@ -106,4 +106,18 @@ inline void PrintTo(const SourceCase& c, std::ostream* out) {
   *out << c.name;
 }
 
+/// Reads a case's source and checks its tokens, messages and worst level.
+class SourceCaseTest : public TokenTest, public ::testing::WithParamInterface<SourceCase> {
+protected:
+  void Check() {
+    const SourceCase& c = GetParam();
+    TokenRun run = Read(c.source);
+    if (c.tokens) {
+      EXPECT_EQ(Compact(run), c.tokens);
+    }
+    EXPECT_EQ(run.messages, c.messages) << CapturedText();
+    EXPECT_EQ(run.worstLevel, c.level);
+  }
+};
+
 } // namespace modcomp_test
