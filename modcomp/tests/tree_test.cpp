@@ -268,7 +268,7 @@ TEST_F(TreeTest, ABlockSpecKeepsItsBindingsUntilItsLastReference) {
   FreeTree(&reference);
   EXPECT_EQ(gState.memory.liveBlocks, before - 2);
   EXPECT_EQ(fb->memberBindings, nullptr);
-  EXPECT_EQ(fb->kind, NK_FB_SPEC); // the spec itself stays
+  EXPECT_EQ(fb->kind, NK_FB_SPEC); // the block spec node itself stays
 }
 
 TEST_F(TreeTest, ReleasesAPropertyRecordWithEverythingItOwns) {
