@@ -412,16 +412,6 @@ void HoldDirectiveToken() {
   gState.pp.tokenHeld = true;
 }
 
-void FreeMacroSegments(MacroSegment* segment) {
-  while (segment) {
-    MacroSegment* next = segment->next;
-    if (segment->text)
-      MemFreeT(&segment->text);
-    MemFreeT(&segment);
-    segment = next;
-  }
-}
-
 int ProcessDirective() {
   LexerState& lx = gState.lexer;
   PreprocessorState& pp = gState.pp;

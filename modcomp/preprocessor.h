@@ -46,5 +46,3 @@ bool DefineOption(const char* name);
 int DirectiveToken();
 /// Keeps the current token for the next DirectiveToken.
 void HoldDirectiveToken();
-/// Frees a chain of macro segments and their texts.
-void FreeMacroSegments(MacroSegment* segment);

@@ -389,19 +389,22 @@ void ReleaseScope(ScopeRecord* scope, bool keepSymbols) {
   MemFreeT(&scope);
 }
 
+void FreeMacroSegments(MacroSegment* segment) {
+  while (segment) {
+    MacroSegment* next = segment->next;
+    if (segment->text)
+      MemFreeT(&segment->text);
+    MemFreeT(&segment);
+    segment = next;
+  }
+}
+
 void ReleaseSymbol(SymbolEntry* symbol, bool force) {
   if (!symbol)
     return;
   uint16_t c = SymbolClassOf(symbol);
   if (c == SYM_MACRO) {
-    MacroSegment* segment = symbol->macroBody;
-    while (segment) {
-      MacroSegment* next = segment->next;
-      if (segment->text)
-        MemFreeT(&segment->text);
-      MemFreeT(&segment);
-      segment = next;
-    }
+    FreeMacroSegments(symbol->macroBody);
     symbol->macroBody = nullptr;
   } else if (c == SYM_VARIABLE && (symbol->data.variable.storage & STORAGE_STATIC) && !force) {
     return; // the image tables still reach it

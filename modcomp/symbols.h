@@ -56,6 +56,9 @@ struct MacroSegment {
   int32_t argument;   // in an expansion: the copy of an argument
 };
 
+/// Frees a chain of macro segments and their texts.
+void FreeMacroSegments(MacroSegment* segment);
+
 /// Function state word bits.
 enum FunctionState : uint16_t {
   FN_VARARGS = 0x0001,
