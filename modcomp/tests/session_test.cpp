@@ -221,6 +221,32 @@ TEST_F(CompileTest, NoFinalTextAfterAnError) {
   EXPECT_EQ(CapturedText().find("done"), std::string::npos);
 }
 
+TEST_F(CompileTest, AFailedCompileLeavesThePreviousOutputsAsTheyWere) {
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const char* const outputs[] = {"dev.kxt", "dev.bif", "dev.bf2"};
+  for (const char* output : outputs)
+    std::ofstream(output) << "previous\n";
+  std::ofstream("dev.kx") << "network output unsigned int nvoValue\n)\n";
+  EXPECT_EQ(KestrixCCompiler("dev.kx"), 1);
+  EXPECT_NE(CapturedText().find("[MDC#302]"), std::string::npos) << CapturedText();
+  for (const char* output : outputs)
+    EXPECT_EQ(read(output), "previous\n") << output;
+  size_t files = 0;
+  for (auto& entry : std::filesystem::directory_iterator("."))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, 4u) << "the model and three outputs, no temporary left behind";
+
+  ResetCompilerState();
+  ASSERT_EQ(MdcInit(BuildRoot(), Capture), 1);
+  std::ofstream("dev.kx") << "network output unsigned int nvoValue;\n";
+  EXPECT_EQ(KestrixCCompiler("dev.kx"), 0) << CapturedText();
+  for (const char* output : outputs)
+    EXPECT_NE(read(output), "previous\n") << output << " is replaced by a sound compile";
+}
+
 TEST_F(CompileTest, TheMessageOutputFileTakesTheMessagesAndTheFinalText) {
   ASSERT_EQ(MdcSetOptionString(OPT_STDOUT, "messages.txt"), 0);
   ASSERT_EQ(MdcSetOptionString(OPT_FINAL, "done"), 0);
