@@ -26,14 +26,14 @@ CKVPair::CKVPair(int key, int value, bool ignore)
 
 CKVPair::CKVPair(const std::string& clause, bool ignore) : m_ignore(ignore) {
   size_t separator = clause.find_first_of("=:");
+  if (separator != std::string::npos)
+    m_key = plat::Trim(std::string_view(clause).substr(0, separator), buildtrack::kBlanks);
   // A key of nothing but blanks is no key either: it could not be written back.
-  if (separator == std::string::npos ||
-      plat::Trim(std::string_view(clause).substr(0, separator), buildtrack::kBlanks).empty()) {
+  if (m_key.empty()) {
     plat::SetLastError(plat::ERROR_INVALID_DATA);
     throw CDependencyException(plat::ERROR_INVALID_DATA, BTR_MISSING_SEPARATOR,
                                buildtrack::IDS_MISSING_SEPARATOR, clause.c_str());
   }
-  m_key = plat::Trim(std::string_view(clause).substr(0, separator), buildtrack::kBlanks);
   m_value = plat::Trim(std::string_view(clause).substr(separator + 1), buildtrack::kBlanks);
 }
 
