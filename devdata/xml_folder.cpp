@@ -208,9 +208,7 @@ CXMLCollectionFolder::CXMLCollectionFolder(const CXMLCollectionFolder& other) : 
   CXMLCollectionFolder::operator=(other);
 }
 
-CXMLCollectionFolder::~CXMLCollectionFolder() {
-  items_.clear();
-}
+CXMLCollectionFolder::~CXMLCollectionFolder() = default;
 
 CXMLCollectionFolder& CXMLCollectionFolder::operator=(const CXMLCollectionFolder& other) {
   if (this == &other)
