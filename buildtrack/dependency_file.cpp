@@ -1,14 +1,13 @@
 // The dependency-file document: its lists, the tolerant reader and the writer of the format.
 #include "buildtrack/dependency_file.h"
 
-#include "platform/date_text.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "buildtrack/dependency_exception.h"
 #include "buildtrack/detail/format.h"
+#include "platform/date_text.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/system_error.h"
