@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "devdata/detail/helpers.h"
 #include "platform/exception.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -487,8 +488,7 @@ std::string CFilename::GetShortFileName() const {
 // ---- File operations
 
 bool CFilename::FileExists() const {
-  struct stat st;
-  return stat(c_str(), &st) == 0;
+  return devdata_detail::PathExists(c_str());
 }
 
 bool CFilename::IsDirectory() const {
