@@ -2,6 +2,7 @@
 // and file operations.
 #include "devdata/filename.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -253,6 +254,8 @@ TEST_F(FilenameTest, FileOperations) {
   EXPECT_EQ(CFilename(tmp_ / "d/").mkDir(), 0);
   EXPECT_EQ(file.mkDir(), 1);
   EXPECT_EQ(CFilename(tmp_ / "no/deeper").mkDir(), -1);
+  EXPECT_TRUE(folder.FileExists()); // a folder counts too
+  EXPECT_FALSE(CFilename(tmp_ / "none").FileExists());
   EXPECT_TRUE(folder.IsDirectory());
   EXPECT_FALSE(file.IsDirectory());
   EXPECT_TRUE(CFilename("/").IsDirectory());
@@ -261,7 +264,13 @@ TEST_F(FilenameTest, FileOperations) {
   EXPECT_TRUE(file.ReadOnly());
   EXPECT_TRUE(CFilename(tmp_ / "none").ReadOnly());
   EXPECT_EQ(CFilename(tmp_ / "none").SetReadOnly(true), 0);
+  struct timespec old[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
   EXPECT_EQ(file.Touch(), 0);
+  struct stat touched;
+  ASSERT_EQ(stat(file.c_str(), &touched), 0);
+  EXPECT_GT(touched.st_mtime, 1000);
+  EXPECT_GT(touched.st_atime, 1000);
   CFilename moved(file);
   EXPECT_EQ(moved.Rename((tmp_ / "d/g.txt").c_str()), 0);
   EXPECT_EQ(moved, tmp_ / "d/g.txt");
