@@ -281,6 +281,7 @@ TEST_F(FilenameTest, FileOperations) {
   EXPECT_EQ(CFilename(tmp_ / "none").FileSize(), 0u);
   EXPECT_THROW(CFilename(tmp_ / "d").Remove(), CFileException);
   EXPECT_EQ(CFilename(tmp_ / "d/x").GetShortFileName(), "");
+  EXPECT_EQ(CFilename(tmp_ / "d").GetShortFileName(), tmp_ / "d"); // no short form here
 }
 
 TEST_F(FilenameTest, CopyReplacesTheDestinationOnlyWhenComplete) {
