@@ -162,6 +162,15 @@ TEST(DepFileRecord, EqualityIgnoresTheTypeButNotTheNames) {
   EXPECT_FALSE(a == CDepFileRecord((dir / "A.h").c_str(), DEP_SOURCE_FILE));
   bttest::WriteFile(dir / "a.h", "text!", kSeconds);
   EXPECT_FALSE(a == CDepFileRecord((dir / "a.h").c_str(), DEP_SOURCE_FILE));
+  // The same size written later is a changed file too, whichever half of the time differs:
+  // one second more moves the low half; 2^32 units (429.4967296 s) more the high half alone.
+  struct Later {
+    long seconds, nanoseconds;
+  } laterTimes[] = {{kSeconds + 1, 0}, {kSeconds + 429, 496729600}};
+  for (const Later& later : laterTimes) {
+    bttest::WriteFile(dir / "a.h", "text", later.seconds, later.nanoseconds);
+    EXPECT_FALSE(a == CDepFileRecord((dir / "a.h").c_str(), DEP_SOURCE_FILE)) << later.seconds;
+  }
 }
 
 } // namespace
