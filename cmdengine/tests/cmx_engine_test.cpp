@@ -503,6 +503,9 @@ TEST_F(Engine, InternalModeNeedsTheInstallationsCode) {
       {"empty.reg", "K7X2M9Q4P", false},
   };
   std::string script = Path("internal.cmx");
+  // The installation's own hive comes back afterwards, for the tests that run after this one.
+  const char* installed = std::getenv("NEXORA_MACHINE_HIVE");
+  const std::string restore = installed ? installed : "";
   for (const auto& c : cases) {
     setenv("NEXORA_MACHINE_HIVE", Path(c.hive).c_str(), 1);
     gLines.clear();
@@ -522,6 +525,10 @@ TEST_F(Engine, InternalModeNeedsTheInstallationsCode) {
       EXPECT_EQ(line.find("T3ST9CODE"), std::string::npos) << line;
     EXPECT_EQ(text.find("--nostop=yes") != std::string::npos, c.on);
   }
+  if (installed)
+    setenv("NEXORA_MACHINE_HIVE", restore.c_str(), 1);
+  else
+    unsetenv("NEXORA_MACHINE_HIVE");
 }
 
 TEST_F(Engine, WhichWarningUnlockAndConsole) {
