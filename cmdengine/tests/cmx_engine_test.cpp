@@ -14,6 +14,7 @@
 
 #include "cmdengine/cmx_client.h"
 #include "cmdengine/cmx_exception.h"
+#include "platform/message_box.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -573,6 +574,24 @@ TEST_F(Engine, WhichWarningUnlockAndConsole) {
   Run({"-@", Path("none.cmx")});
   EXPECT_EQ(gLines.front(), Line(kInfo, "Nexora Test Builder, version 4.00.11, build 3"));
   EXPECT_EQ(gLines.back(), Line(kInfo, "\nTry using '/?' or '/? <cmd>' for help.\n"));
+}
+
+TEST_F(Engine, CancelReachesOnlyASecondaryThatIsRunning) {
+  std::vector<std::string> boxes;
+  plat::SetMessageBoxHook([&](const std::string& text, const std::string&, unsigned) {
+    boxes.push_back(text);
+    return plat::IDOK;
+  });
+  ASSERT_EQ(Open("cmxfake_builder"), 0);
+  engine_.Cancel();
+  EXPECT_TRUE(boxes.empty()) << "nothing runs before Execute";
+  EXPECT_EQ(Run({"--cancel"}).code, 0);
+  EXPECT_EQ(BuilderGot(), "builder got: 10=yes");
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Cancellation is not supported."}));
+  boxes.clear();
+  engine_.Cancel();
+  EXPECT_TRUE(boxes.empty()) << "nothing runs after Execute";
+  plat::SetMessageBoxHook({});
 }
 
 } // namespace
