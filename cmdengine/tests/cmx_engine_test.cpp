@@ -265,6 +265,23 @@ TEST_F(Engine, CommandFilesThatCannotBeReadOrIncludeThemselves) {
   EXPECT_EQ(BuilderGot(), "builder got: 1=x 0=yes");
 }
 
+TEST_F(Engine, CommandFilesNestSixteenDeep) {
+  // Each file names a define and includes the next; the seventeenth is skipped.
+  std::string expected = "builder got:";
+  for (int i = 0; i <= 16; ++i) {
+    Write("f" + std::to_string(i) + ".cmx",
+          "-D " + std::to_string(i) + "\n-@ " + Path("f" + std::to_string(i + 1) + ".cmx") + "\n");
+    if (i < 16)
+      expected += " 5=" + std::to_string(i);
+  }
+  ASSERT_EQ(Open("cmxfake_builder"), 0);
+  EXPECT_EQ(Run({"-@", Path("f0.cmx")}).code, 0);
+  EXPECT_EQ(At(kWarn), (std::vector<std::string>{"Warning: Skipping " + Path("f16.cmx") +
+                                                 " to avoid endless recursion [CMX#4003]"}));
+  EXPECT_TRUE(At(kErr).empty());
+  EXPECT_EQ(BuilderGot(), expected);
+}
+
 TEST_F(Engine, LibrariesThatDoNotServe) {
   EXPECT_EQ(Open("cmxno_such_service"), 8);
   ASSERT_EQ(At(kErr).size(), 1u);
