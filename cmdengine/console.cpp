@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "cmdengine/detail/cmx_engine.h"
 #include "platform/date_text.h"
 #include "platform/module.h"
 #include "platform/strings.h"
@@ -21,12 +22,6 @@ constexpr int kCompleteBit = CMX_MSG_COMPLETE;
 
 int Severity(int level) {
   return level & 0x0F;
-}
-
-// A text of the engine's own table, whichever module called.
-std::string EngineString(unsigned id) {
-  plat::ModuleScope scope(nxThisModule());
-  return plat::LoadString(id);
 }
 
 bool ContainsNoCase(const std::string& text, const std::string& word) {

@@ -95,6 +95,24 @@ TEST(CmxClient, RefusesLibrariesWithoutAUsableTable) {
   }
 }
 
+TEST(CmxClient, LeftOutEntriesAnswerFeatureUnavailable) {
+  CCmxClient client("cmxtest_partial");
+  ASSERT_TRUE(client.IsAttached());
+  ASSERT_EQ(client.Init("/r", Collect, ""), CMX_OK);
+  EXPECT_EQ(client.SetOptionFlag(0, true), CMX_UNAVAILABLE);
+  EXPECT_EQ(client.SetOptionString(0, "x"), CMX_UNAVAILABLE);
+  EXPECT_EQ(client.SetOptionNumber(0, 1), CMX_UNAVAILABLE);
+  EXPECT_EQ(client.Execute(0, nullptr).code, CMX_UNAVAILABLE);
+  const CmxCommandInfo* info = nullptr;
+  EXPECT_EQ(client.GetCommand(0, &info), CMX_UNAVAILABLE);
+  EXPECT_EQ(info, nullptr);
+  std::string text = "unchanged";
+  EXPECT_EQ(client.GetHelpText(0, 1, text), CMX_UNAVAILABLE);
+  EXPECT_EQ(text, "unchanged");
+  EXPECT_NO_THROW(client.Cancel());
+  EXPECT_NO_THROW(client.Unlock());
+}
+
 TEST(CmxClient, MissingLibraryThrowsCodeTwoOnOneLine) {
   CCmxClient client;
   CCmxException e = Thrown([&] { client.Attach("no_such_service"); });

@@ -14,6 +14,7 @@
 
 #include "cmdengine/cmx_client.h"
 #include "cmdengine/cmx_exception.h"
+#include "platform/message_box.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -264,6 +265,23 @@ TEST_F(Engine, CommandFilesThatCannotBeReadOrIncludeThemselves) {
   EXPECT_EQ(BuilderGot(), "builder got: 1=x 0=yes");
 }
 
+TEST_F(Engine, CommandFilesNestSixteenDeep) {
+  // Each file names a define and includes the next; the seventeenth is skipped.
+  std::string expected = "builder got:";
+  for (int i = 0; i <= 16; ++i) {
+    Write("f" + std::to_string(i) + ".cmx",
+          "-D " + std::to_string(i) + "\n-@ " + Path("f" + std::to_string(i + 1) + ".cmx") + "\n");
+    if (i < 16)
+      expected += " 5=" + std::to_string(i);
+  }
+  ASSERT_EQ(Open("cmxfake_builder"), 0);
+  EXPECT_EQ(Run({"-@", Path("f0.cmx")}).code, 0);
+  EXPECT_EQ(At(kWarn), (std::vector<std::string>{"Warning: Skipping " + Path("f16.cmx") +
+                                                 " to avoid endless recursion [CMX#4003]"}));
+  EXPECT_TRUE(At(kErr).empty());
+  EXPECT_EQ(BuilderGot(), expected);
+}
+
 TEST_F(Engine, LibrariesThatDoNotServe) {
   EXPECT_EQ(Open("cmxno_such_service"), 8);
   ASSERT_EQ(At(kErr).size(), 1u);
@@ -503,6 +521,9 @@ TEST_F(Engine, InternalModeNeedsTheInstallationsCode) {
       {"empty.reg", "K7X2M9Q4P", false},
   };
   std::string script = Path("internal.cmx");
+  // The installation's own hive comes back afterwards, for the tests that run after this one.
+  const char* installed = std::getenv("NEXORA_MACHINE_HIVE");
+  const std::string restore = installed ? installed : "";
   for (const auto& c : cases) {
     setenv("NEXORA_MACHINE_HIVE", Path(c.hive).c_str(), 1);
     gLines.clear();
@@ -522,6 +543,10 @@ TEST_F(Engine, InternalModeNeedsTheInstallationsCode) {
       EXPECT_EQ(line.find("T3ST9CODE"), std::string::npos) << line;
     EXPECT_EQ(text.find("--nostop=yes") != std::string::npos, c.on);
   }
+  if (installed)
+    setenv("NEXORA_MACHINE_HIVE", restore.c_str(), 1);
+  else
+    unsetenv("NEXORA_MACHINE_HIVE");
 }
 
 TEST_F(Engine, WhichWarningUnlockAndConsole) {
@@ -566,6 +591,24 @@ TEST_F(Engine, WhichWarningUnlockAndConsole) {
   Run({"-@", Path("none.cmx")});
   EXPECT_EQ(gLines.front(), Line(kInfo, "Nexora Test Builder, version 4.00.11, build 3"));
   EXPECT_EQ(gLines.back(), Line(kInfo, "\nTry using '/?' or '/? <cmd>' for help.\n"));
+}
+
+TEST_F(Engine, CancelReachesOnlyASecondaryThatIsRunning) {
+  std::vector<std::string> boxes;
+  plat::SetMessageBoxHook([&](const std::string& text, const std::string&, unsigned) {
+    boxes.push_back(text);
+    return plat::IDOK;
+  });
+  ASSERT_EQ(Open("cmxfake_builder"), 0);
+  engine_.Cancel();
+  EXPECT_TRUE(boxes.empty()) << "nothing runs before Execute";
+  EXPECT_EQ(Run({"--cancel"}).code, 0);
+  EXPECT_EQ(BuilderGot(), "builder got: 10=yes");
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Cancellation is not supported."}));
+  boxes.clear();
+  engine_.Cancel();
+  EXPECT_TRUE(boxes.empty()) << "nothing runs after Execute";
+  plat::SetMessageBoxHook({});
 }
 
 } // namespace

@@ -177,9 +177,8 @@ TEST(Token, ReadsValues) {
     CToken t(W, c.text);
     bool b = !c.boolean;
     EXPECT_EQ(t.GetBool(b), (c.ok & 1) != 0) << c.text;
-    if (c.ok & 1) {
-      EXPECT_EQ(b, c.boolean) << c.text;
-    }
+    // A text that is no Boolean leaves the output as it was.
+    EXPECT_EQ(b, (c.ok & 1) ? c.boolean : !c.boolean) << c.text;
     long n = 0;
     EXPECT_EQ(t.GetNumber(n), (c.ok & 2) != 0) << c.text;
     if (c.ok & 2) {
@@ -192,6 +191,9 @@ TEST(Token, ReadsValues) {
     }
   }
   unsigned long h = 0;
+  long partial = 0;
+  EXPECT_FALSE(CToken(W, "12a").GetNumber(partial));
+  EXPECT_EQ(partial, 12) << "the converted part arrives even when the number is refused";
   EXPECT_FALSE(CToken(W, "-1").GetHex(h)) << "no sign on a hexadecimal value";
   EXPECT_FALSE(CToken(W, "100000000").GetHex(h)) << "more than 32 bits";
   std::string text;

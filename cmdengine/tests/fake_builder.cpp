@@ -30,6 +30,7 @@ enum : int {
   kAnswer = 7,   // --answer: the setter answers with the number it is given
   kFail = 8,     // --fail: the build fails
   kCompiler = 9, // --compiler: the compiler library of the nested session
+  kCancel = 10,  // --cancel: while running, ask the engine to cancel what it runs
   kLastId = 42
 };
 
@@ -48,6 +49,7 @@ std::vector<CmxCommandInfo> MakeCommands() {
       {0, "answer", CMX_CMD_HIDDEN, CMX_SET_NUMBER, CMX_TYPE_NUMBER, 0},
       {0, "fail", CMX_CMD_HIDDEN, CMX_SET_FLAG, CMX_TYPE_BOOL, 0},
       {0, "compiler", CMX_CMD_HIDDEN, CMX_SET_STRING, CMX_TYPE_STRING, 0},
+      {0, "cancel", CMX_CMD_HIDDEN, CMX_SET_FLAG, CMX_TYPE_BOOL, 0},
   };
   static std::vector<std::string> names;
   names.reserve(kLastId + 1);
@@ -86,6 +88,7 @@ public:
     model_.clear();
     compiler_ = "cmxfake_compiler";
     fail_ = false;
+    cancel_ = false;
     return CMX_OK;
   }
 
@@ -94,6 +97,8 @@ public:
       return CMX_INVALID_COMMAND;
     if (id == kFail)
       fail_ = value;
+    if (id == kCancel)
+      cancel_ = value;
     Note(id, value ? "yes" : "no");
     return CMX_OK;
   }
@@ -127,6 +132,11 @@ public:
     for (const std::string& r : received_)
       summary += " " + r;
     Send(summary);
+    if (cancel_) {
+      // As the wizard's cancel button does while a build runs: the engine passes it on to us.
+      CCmxClient engine("cmdengine");
+      engine.Cancel();
+    }
     bool ok = !fail_;
     if (!model_.empty())
       ok = Compile() && ok;
@@ -216,6 +226,7 @@ private:
   std::string model_;
   std::string compiler_;
   bool fail_ = false;
+  bool cancel_ = false;
 };
 
 FakeBuilder gService;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/message_box.h"
 #include "platform/module.h"
 
 namespace {
@@ -62,6 +63,21 @@ TEST(VynException, GetErrorMessageCutsToTheBuffer) {
   buffer[0] = 'z';
   EXPECT_TRUE(e.GetErrorMessage(buffer, 0));
   EXPECT_EQ(buffer[0], 'z') << "a size of 0 writes nothing";
+}
+
+TEST(VynException, ReportErrorShowsTheTextInABoxOfTheGivenStyle) {
+  std::string shown;
+  unsigned style = 0;
+  plat::SetMessageBoxHook([&](const std::string& text, const std::string&, unsigned s) {
+    shown = text;
+    style = s;
+    return plat::IDNO;
+  });
+  TestException e(13, 6, "disk full");
+  EXPECT_EQ(e.ReportError(plat::MB_YESNO | plat::MB_ICONERROR, 77), plat::IDNO);
+  EXPECT_EQ(shown, "disk full [CMX#6]");
+  EXPECT_EQ(style, unsigned(plat::MB_YESNO | plat::MB_ICONERROR));
+  plat::SetMessageBoxHook({});
 }
 
 TEST(VynException, IsCaughtAsTheClassLibraryBase) {
