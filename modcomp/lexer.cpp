@@ -21,21 +21,11 @@ constexpr const char* kLengthHeaderName = "modnvlen.h";
 constexpr const char* kHiddenAliases[] = {"nv_array_index_", "input_is_new_", "input_value_",
                                           "msg_tag_index_", "nv_in_index_"};
 
-bool IsIdentifierClass(int cls) {
-  return cls == CC_UNDERSCORE || (cls >= CC_ZERO && cls <= CC_LETTER);
-}
 bool IsDigitClass(int cls) {
   return cls >= CC_ZERO && cls <= CC_DIGIT89;
 }
 bool IsHexDigitClass(int cls) {
   return (cls >= CC_ZERO && cls <= CC_B) || cls == CC_F || cls == CC_LOWER_E;
-}
-int HexValue(int c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return c - 'A' + 10;
 }
 
 bool Quiet() {
@@ -609,7 +599,7 @@ int ReadEscape(bool asWritten) {
     while (IsHexDigitClass(dcls)) {
       if (asWritten)
         Append(d);
-      value = value * 16 + static_cast<unsigned>(HexValue(d));
+      value = value * 16 + static_cast<unsigned>(HexDigitValue(d));
       if (value > 255)
         big = true;
       value &= 0xFFFF;
@@ -821,7 +811,7 @@ int ScanNumber(int cls, int c) {
       int digits = 0;
       while (IsHexDigitClass(cls)) {
         Append(c);
-        add(HexValue(c));
+        add(HexDigitValue(c));
         ++digits;
         cls = GetChar(&c);
       }

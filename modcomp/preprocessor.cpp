@@ -21,9 +21,6 @@ bool Skipping() {
 bool IsWordStart(int cls) {
   return cls == CC_UNDERSCORE || (cls >= CC_HEX_LETTER && cls <= CC_LETTER);
 }
-bool IsWordPart(int cls) {
-  return cls == CC_UNDERSCORE || (cls >= CC_ZERO && cls <= CC_LETTER);
-}
 bool IsLineEnd(int cls) {
   return cls == CC_NEWLINE || cls == CC_EOF;
 }
@@ -58,7 +55,7 @@ void SkipRawLine() {
 bool ReadWord(int c, std::string* out) {
   *out = static_cast<char>(c);
   int cls;
-  while (IsWordPart(cls = GetChar(&c)))
+  while (IsIdentifierClass(cls = GetChar(&c)))
     out->push_back(static_cast<char>(c));
   UngetChar(cls, c);
   return out->size() <= kMaxMacroText;
