@@ -25,15 +25,6 @@ bool IsLineEnd(int cls) {
   return cls == CC_NEWLINE || cls == CC_EOF;
 }
 
-/// The newest macro entry of a name, or null.
-SymbolEntry* NewestMacro(uint16_t nameId) {
-  const NameEntry* name = NameAt(nameId);
-  for (SymbolEntry* s = name ? name->newest : nullptr; s; s = s->older)
-    if (SymbolClassOf(s) == SYM_MACRO)
-      return s;
-  return nullptr;
-}
-
 MacroSegment* NewSegment(const char* text, uint16_t parameter) {
   MacroSegment* s = static_cast<MacroSegment*>(MemAllocZero(sizeof(MacroSegment)));
   s->text = text ? PoolStrDup(text) : nullptr;
@@ -640,7 +631,7 @@ void UndefMacro(bool* error) {
     ReportMessage(MSG_WARNING, 256, &lx.position);
     return;
   }
-  SymbolEntry* symbol = NewestMacro(id);
+  SymbolEntry* symbol = FindSymbolOfClass(id, SYM_MACRO);
   if (!symbol)
     return;
   if (symbol->classWord & SYM_HIDDEN) {
@@ -667,7 +658,7 @@ bool ExpandMacro() {
   uint16_t id;
   if (!IsMacro(lx.text, &id))
     return false;
-  SymbolEntry* symbol = NewestMacro(id);
+  SymbolEntry* symbol = FindSymbolOfClass(id, SYM_MACRO);
   if (!symbol)
     return false;
   // A macro is not expanded again inside its own expansion; the text of an argument being read
