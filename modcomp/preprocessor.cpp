@@ -3,7 +3,6 @@
 // that name macros.
 #include "modcomp/preprocessor.h"
 
-#include <ctype.h>
 #include <string.h>
 
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "modcomp/state.h"
 #include "modcomp/tokens.h"
+#include "platform/strings.h"
 
 namespace {
 
@@ -786,10 +786,7 @@ void PushInclude() {
   const char* base = BaseNameOf(name);
   for (const InputSource* e = gState.input.top; e; e = e->next) {
     if (e->kind == INPUT_FILE && e->baseName && strcasecmp(e->baseName, base) == 0) {
-      std::string upper(base);
-      for (char& ch : upper)
-        ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-      ReportMessageArgs(MSG_ERROR3, 298, &pp.includePosition, upper.c_str());
+      ReportMessageArgs(MSG_ERROR3, 298, &pp.includePosition, plat::ToUpper(base).c_str());
       return;
     }
   }
