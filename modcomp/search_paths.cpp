@@ -150,13 +150,12 @@ bool AddIncludeDir(const char* folder) {
     return false;
   }
   size_t length = strlen(folder);
-  bool slash = length > 0 && (folder[length - 1] == '/' || folder[length - 1] == '\\');
   char* copy = static_cast<char*>(MemAlloc(static_cast<uint32_t>(length + 2)));
   memcpy(copy, folder, length + 1);
   NormaliseSlashes(copy);
   while (length > 0 && copy[length - 1] == ' ')
     copy[--length] = 0;
-  if (!slash) {
+  if (length == 0 || copy[length - 1] != '/') {
     copy[length] = '/';
     copy[length + 1] = 0;
   }

@@ -63,7 +63,8 @@ TEST_F(InFolderTest, IncludeFoldersEndInOneSlashAndStopAtTwenty) {
     const char* text;
     const char* expected;
   };
-  const Case cases[] = {{"inc  ", "inc/"}, {"inc/", "inc/"}, {"inc\\", "inc/"}, {"", "/"}};
+  const Case cases[] = {
+      {"inc  ", "inc/"}, {"inc/", "inc/"}, {"inc\\", "inc/"}, {"inc/  ", "inc/"}, {"", "/"}};
   for (const Case& c : cases) {
     ASSERT_TRUE(AddIncludeDir(c.text));
     EXPECT_STREQ(gState.search.includeDirs[gState.search.includeCount - 1], c.expected) << c.text;
