@@ -175,10 +175,7 @@ void FreeSearchPaths() {
 
 const char* OpenOnSearchPath(const char* name, int type, bool text, FILE** out) {
   const SearchPathState& s = gState.search;
-  std::string written(name);
-  for (char& c : written)
-    if (c == '\\')
-      c = '/';
+  std::string written = plat::ToPosixPath(name);
   // The locations of this search type, in order.
   std::string places[kMaxIncludeDirs + 2];
   int count = 0;
