@@ -1,7 +1,6 @@
 // Paths, the search paths of the compile, and output files written under temporary names.
 #include "modcomp/search_paths.h"
 
-#include <ctype.h>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
