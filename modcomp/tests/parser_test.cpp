@@ -521,25 +521,13 @@ std::string ReadFixture(const char* name) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-/// The rules of the grammar that the last parse did not reduce.
-std::vector<uint16_t> RulesNotReduced() {
-  std::vector<bool> seen(ParseRuleCount());
-  for (uint16_t rule : gList.reduced)
-    seen[rule] = true;
-  std::vector<uint16_t> missing;
-  for (uint16_t rule = 1; rule < seen.size(); ++rule)
-    if (!seen[rule])
-      missing.push_back(rule);
-  return missing;
-}
-
 TEST_F(ParserTest, TheAllConstructsModelUsesEveryRuleAndParsesCleanly) {
   std::string text = ReadFixture("all_constructs.kx");
   ASSERT_FALSE(text.empty());
   ASSERT_TRUE(ParseText(text)) << Text();
   EXPECT_TRUE(gState.parser.accepted);
   EXPECT_EQ(Text(), "");
-  EXPECT_EQ(RulesNotReduced(), std::vector<uint16_t>{});
+  EXPECT_EQ(RulesNotReduced(gList.reduced), std::vector<uint16_t>{});
 }
 
 } // namespace
