@@ -123,8 +123,7 @@ struct BodyBuilder {
   }
   /// Closes the pending text as a segment, its trailing blanks cut; false when it was empty.
   bool CloseText(bool paste) {
-    while (!pending.empty() && pending.back() == ' ')
-      pending.pop_back();
+    pending = plat::TrimRight(pending, " ");
     if (pending.empty())
       return false;
     MacroSegment* s = NewSegment(pending.c_str(), 0);
@@ -277,8 +276,7 @@ bool CollectArguments(std::vector<std::string>* arguments) {
       current += ' ';
   };
   auto finish = [&] {
-    while (!current.empty() && current.back() == ' ')
-      current.pop_back();
+    current = plat::TrimRight(current, " ");
     if (arguments->size() < kMaxMacroParameters + 1u)
       arguments->push_back(current);
     current.clear();
@@ -761,8 +759,7 @@ bool ReadIncludeName(bool* error) {
     *error = true;
     return false;
   }
-  while (!name.empty() && name.back() == ' ')
-    name.pop_back();
+  name = plat::TrimRight(name, " ");
   if (name.empty() || memchr(name.data(), 0, name.size())) {
     ReportMessage(MSG_ERROR3, 18, &lx.position);
     *error = true;
