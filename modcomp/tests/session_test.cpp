@@ -208,8 +208,10 @@ TEST_F(CompileTest, ACancelDuringTheCompileStopsItAtTheNextStage) {
                     }),
             1);
   std::string model(53, 'm');
+  std::ofstream(model + ".kx") << ""; // a model that compiles when nothing cancels
   EXPECT_EQ(KestrixCCompiler((model + ".kx").c_str()), 1);
   EXPECT_FALSE(Exists(model + ".bif"));
+  EXPECT_EQ(CapturedText().find("[MDC#297]"), std::string::npos) << CapturedText();
   EXPECT_NE(CapturedText().find("[MDC#387]"), std::string::npos);
 }
 
