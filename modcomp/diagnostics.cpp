@@ -75,7 +75,7 @@ FileRecord* FindMessageRecord(const SourcePosition* position, uint16_t* line, ui
     if (!r->fp)
       continue;
     for (InputSource* s = gState.input.top; s; s = s->next)
-      if (s->kind == 0 && s->record == r) {
+      if (s->kind == INPUT_FILE && s->record == r) {
         r->line = s->position.line;
         r->column = s->position.column;
         break;
