@@ -4,7 +4,6 @@
 // all-constructs model's typedefs, are type names.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -516,13 +515,8 @@ TEST_F(ParserTest, InTheInterfaceModesMarksTheConstructsTheyDrop) {
   }
 }
 
-std::string ReadFixture(const char* name) {
-  std::ifstream in(std::string(NEXORA_TEST_DATA) + "/parser/" + name);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST_F(ParserTest, TheAllConstructsModelUsesEveryRuleAndParsesCleanly) {
-  std::string text = ReadFixture("all_constructs.kx");
+  std::string text = FileText(std::string(NEXORA_TEST_DATA) + "/parser/all_constructs.kx");
   ASSERT_FALSE(text.empty());
   ASSERT_TRUE(ParseText(text)) << Text();
   EXPECT_TRUE(gState.parser.accepted);

@@ -13,6 +13,7 @@
 #include "modcomp/api.h"
 #include "modcomp/state.h"
 #include "modcomp/tests/capture.h"
+#include "platform/text_file.h"
 
 namespace modcomp_test {
 
@@ -35,6 +36,13 @@ inline std::map<int, std::string> TableTexts(const std::string& target) {
     texts[std::stoi(number)] = text;
   }
   return texts;
+}
+
+/// The whole content of a file, "" when it cannot be read.
+inline std::string FileText(const std::string& path) {
+  std::string text;
+  plat::ReadFileText(path, text);
+  return text;
 }
 
 /// The rules of the grammar that the reductions given do not include.
