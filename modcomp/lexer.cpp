@@ -117,12 +117,13 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
   e->insideLine = end == nullptr;
   // Whether the file so far ends in a backslash (alone, or before its line end).
   const char* last = start + e->lineLength - 1;
-  if (*last == '\n' && last > start && last[-1] == '\r')
-    --last;
-  if (*last == '\n')
+  if (*last == '\n') {
+    if (last > start && last[-1] == '\r')
+      --last;
     e->lastWasBackslash = last > start && last[-1] == '\\';
-  else
+  } else {
     e->lastWasBackslash = *last == '\\';
+  }
   if (!wasInside) {
     ++e->position.line;
     e->position.column = 0;
