@@ -2,12 +2,12 @@
 // message output file, the message file and the abort that a FATAL message raises.
 #include "modcomp/diagnostics.h"
 
-#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "modcomp/message_format.h"
 #include "modcomp/state.h"
+#include "platform/strings.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ FileRecord* FindMessageRecord(const SourcePosition* position, uint16_t* line, ui
     if (!r->fp)
       continue;
     for (InputSource* s = gState.input.top; s; s = s->next)
-      if (s->kind == 0 && s->record == r) {
+      if (s->kind == INPUT_FILE && s->record == r) {
         r->line = s->position.line;
         r->column = s->position.column;
         break;
@@ -91,10 +91,7 @@ FileRecord* FindMessageRecord(const SourcePosition* position, uint16_t* line, ui
 void RecordDisplayName(const FileRecord* record, char* out, size_t size) {
   const char* name =
       gState.session.options[OPT_PATHINMSG] ? record->fullPath : BaseNameOf(record->fullPath);
-  size_t i = 0;
-  for (; name[i] && i + 1 < size; ++i)
-    out[i] = static_cast<char>(toupper(static_cast<unsigned char>(name[i])));
-  out[i] = 0;
+  snprintf(out, size, "%s", plat::ToUpper(name).c_str());
 }
 
 void Send(int level, const char* text) {

@@ -21,21 +21,11 @@ constexpr const char* kLengthHeaderName = "modnvlen.h";
 constexpr const char* kHiddenAliases[] = {"nv_array_index_", "input_is_new_", "input_value_",
                                           "msg_tag_index_", "nv_in_index_"};
 
-bool IsIdentifierClass(int cls) {
-  return cls == CC_UNDERSCORE || (cls >= CC_ZERO && cls <= CC_LETTER);
-}
 bool IsDigitClass(int cls) {
   return cls >= CC_ZERO && cls <= CC_DIGIT89;
 }
 bool IsHexDigitClass(int cls) {
   return (cls >= CC_ZERO && cls <= CC_B) || cls == CC_F || cls == CC_LOWER_E;
-}
-int HexValue(int c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return c - 'A' + 10;
 }
 
 bool Quiet() {
@@ -127,12 +117,13 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
   e->insideLine = end == nullptr;
   // Whether the file so far ends in a backslash (alone, or before its line end).
   const char* last = start + e->lineLength - 1;
-  if (*last == '\n' && last > start && last[-1] == '\r')
-    --last;
-  if (*last == '\n')
+  if (*last == '\n') {
+    if (last > start && last[-1] == '\r')
+      --last;
     e->lastWasBackslash = last > start && last[-1] == '\\';
-  else
+  } else {
     e->lastWasBackslash = *last == '\\';
+  }
   if (!wasInside) {
     ++e->position.line;
     e->position.column = 0;
@@ -609,7 +600,7 @@ int ReadEscape(bool asWritten) {
     while (IsHexDigitClass(dcls)) {
       if (asWritten)
         Append(d);
-      value = value * 16 + static_cast<unsigned>(HexValue(d));
+      value = value * 16 + static_cast<unsigned>(HexDigitValue(d));
       if (value > 255)
         big = true;
       value &= 0xFFFF;
@@ -821,7 +812,7 @@ int ScanNumber(int cls, int c) {
       int digits = 0;
       while (IsHexDigitClass(cls)) {
         Append(c);
-        add(HexValue(c));
+        add(HexDigitValue(c));
         ++digits;
         cls = GetChar(&c);
       }

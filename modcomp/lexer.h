@@ -119,6 +119,20 @@ extern const CharClassTable kCharClasses;
 inline int CharClassOf(int c) {
   return kCharClasses.classes[c & 0xFF];
 }
+/// The classes that may continue a name: '_', the digits and the letters.
+inline bool IsIdentifierClass(int cls) {
+  return cls == CC_UNDERSCORE || (cls >= CC_ZERO && cls <= CC_LETTER);
+}
+/// The value of a hexadecimal digit of either case, -1 for any other character.
+inline int HexDigitValue(int c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
 
 /// One entry of the keyword table: keywords and the operators of two or more characters.
 struct KeywordEntry {

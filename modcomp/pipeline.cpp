@@ -20,9 +20,6 @@ constexpr size_t kLongBaseName = 52; // longer base names get warning 387
 bool Gate() {
   return gState.diag.worstLevel <= MSG_WARNING;
 }
-bool ChipMode() {
-  return !InInterfaceMode();
-}
 
 /// The kernel debug switches, in the order they are applied, with their switch numbers.
 struct DebugSwitch {
@@ -147,7 +144,7 @@ void CompileSource(const char* path) {
   MakeAsmLabel();
 
   bool interface = InInterfaceMode();
-  bool chip = ChipMode();
+  bool chip = !interface;
   bool plainC = gState.names.plainC;
   // 1-7: outputs and the built-in objects.
   if (Gate() && chip)

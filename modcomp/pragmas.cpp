@@ -230,13 +230,9 @@ struct BufferPragma {
   bool priority; // a priority count
 };
 
-int ReadToken() {
-  return DirectiveToken();
-}
-
 /// An integer constant; false with error 18 in `error`.
 bool PragmaNumber(uint32_t* value, int* error) {
-  if (ReadToken() != TK_CONSTANT) {
+  if (DirectiveToken() != TK_CONSTANT) {
     *error = 18;
     return false;
   }
@@ -249,11 +245,11 @@ bool PragmaNumberFinal(uint32_t* value, bool* final, int* error) {
   if (!PragmaNumber(value, error))
     return false;
   *final = true;
-  if (ReadToken() != TK_COMMA) {
+  if (DirectiveToken() != TK_COMMA) {
     HoldDirectiveToken();
     return true;
   }
-  if (ReadToken() != TK_LOOKUP) {
+  if (DirectiveToken() != TK_LOOKUP) {
     *error = 18;
     return false;
   }
@@ -293,7 +289,7 @@ bool PragmaProgramId(uint8_t id[8], int* error) {
 
 /// A string argument into the lexer text; false with error 18.
 bool PragmaString(int* error) {
-  if (ReadToken() != TK_STRING) {
+  if (DirectiveToken() != TK_STRING) {
     *error = 18;
     return false;
   }
@@ -302,7 +298,7 @@ bool PragmaString(int* error) {
 
 /// A word argument into the lexer text; false with error 18.
 bool PragmaWord(int* error) {
-  if (ReadToken() != TK_LOOKUP) {
+  if (DirectiveToken() != TK_LOOKUP) {
     *error = 18;
     return false;
   }
@@ -404,7 +400,7 @@ int OnceNumber(int pragma, uint32_t low, uint32_t high, uint32_t* value) {
 
 int PragmaWarningSwitch(bool enable) {
   DiagnosticsState& d = gState.diag;
-  int t = ReadToken();
+  int t = DirectiveToken();
   if (t == TK_CONSTANT) {
     uint32_t n = gState.lexer.value;
     if (n > kLastMessage)
@@ -507,7 +503,7 @@ int PragmaCodegen() {
 int PragmaOptimization() {
   CodegenState& cg = gState.codegen;
   SourcePosition at = gState.lexer.position;
-  int t = ReadToken();
+  int t = DirectiveToken();
   int level = -1;
   if (t == TK_CONSTANT && gState.lexer.value <= 5) {
     level = static_cast<int>(gState.lexer.value);
@@ -629,7 +625,7 @@ int PragmaIncludeAssemblyFile() {
 int PragmaLibrary() {
   LexerState& lx = gState.lexer;
   lx.rawString = true;
-  int t = ReadToken();
+  int t = DirectiveToken();
   lx.rawString = false;
   if (t != TK_STRING || lx.length == 0)
     return 18;

@@ -3,7 +3,6 @@
 // that name macros.
 #include "modcomp/preprocessor.h"
 
-#include <ctype.h>
 #include <string.h>
 
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "modcomp/state.h"
 #include "modcomp/tokens.h"
+#include "platform/strings.h"
 
 namespace {
 
@@ -21,20 +21,8 @@ bool Skipping() {
 bool IsWordStart(int cls) {
   return cls == CC_UNDERSCORE || (cls >= CC_HEX_LETTER && cls <= CC_LETTER);
 }
-bool IsWordPart(int cls) {
-  return cls == CC_UNDERSCORE || (cls >= CC_ZERO && cls <= CC_LETTER);
-}
 bool IsLineEnd(int cls) {
   return cls == CC_NEWLINE || cls == CC_EOF;
-}
-
-/// The newest macro entry of a name, or null.
-SymbolEntry* NewestMacro(uint16_t nameId) {
-  const NameEntry* name = NameAt(nameId);
-  for (SymbolEntry* s = name ? name->newest : nullptr; s; s = s->older)
-    if (SymbolClassOf(s) == SYM_MACRO)
-      return s;
-  return nullptr;
 }
 
 MacroSegment* NewSegment(const char* text, uint16_t parameter) {
@@ -58,7 +46,7 @@ void SkipRawLine() {
 bool ReadWord(int c, std::string* out) {
   *out = static_cast<char>(c);
   int cls;
-  while (IsWordPart(cls = GetChar(&c)))
+  while (IsIdentifierClass(cls = GetChar(&c)))
     out->push_back(static_cast<char>(c));
   UngetChar(cls, c);
   return out->size() <= kMaxMacroText;
@@ -135,8 +123,7 @@ struct BodyBuilder {
   }
   /// Closes the pending text as a segment, its trailing blanks cut; false when it was empty.
   bool CloseText(bool paste) {
-    while (!pending.empty() && pending.back() == ' ')
-      pending.pop_back();
+    pending = plat::TrimRight(pending, " ");
     if (pending.empty())
       return false;
     MacroSegment* s = NewSegment(pending.c_str(), 0);
@@ -289,8 +276,7 @@ bool CollectArguments(std::vector<std::string>* arguments) {
       current += ' ';
   };
   auto finish = [&] {
-    while (!current.empty() && current.back() == ' ')
-      current.pop_back();
+    current = plat::TrimRight(current, " ");
     if (arguments->size() < kMaxMacroParameters + 1u)
       arguments->push_back(current);
     current.clear();
@@ -643,7 +629,7 @@ void UndefMacro(bool* error) {
     ReportMessage(MSG_WARNING, 256, &lx.position);
     return;
   }
-  SymbolEntry* symbol = NewestMacro(id);
+  SymbolEntry* symbol = FindSymbolOfClass(id, SYM_MACRO);
   if (!symbol)
     return;
   if (symbol->classWord & SYM_HIDDEN) {
@@ -670,7 +656,7 @@ bool ExpandMacro() {
   uint16_t id;
   if (!IsMacro(lx.text, &id))
     return false;
-  SymbolEntry* symbol = NewestMacro(id);
+  SymbolEntry* symbol = FindSymbolOfClass(id, SYM_MACRO);
   if (!symbol)
     return false;
   // A macro is not expanded again inside its own expansion; the text of an argument being read
@@ -773,8 +759,7 @@ bool ReadIncludeName(bool* error) {
     *error = true;
     return false;
   }
-  while (!name.empty() && name.back() == ' ')
-    name.pop_back();
+  name = plat::TrimRight(name, " ");
   if (name.empty() || memchr(name.data(), 0, name.size())) {
     ReportMessage(MSG_ERROR3, 18, &lx.position);
     *error = true;
@@ -798,10 +783,7 @@ void PushInclude() {
   const char* base = BaseNameOf(name);
   for (const InputSource* e = gState.input.top; e; e = e->next) {
     if (e->kind == INPUT_FILE && e->baseName && strcasecmp(e->baseName, base) == 0) {
-      std::string upper(base);
-      for (char& ch : upper)
-        ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-      ReportMessageArgs(MSG_ERROR3, 298, &pp.includePosition, upper.c_str());
+      ReportMessageArgs(MSG_ERROR3, 298, &pp.includePosition, plat::ToUpper(base).c_str());
       return;
     }
   }

@@ -1,7 +1,6 @@
 // Paths, the search paths of the compile, and output files written under temporary names.
 #include "modcomp/search_paths.h"
 
-#include <ctype.h>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -150,13 +149,12 @@ bool AddIncludeDir(const char* folder) {
     return false;
   }
   size_t length = strlen(folder);
-  bool slash = length > 0 && (folder[length - 1] == '/' || folder[length - 1] == '\\');
   char* copy = static_cast<char*>(MemAlloc(static_cast<uint32_t>(length + 2)));
   memcpy(copy, folder, length + 1);
   NormaliseSlashes(copy);
   while (length > 0 && copy[length - 1] == ' ')
     copy[--length] = 0;
-  if (!slash) {
+  if (length == 0 || copy[length - 1] != '/') {
     copy[length] = '/';
     copy[length + 1] = 0;
   }
@@ -176,10 +174,7 @@ void FreeSearchPaths() {
 
 const char* OpenOnSearchPath(const char* name, int type, bool text, FILE** out) {
   const SearchPathState& s = gState.search;
-  std::string written(name);
-  for (char& c : written)
-    if (c == '\\')
-      c = '/';
+  std::string written = plat::ToPosixPath(name);
   // The locations of this search type, in order.
   std::string places[kMaxIncludeDirs + 2];
   int count = 0;

@@ -47,16 +47,6 @@ uint32_t BuildMode() {
 /// The mode letters of option mode, set (upper case) or clear (lower case); keep in bit order.
 const char kModeLetters[] = "NSELF";
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 /// Lowers one of the Brevik build's limits; a value above the current one is a warning.
 void LowerLimit(uint16_t* limit, int value, int warning) {
   if (value >= 0 && value <= *limit)
@@ -136,8 +126,8 @@ void CloseAllFiles() {
 bool ParseProgramIdText(const char* text, uint8_t out[8]) {
   const char* p = text;
   for (int i = 0; i < 8; ++i) {
-    int high = HexDigit(p[0]);
-    int low = high < 0 ? -1 : HexDigit(p[1]);
+    int high = HexDigitValue(p[0]);
+    int low = high < 0 ? -1 : HexDigitValue(p[1]);
     if (low < 0)
       return false;
     out[i] = static_cast<uint8_t>(high << 4 | low);

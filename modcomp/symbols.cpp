@@ -12,10 +12,6 @@ namespace {
 constexpr char kOverrideName[] = "get_nv_length_override";
 constexpr uint16_t kFileScopeId = 1;
 
-bool ChipMode() {
-  return !InInterfaceMode();
-}
-
 const char* NameText(uint16_t nameId) {
   NameEntry* entry = NameAt(nameId);
   return entry && entry->text ? entry->text : "";
@@ -311,14 +307,14 @@ ScopeRecord* PopScope() {
   }
   if (scope->id == st.overrideScopeId)
     st.overrideScopeId = kNoScope;
-  if (ChipMode() && st.writeScopeDebug &&
+  if (!InInterfaceMode() && st.writeScopeDebug &&
       (scope->first || !scope->parent || scope->parent->id == kFileScopeId))
     st.writeScopeDebug(scope);
   return scope;
 }
 
 void WarnIfUnused(SymbolEntry* symbol) {
-  if (!symbol || !ChipMode() || (symbol->classWord & SYM_REFERENCED))
+  if (!symbol || InInterfaceMode() || (symbol->classWord & SYM_REFERENCED))
     return;
   uint16_t c = SymbolClassOf(symbol);
   if (c != SYM_LABEL && !(c >= SYM_IO_OBJECT && c <= SYM_FUNCTION) && c != SYM_CP_FAMILY)
@@ -332,7 +328,7 @@ void EndFileScope() {
   ScopeRecord* scope = FileScope();
   if (!scope)
     return;
-  if (ChipMode() && gState.symbols.writeScopeDebug)
+  if (!InInterfaceMode() && gState.symbols.writeScopeDebug)
     gState.symbols.writeScopeDebug(scope);
   unsigned walked = 0;
   for (ScopeCell* cell = scope->first; cell && gState.diag.worstLevel < MSG_SEVERE;

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "modcomp/tests/phase_fixture.h"
 #include "platform/tests/scratch_folder.h"
@@ -87,8 +86,7 @@ TEST_F(DiagnosticsTest, WritesTheLinesOfTheMessageOutputFile) {
     ReportDetail(277, "abc");
     fclose(gState.session.messageOutput);
     gState.session.messageOutput = nullptr;
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = FileText(path);
     std::string detail = numbers ? Text(277) : " [MDC#277]";
     if (numbers)
       detail.replace(detail.find("%s"), 2, "abc");

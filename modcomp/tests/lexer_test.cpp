@@ -121,6 +121,17 @@ TEST_F(TokenTest, LineEndsOfEitherFormGiveTheSameStream) {
   EXPECT_EQ(two.messages, "");
 }
 
+TEST_F(TokenTest, AContinuedLastLineOfAnIncludeEndsWithItInEitherLineEndForm) {
+  for (const char* end : {"\n", "\r\n"}) {
+    Restart();
+    ASSERT_EQ(MdcSetOptionString(OPT_INCLUDE, folder_.Path("").c_str()), 0);
+    folder_.Write("tail.h", std::string("#define M 1 \\") + end);
+    TokenRun run = Read(std::string("#include \"tail.h\"") + end + "M x" + end);
+    EXPECT_EQ(Compact(run), "30:1=1 32:x") << (end[0] == '\r' ? "CR LF" : "LF");
+    EXPECT_EQ(run.messages, "") << CapturedText();
+  }
+}
+
 TEST_F(TokenTest, LinesLongerThanTheReadBlockStayOneLine) {
   std::string source = "a" + std::string(3000, ' ') + "b" + std::string(2100, ' ') + "c\nd";
   TokenRun run = Read(source);

@@ -80,14 +80,7 @@ TEST_F(ParserLexerTest, TheAllConstructsModelParsesCleanlyThroughTheLexer) {
   ASSERT_TRUE(ParseFile(DataFile("all_constructs.kx")));
   EXPECT_TRUE(gState.parser.accepted);
   EXPECT_EQ(CapturedText(), "");
-  std::vector<bool> seen(ParseRuleCount());
-  for (uint16_t rule : gReduced)
-    seen[rule] = true;
-  std::vector<uint16_t> missing;
-  for (uint16_t rule = 1; rule < seen.size(); ++rule)
-    if (!seen[rule])
-      missing.push_back(rule);
-  EXPECT_EQ(missing, std::vector<uint16_t>{});
+  EXPECT_EQ(RulesNotReduced(gReduced), std::vector<uint16_t>{});
 }
 
 TEST_F(ParserLexerTest, AnIncludeAfterASyntaxErrorIsStillOpenedAndAMissingOneReported) {

@@ -4,7 +4,6 @@
 // all-constructs model's typedefs, are type names.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -516,30 +515,13 @@ TEST_F(ParserTest, InTheInterfaceModesMarksTheConstructsTheyDrop) {
   }
 }
 
-std::string ReadFixture(const char* name) {
-  std::ifstream in(std::string(NEXORA_TEST_DATA) + "/parser/" + name);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-/// The rules of the grammar that the last parse did not reduce.
-std::vector<uint16_t> RulesNotReduced() {
-  std::vector<bool> seen(ParseRuleCount());
-  for (uint16_t rule : gList.reduced)
-    seen[rule] = true;
-  std::vector<uint16_t> missing;
-  for (uint16_t rule = 1; rule < seen.size(); ++rule)
-    if (!seen[rule])
-      missing.push_back(rule);
-  return missing;
-}
-
 TEST_F(ParserTest, TheAllConstructsModelUsesEveryRuleAndParsesCleanly) {
-  std::string text = ReadFixture("all_constructs.kx");
+  std::string text = FileText(std::string(NEXORA_TEST_DATA) + "/parser/all_constructs.kx");
   ASSERT_FALSE(text.empty());
   ASSERT_TRUE(ParseText(text)) << Text();
   EXPECT_TRUE(gState.parser.accepted);
   EXPECT_EQ(Text(), "");
-  EXPECT_EQ(RulesNotReduced(), std::vector<uint16_t>{});
+  EXPECT_EQ(RulesNotReduced(gList.reduced), std::vector<uint16_t>{});
 }
 
 } // namespace

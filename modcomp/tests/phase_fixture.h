@@ -8,10 +8,12 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "modcomp/api.h"
 #include "modcomp/state.h"
 #include "modcomp/tests/capture.h"
+#include "platform/text_file.h"
 
 namespace modcomp_test {
 
@@ -34,6 +36,25 @@ inline std::map<int, std::string> TableTexts(const std::string& target) {
     texts[std::stoi(number)] = text;
   }
   return texts;
+}
+
+/// The whole content of a file, "" when it cannot be read.
+inline std::string FileText(const std::string& path) {
+  std::string text;
+  plat::ReadFileText(path, text);
+  return text;
+}
+
+/// The rules of the grammar that the reductions given do not include.
+inline std::vector<uint16_t> RulesNotReduced(const std::vector<uint16_t>& reduced) {
+  std::vector<bool> seen(ParseRuleCount());
+  for (uint16_t rule : reduced)
+    seen[rule] = true;
+  std::vector<uint16_t> missing;
+  for (uint16_t rule = 1; rule < seen.size(); ++rule)
+    if (!seen[rule])
+      missing.push_back(rule);
+  return missing;
 }
 
 /// Runs `body` under the abort guard; false when it aborted.

@@ -26,10 +26,6 @@ protected:
     std::filesystem::current_path(previous_);
     PhaseTest::TearDown();
   }
-  std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
   plat_test::ScratchFolder folder_;
   std::filesystem::path previous_;
   std::string root_;
@@ -63,7 +59,8 @@ TEST_F(InFolderTest, IncludeFoldersEndInOneSlashAndStopAtTwenty) {
     const char* text;
     const char* expected;
   };
-  const Case cases[] = {{"inc  ", "inc/"}, {"inc/", "inc/"}, {"inc\\", "inc/"}, {"", "/"}};
+  const Case cases[] = {
+      {"inc  ", "inc/"}, {"inc/", "inc/"}, {"inc\\", "inc/"}, {"inc/  ", "inc/"}, {"", "/"}};
   for (const Case& c : cases) {
     ASSERT_TRUE(AddIncludeDir(c.text));
     EXPECT_STREQ(gState.search.includeDirs[gState.search.includeCount - 1], c.expected) << c.text;
@@ -129,19 +126,19 @@ TEST_F(InFolderTest, OutputFilesReachTheirPathOnlyWhenCommitted) {
   ASSERT_TRUE(OpenOutputFile(&slot, "dev.bif", true));
   fputs("new", slot.fp);
   CloseOutputFile(0, &slot); // not committed: the previous output stays
-  EXPECT_EQ(Read("dev.bif"), "previous");
+  EXPECT_EQ(FileText("dev.bif"), "previous");
   ASSERT_TRUE(OpenOutputFile(&slot, "dev.bif", true));
   fputs("new", slot.fp);
   slot.commit = true;
   CloseOutputFile(-1, &slot); // the last write failed: message 238, nothing replaced
   EXPECT_EQ(slot.fp, nullptr);
-  EXPECT_EQ(Read("dev.bif"), "previous");
+  EXPECT_EQ(FileText("dev.bif"), "previous");
   EXPECT_NE(CapturedText().find("[MDC#238]"), std::string::npos);
   ASSERT_TRUE(OpenOutputFile(&slot, "dev.bif", true));
   fputs("new", slot.fp);
   slot.commit = true;
   CloseOutputFile(0, &slot);
-  EXPECT_EQ(Read("dev.bif"), "new");
+  EXPECT_EQ(FileText("dev.bif"), "new");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                           std::filesystem::directory_iterator()),
             1); // no temporary left behind

@@ -208,8 +208,10 @@ TEST_F(CompileTest, ACancelDuringTheCompileStopsItAtTheNextStage) {
                     }),
             1);
   std::string model(53, 'm');
+  std::ofstream(model + ".kx") << ""; // a model that compiles when nothing cancels
   EXPECT_EQ(KestrixCCompiler((model + ".kx").c_str()), 1);
   EXPECT_FALSE(Exists(model + ".bif"));
+  EXPECT_EQ(CapturedText().find("[MDC#297]"), std::string::npos) << CapturedText();
   EXPECT_NE(CapturedText().find("[MDC#387]"), std::string::npos);
 }
 
@@ -222,10 +224,6 @@ TEST_F(CompileTest, NoFinalTextAfterAnError) {
 }
 
 TEST_F(CompileTest, AFailedCompileLeavesThePreviousOutputsAsTheyWere) {
-  auto read = [](const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  };
   const char* const outputs[] = {"dev.kxt", "dev.bif", "dev.bf2"};
   for (const char* output : outputs)
     std::ofstream(output) << "previous\n";
@@ -233,7 +231,7 @@ TEST_F(CompileTest, AFailedCompileLeavesThePreviousOutputsAsTheyWere) {
   EXPECT_EQ(KestrixCCompiler("dev.kx"), 1);
   EXPECT_NE(CapturedText().find("[MDC#302]"), std::string::npos) << CapturedText();
   for (const char* output : outputs)
-    EXPECT_EQ(read(output), "previous\n") << output;
+    EXPECT_EQ(FileText(output), "previous\n") << output;
   size_t files = 0;
   for (auto& entry : std::filesystem::directory_iterator("."))
     files += entry.is_regular_file();
@@ -244,7 +242,7 @@ TEST_F(CompileTest, AFailedCompileLeavesThePreviousOutputsAsTheyWere) {
   std::ofstream("dev.kx") << "network output unsigned int nvoValue;\n";
   EXPECT_EQ(KestrixCCompiler("dev.kx"), 0) << CapturedText();
   for (const char* output : outputs)
-    EXPECT_NE(read(output), "previous\n") << output << " is replaced by a sound compile";
+    EXPECT_NE(FileText(output), "previous\n") << output << " is replaced by a sound compile";
 }
 
 TEST_F(CompileTest, TheMessageOutputFileTakesTheMessagesAndTheFinalText) {
@@ -254,8 +252,7 @@ TEST_F(CompileTest, TheMessageOutputFileTakesTheMessagesAndTheFinalText) {
   std::ofstream(model + ".kx") << "";
   EXPECT_EQ(KestrixCCompiler((model + ".kx").c_str()), 0);
   EXPECT_TRUE(CapturedPieces().empty());
-  std::ifstream in("messages.txt");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = FileText("messages.txt");
   std::string expected = "Warning: " + model + ".kx 1(  1):\n        " +
                          TableTexts("Tarvo").at(387) + " [MDC#387]\ndone";
   EXPECT_EQ(text, expected);
