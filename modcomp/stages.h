@@ -1,16 +1,16 @@
 // The pipeline's stages that the later phases fill, each defined in the file of its phase.
 #pragma once
 
-// io_objects.cpp
+// sema/io_objects.cpp
 void ResetIoObjectState();
 void CreateInitStatementList();
 void FreeInitStatementList();
-// builtins.cpp
+// sema/builtins.cpp
 void DeclareMessageObjectMembers();
-// typelib.cpp
+// sema/typelib.cpp
 void CloseTypeLibraries();
 void FreeTypeLibBuffer();
-// deplist.cpp: the dependency listing (.dep) and the dependency file (.kxdep), chip modes
+// interface/deplist.cpp: the dependency listing (.dep) and the dependency file (.kxdep), chip modes
 void* OpenDependencyRecording();
 bool RecordSwitchNumber(int id, int value);
 bool RecordSwitchText(int id, const char* text);
@@ -18,30 +18,30 @@ void OpenDependencyListing();
 void WriteDependencyFileList();
 void FinishDependencyListing();
 void WriteDependencyFile();
-// netobjects.cpp
+// interface/netobjects.cpp
 void NvEventPass();
 void BuildCpList();
-// image_tables.cpp
+// chip/image_tables.cpp
 void WriteCpValueFiles();
 void WriteDirectorsAndImageTables();
-// selfdoc.cpp
+// interface/selfdoc.cpp
 void BuildSelfDocStrings();
 // codegen.cpp
 void ComputeNodeResources();
-// kxt_file.cpp
+// interface/kxt_file.cpp
 void OpenKxtFile();
 void WriteKxtBody();
-// interface_files.cpp
+// interface/interface_files.cpp
 void OpenInterfaceFiles();
 void WriteInterfaceBodies();
-// asm_file.cpp
+// chip/asm_file.cpp
 void MakeAsmLabel();
 void OpenAsmFile();
 void FinishAsmFile();
-// emitter.cpp
+// chip/emitter.cpp
 void ResetLabelLists();
 void FreeLabelLists();
-// debug_file.cpp
+// chip/debug_file.cpp
 void OpenDebugFile();
 int ApplyDebugSwitch(int number, bool quiet);
 void WriteDebugSymbols();

@@ -4,17 +4,17 @@
 
 #include "modcomp/codegen.h"
 #include "modcomp/diagnostics.h"
-#include "modcomp/lexer.h"
+#include "modcomp/lex/lexer.h"
 #include "modcomp/memory.h"
 #include "modcomp/name_pool.h"
-#include "modcomp/parser.h"
+#include "modcomp/parse/parser.h"
 #include "modcomp/pipeline.h"
-#include "modcomp/pragmas.h"
-#include "modcomp/preprocessor.h"
+#include "modcomp/lex/pragmas.h"
+#include "modcomp/lex/preprocessor.h"
 #include "modcomp/search_paths.h"
 #include "modcomp/session.h"
-#include "modcomp/symbols.h"
-#include "modcomp/types.h"
+#include "modcomp/sema/symbols.h"
+#include "modcomp/sema/types.h"
 
 struct CompileState {
   SessionState session;   // 1. session and options

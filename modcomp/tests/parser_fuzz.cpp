@@ -6,7 +6,7 @@
 
 #include "modcomp/api.h"
 #include "modcomp/state.h"
-#include "modcomp/tokens.h"
+#include "modcomp/lex/tokens.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "modcomp/name_pool.h"
 #include "modcomp/tests/phase_fixture.h"
-#include "modcomp/tokens.h"
-#include "modcomp/tree.h"
+#include "modcomp/lex/tokens.h"
+#include "modcomp/sema/tree.h"
 
 namespace modcomp_test {
 namespace {

@@ -1,13 +1,13 @@
 // Symbols and scopes: the redeclaration rules and their messages, the scope each class goes to,
 // the namespace kind a name shows in each scope, function scopes, unused-name warnings and the
 // release of symbols.
-#include "modcomp/symbols.h"
+#include "modcomp/sema/symbols.h"
 
 #include <map>
 
 #include "modcomp/tests/phase_fixture.h"
 #include "modcomp/tests/reported.h"
-#include "modcomp/tree.h"
+#include "modcomp/sema/tree.h"
 
 namespace modcomp_test {
 namespace {

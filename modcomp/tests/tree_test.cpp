@@ -1,6 +1,6 @@
 // The parse tree: lists and chains, release with shared types, the deep copy of expressions,
 // node replacement, and the statement constructors with their checks.
-#include "modcomp/tree.h"
+#include "modcomp/sema/tree.h"
 
 #include "modcomp/tests/phase_fixture.h"
 #include "modcomp/tests/reported.h"

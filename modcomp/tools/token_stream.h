@@ -6,7 +6,7 @@
 #include <string>
 
 #include "modcomp/state.h"
-#include "modcomp/tokens.h"
+#include "modcomp/lex/tokens.h"
 
 namespace modcomp_tools {
 

@@ -1,6 +1,6 @@
 // The lexer: the input file records, the input stack with its line buffers, characters with
 // their columns, comments, and the scanning of tokens.
-#include "modcomp/lexer.h"
+#include "modcomp/lex/lexer.h"
 
 #include <string.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "modcomp/state.h"
-#include "modcomp/tokens.h"
+#include "modcomp/lex/tokens.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The preprocessor: directives, macro definitions and their expansion, conditional blocks and
 // include files. It runs inside the lexer: the lexer hands it directive lines and the words
 // that name macros.
-#include "modcomp/preprocessor.h"
+#include "modcomp/lex/preprocessor.h"
 
 #include <string.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "modcomp/state.h"
-#include "modcomp/tokens.h"
+#include "modcomp/lex/tokens.h"
 #include "platform/strings.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Pragmas: the pragma table, the argument readers, each pragma's checks and effects on the
 // compile's switches and the node configuration, and the predefined macros.
-#include "modcomp/pragmas.h"
+#include "modcomp/lex/pragmas.h"
 
 #include <ctype.h>
 #include <stdio.h>
@@ -10,7 +10,7 @@
 
 #include "modcomp/stages.h"
 #include "modcomp/state.h"
-#include "modcomp/tokens.h"
+#include "modcomp/lex/tokens.h"
 
 /// Pragma numbers: the index of each pragma in kPragmaTable. Keep the two in the same order.
 enum PragmaId {

@@ -1,5 +1,5 @@
 // Types, declarators and type compatibility.
-#include "modcomp/types.h"
+#include "modcomp/sema/types.h"
 
 #include "modcomp/state.h"
 

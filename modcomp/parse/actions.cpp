@@ -1,12 +1,12 @@
 // The semantic actions of the grammar: one code per rule group operation, run by the parser at
-// each reduction. The codes are those of grammar/model.y. Operations whose builders are not
+// each reduction. The codes are those of parse/model.y. Operations whose builders are not
 // there yet hand their values on (the first value that holds a node, and the first name) and
 // release the rest, so that a builder only has to take its case over.
-#include "modcomp/parser.h"
+#include "modcomp/parse/parser.h"
 
 #include "modcomp/state.h"
-#include "modcomp/tokens.h"
-#include "modcomp/tree.h"
+#include "modcomp/lex/tokens.h"
+#include "modcomp/sema/tree.h"
 
 namespace {
 

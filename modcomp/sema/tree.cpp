@@ -1,6 +1,6 @@
 // The parse tree: allocation, lists and chains, type references, the statement constructors,
 // node replacement, the deep copy of expressions and the release of whole trees.
-#include "modcomp/tree.h"
+#include "modcomp/sema/tree.h"
 
 #include <stdio.h>
 #include <string.h>

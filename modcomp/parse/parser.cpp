@@ -1,14 +1,14 @@
 // The LR parser: the table-driven parse loop, the value stack and the error protocol. The
-// tables are generated at build time from grammar/model.y; the semantic actions are in
+// tables are generated at build time from parse/model.y; the semantic actions are in
 // actions.cpp.
-#include "modcomp/parser.h"
+#include "modcomp/parse/parser.h"
 
 #include "modcomp/state.h"
-#include "modcomp/tokens.h"
+#include "modcomp/lex/tokens.h"
 
 namespace {
 
-#include "modcomp/parse_tables.inc"
+#include "modcomp/parse/parse_tables.inc"
 
 constexpr uint16_t kTrapStackFull = 50;            // Shift found the value stack full
 constexpr uint16_t kTrapStackFullShiftReduce = 51; // ShiftReduce found it full

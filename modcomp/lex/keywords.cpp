@@ -1,7 +1,7 @@
 // The lexer's data: the class of every byte value and the keyword table.
 #include <string.h>
 
-#include "modcomp/lexer.h"
+#include "modcomp/lex/lexer.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Symbols and scopes: declaration with its redeclaration rules, lookup, the scope stack, the
 // unused-name warnings and the release of symbols.
-#include "modcomp/symbols.h"
+#include "modcomp/sema/symbols.h"
 
 #include <string.h>
 
 #include "modcomp/state.h"
-#include "modcomp/tree.h"
+#include "modcomp/sema/tree.h"
 
 namespace {
 
