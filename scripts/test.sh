@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${NEXORA_JOBS:-$(nproc)}   # NEXORA_JOBS bounds the build where several run at once
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DNEXORA_SANITIZE=ON -DNEXORA_WERROR=ON
 cmake --build build/test -j "$jobs"
