@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "modcomp/state.h"
 #include "modcomp/lex/tokens.h"
+#include "modcomp/state.h"
 
 namespace {
 
@@ -28,8 +28,10 @@ bool IsHexDigitClass(int cls) {
   return (cls >= CC_ZERO && cls <= CC_B) || cls == CC_F || cls == CC_LOWER_E;
 }
 
+/// Nothing is reported while a false conditional is read past; the rest of the directive line
+/// that ends the skipping is read as any other line.
 bool Quiet() {
-  return gState.lexer.skipMode;
+  return gState.lexer.skipMode && gState.pp.skipLevel != 0;
 }
 bool StopReading() {
   return gState.diag.worstLevel > MSG_ERROR3;
@@ -419,8 +421,9 @@ int GetChar(int* ch) {
     }
     if (e->readIndex >= e->lineLength) {
       // A directive that ended the skipping of a false conditional: the skipped token stream
-      // ends here, before anything of the next line is read.
-      if (lx.skipMode && gState.pp.skipLevel == 0)
+      // ends here, before anything of the next line is read; a comment or continuation that
+      // goes on over the line end is read on.
+      if (lx.skipMode && gState.pp.skipLevel == 0 && !lx.inToken)
         return give('\n', CC_NEWLINE);
       bool more = e->kind == INPUT_FILE ? NextLine(e) : NextSegment(e);
       if (!more && in.top == e)

@@ -85,6 +85,22 @@ const SourceCase kDirectives[] = {
 INSTANTIATE_TEST_SUITE_P(Preprocessor, DirectiveTest, ::testing::ValuesIn(kDirectives),
                          [](const auto& info) { return std::string(info.param.name); });
 
+using DirectiveFileTest = SourceCaseTest;
+
+TEST_P(DirectiveFileTest, GivesItsTokensAndMessages) {
+  CheckFixture();
+}
+
+// Model files of the lexer's test data.
+const SourceCase kDirectiveFiles[] = {
+    // The directive that ends the skipping opens a comment that goes on over its line end.
+    {"CommentAfterEndifThatEndsSkipping", "endif_opens_comment.kx", "57:int 32:a 2:;", "", 0},
+    {"CommentAfterElseThatEndsSkipping", "else_opens_comment.kx", "57:int 32:a 2:;", "", 0},
+    {"UnclosedCommentAfterEndifThatEndsSkipping", "endif_opens_unclosed_comment.kx", "", "6", 3},
+};
+INSTANTIATE_TEST_SUITE_P(Preprocessor, DirectiveFileTest, ::testing::ValuesIn(kDirectiveFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TokenTest, ErrorAndWarningTextsAreTheDirectivesStrings) {
   Read("#warning \"look here\"\n#error \"stop here\"\n");
   std::string text = CapturedText();
