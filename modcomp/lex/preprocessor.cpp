@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "modcomp/state.h"
 #include "modcomp/lex/tokens.h"
+#include "modcomp/state.h"
 #include "platform/strings.h"
 
 namespace {
@@ -479,7 +479,9 @@ int ProcessDirective() {
       else if (pp.skipLevel == 0)
         pp.skipLevel = pp.conditionalDepth;
     }
-    quiet = quiet || skipping;
+    // Only a conditional inside the skipped block is passed over; one that ends the skipping
+    // checks the rest of its line as it would outside.
+    quiet = quiet || (skipping && Skipping());
   } else if (strcmp(name, "error") == 0 || strcmp(name, "warning") == 0) {
     if (!skipping) {
       if (DirectiveToken() != TK_STRING) {

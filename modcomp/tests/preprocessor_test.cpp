@@ -62,7 +62,9 @@ const SourceCase kDirectives[] = {
     {"Warning", "#warning \"careful\"\nz", "32:z", "0", 1},
     {"ErrorNeedsAString", "#error stop\nz", "32:z", "18", 3},
     {"UnknownDirective", "#frob x\nz", "32:z", "18", 3},
-    {"ExtraTokens", "#ifdef A B\n#endif x\nz", "32:z", "19", 3},
+    {"ExtraTokens", "#ifdef A B\n#endif x\nz", "32:z", "19 19", 3},
+    {"ExtraTokensInsideASkippedBlock", "#ifdef A\n#ifdef B x\n#else y\n#endif z\n#endif\nz", "32:z",
+     "", 0},
     {"EmptyDirective", "#\n  #  \nz", "32:z", "", 0},
     {"TooManyParameters", "#define P(a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q) 1\nz", "32:z", "260", 3},
     {"MacroNameTooLong", kLongName.c_str(), "32:z", "16", 3},
@@ -97,6 +99,8 @@ const SourceCase kDirectiveFiles[] = {
     {"CommentAfterEndifThatEndsSkipping", "endif_opens_comment.kx", "57:int 32:a 2:;", "", 0},
     {"CommentAfterElseThatEndsSkipping", "else_opens_comment.kx", "57:int 32:a 2:;", "", 0},
     {"UnclosedCommentAfterEndifThatEndsSkipping", "endif_opens_unclosed_comment.kx", "", "6", 3},
+    {"TextAfterEndifThatEndsSkipping", "endif_with_text.kx", "57:int 32:a 2:;", "19", 3},
+    {"TextAfterElseThatEndsSkipping", "else_with_text.kx", "57:int 32:a 2:;", "19", 3},
 };
 INSTANTIATE_TEST_SUITE_P(Preprocessor, DirectiveFileTest, ::testing::ValuesIn(kDirectiveFiles),
                          [](const auto& info) { return std::string(info.param.name); });
