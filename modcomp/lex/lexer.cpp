@@ -453,12 +453,11 @@ int GetChar(int* ch) {
   }
 }
 
-void UngetChar(int cls, int ch) {
+namespace {
+
+/// Puts a character back, white space included.
+void PutBack(int cls, int ch) {
   LexerState& lx = gState.lexer;
-  if (cls == CC_EOF)
-    return;
-  if (cls == CC_SPACE && !lx.collectingMacro)
-    return;
   InputSource* e = gState.input.top;
   if (e && e->readIndex > 0 &&
       static_cast<unsigned char>(e->line[e->readIndex - 1]) == static_cast<unsigned>(ch)) {
@@ -479,6 +478,16 @@ void UngetChar(int cls, int ch) {
     lx.heldColumn = e->position.column;
     e->position.column = lx.columnBefore;
   }
+}
+
+} // namespace
+
+void UngetChar(int cls, int ch) {
+  if (cls == CC_EOF)
+    return;
+  if (cls == CC_SPACE && !gState.lexer.collectingMacro)
+    return;
+  PutBack(cls, ch);
 }
 
 bool NextLine(InputSource* entry) {
@@ -555,7 +564,10 @@ int SkipComment() {
     UngetChar(cls, c);
     return 1;
   }
-  UngetChar(cls, c);
+  // No comment: the '/' stands alone, and a blank after it must still part it from what
+  // follows ("/ *p" is no comment, "/ =" no operator).
+  if (cls != CC_EOF)
+    PutBack(cls, c);
   return 0;
 }
 
