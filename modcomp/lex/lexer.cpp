@@ -394,13 +394,6 @@ bool ContinuesLine(InputSource* e) {
 int GetChar(int* ch) {
   LexerState& lx = gState.lexer;
   InputState& in = gState.input;
-  if (lx.held) {
-    lx.held = false;
-    *ch = lx.heldChar;
-    if (in.top)
-      in.top->position.column = lx.heldColumn;
-    return lx.heldClass;
-  }
   // A continued line is read as part of the line before: no directive check on it.
   const bool inToken = lx.inToken;
   auto give = [&](int c, int cls) {
@@ -409,6 +402,14 @@ int GetChar(int* ch) {
     return cls;
   };
   for (;;) {
+    // A pushed-back character comes first, also one that the directive check of a line just
+    // begun put back.
+    if (lx.held) {
+      lx.held = false;
+      if (in.top)
+        in.top->position.column = lx.heldColumn;
+      return give(lx.heldChar, lx.heldClass);
+    }
     InputSource* e = in.top;
     if (!e || StopReading()) {
       if (!e)
