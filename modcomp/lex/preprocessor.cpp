@@ -673,8 +673,7 @@ bool ExpandMacro() {
     ReportMessageArgs(MSG_ERROR, 307, &lx.position, lx.text);
     return false;
   }
-  int parameterCount = symbol->data.macro.parameterCount;
-  if (parameterCount < 0) {
+  if (symbol->data.macro.parameterCount < 0) {
     PushInput(INPUT_OBJECT_MACRO, nullptr, symbol->macroBody, id, 0);
     return true;
   }
@@ -688,10 +687,19 @@ bool ExpandMacro() {
     lx.length = static_cast<int>(name.size());
     lx.position = at;
   };
+  // The search for the '(' runs the directives of the lines it reads: an #undef there may
+  // have released the macro. The call is made of the definition in force after them; with
+  // none, the name stays a plain name and its '(' is read again.
+  symbol = found && IsMacro(name.c_str(), &id) ? FindSymbolOfClass(id, SYM_MACRO) : nullptr;
+  if (found && (!symbol || symbol->data.macro.parameterCount < 0)) {
+    UngetChar(CC_LPAREN, '(');
+    found = false;
+  }
   if (!found) {
     restore();
     return false;
   }
+  int parameterCount = symbol->data.macro.parameterCount;
   std::vector<std::string> arguments;
   bool complete = CollectArguments(&arguments);
   restore();
