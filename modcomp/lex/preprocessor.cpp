@@ -133,6 +133,14 @@ struct BodyBuilder {
     lastPasted = paste;
     return true;
   }
+  /// Where a long body goes on in a new segment: the pending text is closed as it stands, a
+  /// trailing blank kept and none added, so that the two segments read as the one text.
+  void Split() {
+    MacroSegment* s = NewSegment(pending.c_str(), 0);
+    s->paste = 1;
+    pending.clear();
+    Add(s);
+  }
   void Blank() {
     if (anything && (pending.empty() || pending.back() != ' '))
       pending += ' ';
@@ -143,8 +151,8 @@ struct BodyBuilder {
       ReportMessage(MSG_ERROR3, 17, &gState.lexer.position);
       return false;
     }
-    if (pending.size() + piece.size() > kMaxMacroText - 1)
-      CloseText(true); // a long body goes on in the next segment without a blank between
+    if (!pending.empty() && pending.size() + piece.size() > kMaxMacroText - 1)
+      Split();
     pending += piece;
     anything = true;
     lastPasted = false;

@@ -108,6 +108,14 @@ const SourceCase kDirectiveFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Preprocessor, DirectiveFileTest, ::testing::ValuesIn(kDirectiveFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TokenTest, BodiesLongerThanASegmentKeepTheirTokensApart) {
+  // Two bodies of 400 words each, 1,200 characters: longer than one segment holds.
+  TokenRun run = ReadFile(kData + "/long_macro_bodies.kx");
+  std::string words = Repeat(" 32:ab", 400);
+  EXPECT_EQ(Compact(run), words.substr(1) + " 32:c" + words);
+  EXPECT_EQ(run.messages, "") << CapturedText();
+}
+
 TEST_F(TokenTest, ErrorAndWarningTextsAreTheDirectivesStrings) {
   Read("#warning \"look here\"\n#error \"stop here\"\n");
   std::string text = CapturedText();
