@@ -439,9 +439,8 @@ int ProcessDirective() {
       ReportMessage(MSG_ERROR3, 18, &nameAt);
     quiet = true;
   } else if (strcmp(name, "define") == 0) {
-    if (skipping)
-      SkipRawLine();
-    else
+    // Skipped, the line is read as tokens like any other, so that a comment it opens is seen.
+    if (!skipping)
       DefineMacro(&error);
     quiet = skipping || error;
   } else if (strcmp(name, "undef") == 0) {

@@ -101,6 +101,7 @@ const SourceCase kDirectiveFiles[] = {
     {"UnclosedCommentAfterEndifThatEndsSkipping", "endif_opens_unclosed_comment.kx", "", "6", 3},
     {"TextAfterEndifThatEndsSkipping", "endif_with_text.kx", "57:int 32:a 2:;", "19", 3},
     {"TextAfterElseThatEndsSkipping", "else_with_text.kx", "57:int 32:a 2:;", "19", 3},
+    {"CommentOpenedByASkippedDefine", "skipped_define_opens_comment.kx", "57:int 32:a 2:;", "", 0},
     // Between a macro's name and its '(' it is undefined, then undefined and defined anew.
     {"UndefBetweenNameAndParenthesis", "undef_before_parenthesis.kx",
      "32:fu 25:( 30:1=1 26:) 2:; 30:2=2 15:+ 30:2=2 2:;", "", 0},
