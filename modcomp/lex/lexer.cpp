@@ -106,6 +106,11 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
       e->lastWasBackslash = false;
       return true;
     }
+    // A block that ends between the CR and the LF of a line end gives its CR to the next one,
+    // so that the pair is seen whole (after a backslash it is a continuation).
+    if (n == static_cast<size_t>(kInputBlock) && e->buffer[n - 1] == '\r' &&
+        ungetc('\r', e->record->fp) != EOF)
+      --n;
     e->bufferBytes = static_cast<int>(n);
     e->buffer[n] = 0;
     e->lineOffset = 0;

@@ -92,6 +92,8 @@ const SourceCase kLexerFiles[] = {
     {"SlashBlankInAStringizedArgument", "slash_blank_stringized.kx", "31:a / b", "", 0},
     {"SlashBlankStarAfterAMacroNameWithoutCall", "slash_blank_star_after_macro_name.kx",
      "32:F 18:/ 17:* 32:p 2:; 57:int 32:q 2:;", "", 0},
+    // A backslash, CR and LF whose read block ends between the CR and the LF.
+    {"ContinuationAcrossReadBlocks", "continuation_across_blocks.kx", "32:ab 32:cd 2:;", "", 0},
     // The directive check holds the '/' that begins a line; it comes back before the next line.
     {"SlashContinuedAtLineStart", "continued_slash_at_line_start.kx", "32:a 37:/= 30:2=2 2:;", "",
      0},
