@@ -359,6 +359,22 @@ bool FindOpeningParenthesis(uint16_t nameId) {
   }
 }
 
+/// Counts an expansion of `length` characters against the bounds of the macro use being read:
+/// how deep expansions nest and how much text they produce. The recursion guard lets a macro
+/// that names itself in another's argument expand anew each time it is read there, without
+/// end; the bounds end such a model as running out of memory would, with FATAL 341.
+void CountExpansion(size_t length) {
+  PreprocessorState& pp = gState.pp;
+  int depth = 0;
+  for (const InputSource* e = gState.input.top; e && e->kind != INPUT_FILE; e = e->next)
+    ++depth;
+  if (depth == 0)
+    pp.expansionText = 0; // a use in the file begins
+  pp.expansionText += length;
+  if (depth >= kMaxMacroNesting || pp.expansionText > kMaxExpansionText)
+    ReportFatal(341);
+}
+
 /// Reads the rest of the directive line as tokens; message 19 for the first one unless
 /// `quiet`. True when a token was left over.
 bool FinishDirectiveLine(bool quiet) {
@@ -681,6 +697,10 @@ bool ExpandMacro() {
     return false;
   }
   if (symbol->data.macro.parameterCount < 0) {
+    size_t length = 0;
+    for (const MacroSegment* s = symbol->macroBody; s; s = s->next)
+      length += s->text ? strlen(s->text) : 0;
+    CountExpansion(length);
     PushInput(INPUT_OBJECT_MACRO, nullptr, symbol->macroBody, id, 0);
     return true;
   }
@@ -720,6 +740,7 @@ bool ExpandMacro() {
   }
   MacroSegment* head = nullptr;
   MacroSegment* tail = nullptr;
+  size_t length = 0;
   for (const MacroSegment* s = symbol->macroBody; s; s = s->next) {
     std::string text;
     bool argument = false;
@@ -733,12 +754,14 @@ bool ExpandMacro() {
     }
     if (!s->paste)
       text += ' ';
+    length += text.size();
     MacroSegment* copy = NewSegment(text.c_str(), 0);
     copy->argument = argument;
     copy->paste = s->paste;
     (tail ? tail->next : head) = copy;
     tail = copy;
   }
+  CountExpansion(length);
   if (head)
     PushInput(INPUT_FUNCTION_MACRO, nullptr, head, id, 0);
   return true;

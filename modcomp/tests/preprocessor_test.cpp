@@ -117,6 +117,18 @@ TEST_F(TokenTest, BodiesLongerThanASegmentKeepTheirTokensApart) {
   EXPECT_EQ(run.messages, "") << CapturedText();
 }
 
+TEST_F(TokenTest, ExpansionWithoutEndStopsAsRunningOutOfMemoryWould) {
+  // A macro named in another's argument is expanded anew, without end; arguments that double
+  // at every level would take for ever.
+  for (const char* file : {"self_in_argument.kx", "doubling_arguments.kx"}) {
+    Restart();
+    TokenRun run = ReadFile(kData + "/" + file);
+    EXPECT_TRUE(run.aborted) << file;
+    EXPECT_EQ(run.messages, "341") << file << CapturedText();
+    EXPECT_LT(gState.memory.totalBytes, 64u << 20) << file;
+  }
+}
+
 TEST_F(TokenTest, ErrorAndWarningTextsAreTheDirectivesStrings) {
   Read("#warning \"look here\"\n#error \"stop here\"\n");
   std::string text = CapturedText();
