@@ -1,6 +1,7 @@
 // The preprocessor: macros with parameters, stringizing and pasting, conditional blocks, the
 // directives' errors, include files by both forms, and the macros defined by option.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "modcomp/tests/token_fixture.h"
 
@@ -193,6 +194,21 @@ TEST_F(TokenTest, The255thInputFileIs44) {
   EXPECT_EQ(gState.input.fileCount, kMaxFileRecords);
   ASSERT_EQ(run.lines.size(), 251u);
   EXPECT_EQ(Fields(run.lines.back())[1], "x250");
+}
+
+TEST_F(TokenTest, OnlyRegularFilesAreReadAsIncludes) {
+  // A device, a folder (the test data's "sub") and a FIFO that no one writes to.
+  ASSERT_EQ(mkfifo(folder_.Path("pipe.h").c_str(), 0600), 0);
+  folder_.Write("include_fifo.kx", "#include \"" + folder_.Path("pipe.h") + "\"\nint a;\n");
+  for (std::string model : {kData + "/include_device.kx", kData + "/include_folder.kx",
+                            folder_.Path("include_fifo.kx")}) {
+    Restart();
+    ASSERT_EQ(MdcSetOptionString(OPT_INCLUDE, kData.c_str()), 0);
+    TokenRun run = ReadFile(model);
+    EXPECT_EQ(run.messages, "297") << model << CapturedText();
+    EXPECT_EQ(run.worstLevel, MSG_SEVERE) << model;
+    EXPECT_NE(CapturedText().find("Cannot open the include file"), std::string::npos) << model;
+  }
 }
 
 struct IncludeCase {
