@@ -245,6 +245,16 @@ TEST_F(CompileTest, AFailedCompileLeavesThePreviousOutputsAsTheyWere) {
     EXPECT_NE(FileText(output), "previous\n") << output << " is replaced by a sound compile";
 }
 
+TEST_F(CompileTest, AParseEndedByAFullValueStackFailsTheCompileAlsoWhenTrapsAreTolerated) {
+  MdcSetOptionFlag(OPT_TOLERATETRAPS, 1);
+  std::string model = std::string(NEXORA_TEST_DATA) + "/parser/value_stack_full.kx";
+  EXPECT_EQ(KestrixCCompiler(model.c_str()), 1);
+  EXPECT_NE(CapturedText().find("Error:   VALUE_STACK_FULL.KX"), std::string::npos)
+      << CapturedText();
+  EXPECT_NE(CapturedText().find("***TRAP 50***"), std::string::npos) << CapturedText();
+  EXPECT_FALSE(Exists("value_stack_full.bif"));
+}
+
 TEST_F(CompileTest, TheMessageOutputFileTakesTheMessagesAndTheFinalText) {
   ASSERT_EQ(MdcSetOptionString(OPT_STDOUT, "messages.txt"), 0);
   ASSERT_EQ(MdcSetOptionString(OPT_FINAL, "done"), 0);
