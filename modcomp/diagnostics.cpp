@@ -84,6 +84,10 @@ FileRecord* FindMessageRecord(const SourcePosition* position, uint16_t* line, ui
     *column = r->column;
     return r;
   }
+  // No file is open (all input has ended): the model file's record, at its first line.
+  for (FileRecord* r = gState.input.files; r; r = r->next)
+    if (r->index == kModelFile)
+      return r;
   return nullptr;
 }
 

@@ -182,6 +182,11 @@ bool NextSegment(InputSource* e) {
 
 void FreeEntry(InputSource* e) {
   if (e->kind == INPUT_FILE) {
+    if (e->record) {
+      // Where reading the file ended: the end of the model file is where all input ended.
+      e->record->line = e->position.line;
+      e->record->column = e->position.column;
+    }
     if (e->record && e->record->fp) {
       fclose(e->record->fp);
       e->record->fp = nullptr;
@@ -201,6 +206,10 @@ SourcePosition CurrentInputPosition() {
   const InputSource* top = gState.input.top;
   if (top && top->kind == INPUT_FILE)
     return top->position;
+  if (!top)
+    for (const FileRecord* r = gState.input.files; r; r = r->next)
+      if (r->index == kModelFile)
+        return SourcePosition{r->index, r->column, r->line};
   if (const FileRecord* r = gState.input.current)
     return SourcePosition{r->index, r->column, r->line};
   return SourcePosition{kNoFile, 0, 0};

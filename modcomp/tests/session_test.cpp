@@ -255,6 +255,31 @@ TEST_F(CompileTest, AParseEndedByAFullValueStackFailsTheCompileAlsoWhenTrapsAreT
   EXPECT_FALSE(Exists("value_stack_full.bif"));
 }
 
+TEST_F(CompileTest, MessagesAfterTheInputEndedPointIntoTheModelFile) {
+  struct Case {
+    const char* model;
+    const char* message; // its head and text
+  };
+  const Case cases[] = {
+      // 21 at the end-of-input token, where the model file ended.
+      {"ends_in_body.kx", "Error:   ENDS_IN_BODY.KX    4(  9):\n        %s [MDC#21]"},
+      // 453 and 6 have no position: the model file's record at its first line.
+      {"function_body.kx", "Warning: FUNCTION_BODY.KX    1(  1):\n        %s [MDC#453]"},
+      {"unclosed_comment.kx", "Error:   UNCLOSED_COMMENT.KX    1(  1):\n        %s [MDC#6]"},
+  };
+  for (const Case& c : cases) {
+    ResetCompilerState();
+    ASSERT_EQ(MdcInit(BuildRoot(), Capture), 1);
+    CapturedPieces().clear();
+    std::string model = std::string(NEXORA_TEST_DATA) + "/parser/" + c.model;
+    KestrixCCompiler(model.c_str());
+    std::string expected = c.message;
+    std::string number = expected.substr(expected.rfind('#') + 1);
+    expected.replace(expected.find("%s"), 2, TableTexts("Tarvo").at(std::stoi(number)));
+    EXPECT_NE(CapturedText().find(expected), std::string::npos) << c.model << CapturedText();
+  }
+}
+
 TEST_F(CompileTest, TheMessageOutputFileTakesTheMessagesAndTheFinalText) {
   ASSERT_EQ(MdcSetOptionString(OPT_STDOUT, "messages.txt"), 0);
   ASSERT_EQ(MdcSetOptionString(OPT_FINAL, "done"), 0);
