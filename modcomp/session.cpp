@@ -123,7 +123,7 @@ void CloseAllFiles() {
 
 } // namespace
 
-bool ParseProgramIdText(const char* text, uint8_t out[8]) {
+bool ParseProgramIdText(const char* text, uint8_t out[8], bool separated) {
   const char* p = text;
   for (int i = 0; i < 8; ++i) {
     int high = HexDigitValue(p[0]);
@@ -134,6 +134,8 @@ bool ParseProgramIdText(const char* text, uint8_t out[8]) {
     p += 2;
     if (i < 7 && *p == ':')
       ++p;
+    else if (i < 7 && separated)
+      return false;
   }
   return *p == 0;
 }

@@ -83,9 +83,9 @@ struct SessionState {
   time_t startTime;            // for the run statistics
 };
 
-/// Reads a program ID text: eight bytes of two hex digits, each of the first seven optionally
-/// followed by ':', and nothing after; false when malformed.
-bool ParseProgramIdText(const char* text, uint8_t out[8]);
+/// Reads a program ID text: eight bytes of two hex digits, each of the first seven followed by
+/// ':' (optionally, unless `separated`), and nothing after; false when malformed.
+bool ParseProgramIdText(const char* text, uint8_t out[8], bool separated = false);
 /// Applies a text option; false when rejected.
 bool ApplyStringOption(int id, const char* text);
 /// Stores a flag or number option.

@@ -280,7 +280,7 @@ bool PragmaProgramId(uint8_t id[8], int* error) {
     *error = 18;
     return false;
   }
-  if (!ParseProgramIdText(text.c_str(), id)) {
+  if (!ParseProgramIdText(text.c_str(), id, true)) {
     *error = 14;
     return false;
   }

@@ -126,6 +126,8 @@ TEST_P(PragmaFileTest, GivesItsTokensAndMessages) {
 const SourceCase kPragmaFiles[] = {
     {"WarningNumbersOutsideTheTableAreIgnored", "pragma_unknown_warning_numbers.kx",
      "57:int 32:a 2:;", "", 0},
+    {"StdProgIdNeedsItsSeparators", "pragma_std_prog_id_without_separators.kx", "57:int 32:a 2:;",
+     "14 14", 2},
 };
 INSTANTIATE_TEST_SUITE_P(Pragmas, PragmaFileTest, ::testing::ValuesIn(kPragmaFiles),
                          [](const auto& info) { return std::string(info.param.name); });
