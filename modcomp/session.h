@@ -66,7 +66,6 @@ constexpr int kLastOptionId = MDC_TARGET_LETTER == 'S' ? OPT_FBMAX : OPT_MODE;
 /// Session and options.
 struct SessionState {
   bool sessionOpen;            // set by MdcInit, cleared by KestrixCCompiler
-  bool initFailed;             // the last MdcInit failed; the next one may start afresh
   CmxMessageCallback callback; // message sink; may be null
   FILE* messageOutput;         // the file of option stdout, or null
   const char* messageFileName; // dorozedf.str, dorozeds.str or dorozed.str
