@@ -30,6 +30,8 @@ set(NEXORA_LIB_DIR ${CMAKE_BINARY_DIR}/lib)
 set(NEXORA_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 set(NEXORA_ROOT_DIR ${CMAKE_BINARY_DIR}/share/nexora)   # the folder that $Nexora$ names
 set(NEXORA_HIVE_DIR ${CMAKE_BINARY_DIR}/etc/nexora)
+set(NEXORA_ROOT_BIN_DIR ${NEXORA_ROOT_DIR}/Bin)   # the installation's outside programs
+set(NEXORA_MICROSERVER_DIR ${NEXORA_ROOT_DIR}/Brevik/MicroServers)   # the micro-server database
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${NEXORA_BIN_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${NEXORA_LIB_DIR})
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/archive)
