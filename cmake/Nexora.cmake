@@ -125,3 +125,20 @@ function(nexora_fuzzer name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   set_property(GLOBAL APPEND PROPERTY NEXORA_FUZZERS ${name})
 endfunction()
+
+# nexora_data_files(target DESTINATION folder FILES ...): copies data files into a folder of the
+# installation tree at build time, under a custom target built by default.
+function(nexora_data_files target)
+  cmake_parse_arguments(D "" "DESTINATION" "FILES" ${ARGN})
+  set(copies)
+  foreach(source IN LISTS D_FILES)
+    get_filename_component(name "${source}" NAME)
+    set(copy "${D_DESTINATION}/${name}")
+    add_custom_command(OUTPUT "${copy}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${D_DESTINATION}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${source}" "${copy}"
+      DEPENDS "${source}" COMMENT "Installing ${name}" VERBATIM)
+    list(APPEND copies "${copy}")
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${copies})
+endfunction()
