@@ -23,6 +23,10 @@ public:
   }
   const T& GetTail() const { return GetAt(GetCount() - 1); }
   T& GetTail() { return GetAt(GetCount() - 1); }
+  void RemoveTail() {
+    Check(GetCount() - 1);
+    items.pop_back();
+  }
   void RemoveAll() { items.clear(); }
 
   auto begin() { return items.begin(); }

@@ -35,9 +35,9 @@ bool ParseInt32(const char* text, int base, int& out) {
   return true;
 }
 
-bool ParseUInt32(const char* text, int base, unsigned& out) {
+const char* ScanUInt32(const char* text, int base, unsigned& out) {
   if (Empty(text))
-    return false;
+    return text;
   const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p)))
     ++p;
@@ -47,19 +47,35 @@ bool ParseUInt32(const char* text, int base, unsigned& out) {
   // The magnitude alone, so that a second sign or a blank after the sign is refused as strtoul
   // refuses it.
   if (*p == '-' || *p == '+' || std::isspace(static_cast<unsigned char>(*p)))
-    return false;
+    return text;
   char* end = nullptr;
   errno = 0;
   unsigned long long magnitude = std::strtoull(p, &end, base);
-  if (end == p || *end)
-    return false;
+  if (end == p)
+    return text;
   if (errno == ERANGE || magnitude > UINT32_MAX) {
     out = UINT32_MAX;
-    return true;
+  } else {
+    uint32_t value = static_cast<uint32_t>(magnitude);
+    out = negative ? static_cast<unsigned>(0u - value) : value;
   }
-  uint32_t value = static_cast<uint32_t>(magnitude);
-  out = negative ? static_cast<unsigned>(0u - value) : value;
+  return end;
+}
+
+bool ParseUInt32(const char* text, int base, unsigned& out) {
+  unsigned value;
+  const char* end = ScanUInt32(text, base, value);
+  if (end == text || *end)
+    return false;
+  out = value;
   return true;
+}
+
+int LeadingInt(const char* text) {
+  if (Empty(text))
+    return 0;
+  long long value = std::strtoll(text, nullptr, 10);
+  return static_cast<int>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
 }
 
 bool ParseDecimal(const char* text, double& out) {

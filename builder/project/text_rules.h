@@ -11,6 +11,12 @@ bool ParseInt32(const char* text, int base, int& out);
 /// The same as strtoul reads it with a 32-bit long: a value beyond 32 bits gives 0xFFFFFFFF and
 /// a minus sign negates modulo 2^32.
 bool ParseUInt32(const char* text, int base, unsigned& out);
+/// The number at the start of the text as that strtoul reads it; returns where it ends, the
+/// text itself (and `out` unchanged) when there is none.
+const char* ScanUInt32(const char* text, int base, unsigned& out);
+/// The leading decimal number of the text as atoi reads it, 0 when there is none; a value
+/// beyond the int range gives the nearest limit.
+int LeadingInt(const char* text);
 /// The whole text as a floating-point number (strtod); false as above.
 bool ParseDecimal(const char* text, double& out);
 
