@@ -9,6 +9,7 @@ enum kawErrorCode {
   kawNoError = 0,
   kawUninitialized = 4,      // an unset value was read, or a collection has no default
   kawOutOfRange = 5,         // a position outside a list or a table was asked for
+  kawTypeNesting = 6,        // a type nests deeper than the model follows, or names itself
   kawXcvrDatabase = 12,      // the standard transceiver database cannot be read
   kawUnsupportedXcvr = 13,   // the micro server's transceiver is not a standard one
   kawXcvrIdNotFound = 14,    // no standard transceiver of that id
