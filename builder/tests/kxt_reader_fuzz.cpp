@@ -3,16 +3,16 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "builder/model/kxt.h"
 #include "builder/service/builder_console.h"
-#include "platform/paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/builder-kxt-fuzz-" + std::to_string(getpid()) + ".kxt";
-  if (!plat::WriteFileAtomically(path, std::string(reinterpret_cast<const char*>(data), size)))
-    return 0;
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   CBuilderConsole console;
   console.SetVerbosity(2);
   CKxt kxt(&console);

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "builder/model/xif_file.h"
 #include "builder/service/builder_console.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -44,8 +44,8 @@ bool SameData(const CXifFile& a, const CXifFile& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input = Folder() + "/in.bif";
-  if (!plat::WriteFileAtomically(input, std::string(reinterpret_cast<const char*>(data), size)))
-    return 0;
+  std::ofstream(input, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   CBuilderConsole console;
   console.SetVerbosity(2);
   CXifFile model(&console, input.c_str(), 21);
