@@ -29,6 +29,7 @@ set(NEXORA_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 set(NEXORA_LIB_DIR ${CMAKE_BINARY_DIR}/lib)
 set(NEXORA_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 set(NEXORA_ROOT_DIR ${CMAKE_BINARY_DIR}/share/nexora)   # the folder that $Nexora$ names
+set(NEXORA_TYPELIB_DIR ${NEXORA_ROOT_DIR}/types)         # where the compiler reads type libraries
 set(NEXORA_HIVE_DIR ${CMAKE_BINARY_DIR}/etc/nexora)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${NEXORA_BIN_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${NEXORA_LIB_DIR})
