@@ -115,6 +115,39 @@ TEST(InstalledLibrary, AUserTypeOverridesTheStandardTypeOfTheSameName) {
   }
 }
 
+TEST(InstalledLibrary, StringsAreFoundByTextFromTheHighestScopeDownAndByIndex) {
+  Libraries libraries(kPumpId);
+  // As the compiler searches: each scope from the highest, each string in order, the same
+  // length with the terminator and the same text.
+  auto find = [&](const std::string& text) -> std::pair<int, uint32_t> {
+    for (int scope = TCAT_SCOPE_COUNT - 1; scope >= 0; --scope) {
+      TcatHandle file = libraries.files[0][scope];
+      uint32_t count = 0;
+      if (!file || TcatGetLangFileInfo(file, nullptr, &count) != TCAT_OK)
+        continue;
+      for (uint32_t index = 1; index <= count; ++index) {
+        std::vector<char> buffer(65001);
+        uint16_t length = 64999;
+        EXPECT_EQ(TcatGetResourceString(file, index, buffer.data(), &length), TCAT_OK);
+        if (length == text.size() + 1 && text == buffer.data())
+          return {scope, index};
+      }
+    }
+    return {-1, 0};
+  };
+  EXPECT_EQ(find("Pump sensor"), std::make_pair(3, 1u));
+  EXPECT_EQ(find("Sensor"), std::make_pair(0, 2u));
+  EXPECT_EQ(find("Sensor "), std::make_pair(-1, 0u));
+
+  // By scope and index, probed with a one-byte buffer.
+  char probe[1];
+  uint16_t length = 1;
+  EXPECT_EQ(TcatGetResourceString(libraries.files[0][0], 13, probe, &length),
+            TCAT_BUFFER_TOO_SMALL);
+  length = 1;
+  EXPECT_EQ(TcatGetResourceString(libraries.files[0][0], 14, probe, &length), TCAT_NOT_FOUND);
+}
+
 /// The installed file of a catalogue entry, read with the library's own reader.
 template <class File, class Reader> File ReadInstalled(const std::string& relative, Reader reader) {
   std::string text;
