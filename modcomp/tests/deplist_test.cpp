@@ -137,6 +137,15 @@ TEST_F(ChipCompileTest, ListsWhatTheCompileReadAndRecordsItForABuildTool) {
   ExpectRecord(record, Inputs());
 }
 
+TEST_F(ChipCompileTest, OptionImfolderPutsBothInTheIntermediateFolder) {
+  MdcSetOptionFlag(OPT_IMFOLDER, 1);
+  EXPECT_EQ(KestrixCCompiler("dev.kx"), 0) << CapturedText();
+  EXPECT_EQ(FileText("IM/dev.dep"), Listing(FileList(Inputs()), "Program complete.\n"));
+  CDependencyFile record("IM/dev.kxdep", false);
+  EXPECT_EQ(record.GetInfileCount(), static_cast<int>(Inputs().size()));
+  EXPECT_FALSE(fs::exists("dev.dep") || fs::exists("dev.kxdep"));
+}
+
 TEST_F(ChipCompileTest, ASecondCompileWithNothingChangedRecordsTheSame) {
   ASSERT_EQ(KestrixCCompiler("dev.kx"), 0) << CapturedText();
   std::string firstListing = FileText("dev.dep");
