@@ -227,17 +227,24 @@ TEST_F(ChipCompileTest, ADependencyFileThatCannotBeWrittenIsAWarning) {
   EXPECT_EQ(FileText("dev.dep"), Listing(FileList(Inputs()), "Program complete.\n"));
 }
 
+rlimit gOpenFiles; // the limit on open files before the test lowered it
+
 TEST_F(ChipCompileTest, NoFreeFileForTheListingIsMessage45) {
+  // The limit holds until the message about the listing: the rest of the compile, and the
+  // sanitizers' checks in it, may open files again.
+  Start([](int level, const char* text) {
+    setrlimit(RLIMIT_NOFILE, &gOpenFiles);
+    Capture(level, text);
+  });
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &gOpenFiles), 0);
   int lowestFree = dup(0); // a new file would get this descriptor: allow only those below it
   ASSERT_GE(lowestFree, 0);
   close(lowestFree);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit full = saved;
+  rlimit full = gOpenFiles;
   full.rlim_cur = static_cast<rlim_t>(lowestFree);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &full), 0);
   int result = KestrixCCompiler("dev.kx");
-  setrlimit(RLIMIT_NOFILE, &saved);
+  setrlimit(RLIMIT_NOFILE, &gOpenFiles);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ReportedMessages(), (Messages{{45, 'E'}})) << CapturedText();
 }
