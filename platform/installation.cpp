@@ -1,10 +1,12 @@
 // The installation tree that the running process belongs to, found from this library's place.
 #include "platform/installation.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "platform/dynamic_library.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 
 namespace plat {
 
@@ -18,6 +20,14 @@ std::string InstallationFolder() {
 
 std::string DefaultNexoraRoot() {
   return JoinPath(InstallationFolder(), "share/nexora");
+}
+
+std::string NexoraRoot() {
+  std::string root;
+  if (RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Nexora Path", root, PATH_MAX) &&
+      !root.empty())
+    return root;
+  return DefaultNexoraRoot();
 }
 
 std::string MachineHivePath() {

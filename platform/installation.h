@@ -11,6 +11,9 @@ namespace plat {
 PLATFORM_API std::string InstallationFolder();
 /// The installation root that $Nexora$ names when no registry value names another.
 PLATFORM_API std::string DefaultNexoraRoot();
+/// The installation root that the machine hive names (HKLM "SOFTWARE\Nexora" "Nexora Path"),
+/// else DefaultNexoraRoot.
+PLATFORM_API std::string NexoraRoot();
 /// The folder of the installation's libraries.
 PLATFORM_API std::string LibraryFolder();
 /// The machine hive: $NEXORA_MACHINE_HIVE, else etc/nexora/machine.reg of the installation.
