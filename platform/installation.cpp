@@ -41,15 +41,15 @@ std::string UserHivePath() {
   const char* hive = std::getenv("NEXORA_USER_HIVE");
   if (hive && *hive)
     return hive;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config && *config) {
-    folder = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = JoinPath(home ? home : "", ".config");
-  }
-  return JoinPath(folder, "nexora/user.reg");
+  return JoinPath(XdgFolder("XDG_CONFIG_HOME", ".config"), "nexora/user.reg");
+}
+
+std::string XdgFolder(const char* variable, const char* underHome) {
+  const char* folder = std::getenv(variable);
+  if (folder && *folder)
+    return folder;
+  const char* home = std::getenv("HOME");
+  return JoinPath(home ? home : "", underHome);
 }
 
 } // namespace plat

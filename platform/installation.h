@@ -22,4 +22,8 @@ PLATFORM_API std::string MachineHivePath();
 /// ~/.config/nexora/user.reg).
 PLATFORM_API std::string UserHivePath();
 
+/// A folder of the user's that an XDG variable names (XDG_CONFIG_HOME, XDG_DATA_HOME), else its
+/// default under the home folder (".config", ".local/share").
+PLATFORM_API std::string XdgFolder(const char* variable, const char* underHome);
+
 } // namespace plat
