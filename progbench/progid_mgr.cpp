@@ -71,7 +71,17 @@ std::string ReadSetting(const char* name, const std::string& fallback) {
   return value;
 }
 
+CProgIDMgr* gPublished = nullptr;
+
 } // namespace
+
+CProgIDMgr* PublishedManager() {
+  return gPublished;
+}
+
+void PublishManager(CProgIDMgr* manager) {
+  gPublished = manager;
+}
 
 CProgIDMgr::CProgIDMgr() : m_programId(kDefaultProgramId) {}
 

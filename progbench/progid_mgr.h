@@ -81,3 +81,8 @@ private:
   CXMLPairCollection* m_usages = nullptr; // the document's device sub-classes hold the usages
   CXMLPairCollection* m_channelTypes = nullptr;
 };
+
+/// The process's one manager, published by the application only when it loaded; null
+/// otherwise. The dialog and the automation object take it when they are made.
+CProgIDMgr* PublishedManager();
+void PublishManager(CProgIDMgr* manager);
