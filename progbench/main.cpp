@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   plat::SetMessageBoxHook(uic::QtMessageBoxHook());
   CProgbenchApp app;
-  app.InitInstance(qt.arguments());
-  return app.ExitCode();
+  QObject::connect(&app, &CProgbenchApp::serverEnded, &qt, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
+  if (!app.InitInstance(qt.arguments()))
+    return app.ExitCode();
+  return qt.exec();
 }

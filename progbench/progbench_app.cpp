@@ -2,6 +2,8 @@
 #include "progbench/progbench_app.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/module.h"
 #include "platform/paths.h"
+#include "progbench/auto_proxy.h"
 #include "progbench/progbench_dlg.h"
 
 namespace {
@@ -34,6 +37,7 @@ std::string QuotedExecWord(const std::string& path) {
 CProgbenchApp::CProgbenchApp() = default;
 
 CProgbenchApp::~CProgbenchApp() {
+  m_factory.reset();
   if (PublishedManager() == &m_manager)
     PublishManager(nullptr);
 }
@@ -74,11 +78,37 @@ bool CProgbenchApp::UnregisterServer() {
   return std::remove(ServiceFilePath().c_str()) == 0;
 }
 
+void CProgbenchApp::Lock() {
+  ++m_locks;
+}
+
+void CProgbenchApp::Unlock() {
+  if (m_locks > 0 && --m_locks == 0)
+    emit serverEnded();
+}
+
 bool CProgbenchApp::InitInstance(const QStringList& arguments) {
   QCoreApplication::setOrganizationName(QStringLiteral("Nexora"));
   if (m_manager.Load())
     PublishManager(&m_manager);
 
+  if (HasSwitch(arguments, "Automation") || HasSwitch(arguments, "Embedding")) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+      plat::MessageBox(nxThisModule().LoadString(100), "", plat::MB_OK | plat::MB_ICONERROR);
+      m_exitCode = 1;
+      return false;
+    }
+    // The hidden windows come and go; only the objects keep the server running.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_factory = std::make_unique<CProgbenchFactory>(*this, bus);
+    if (!m_factory->Register()) {
+      m_factory.reset();
+      m_exitCode = 1;
+      return false;
+    }
+    return true;
+  }
   if (HasSwitch(arguments, "Regserver")) {
     RegisterServer();
     return false;

@@ -4,9 +4,12 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 
 #include "progbench/progid_mgr.h"
+
+class CProgbenchFactory;
 
 class CProgbenchApp : public QObject {
   Q_OBJECT
@@ -17,8 +20,8 @@ public:
   CProgbenchApp();
   ~CProgbenchApp() override;
 
-  /// Starts as the command line says: false when the program is done (ExitCode then tells how
-  /// it ended).
+  /// Starts as the command line says: true when the program goes on as an automation server,
+  /// false when it is done (ExitCode then tells how it ended).
   bool InitInstance(const QStringList& arguments);
   int ExitCode() const { return m_exitCode; }
 
@@ -26,6 +29,10 @@ public:
   bool RegisterServer();
   /// Removes the service file; false when there was none.
   bool UnregisterServer();
+
+  /// One lock per automation object; the server ends when the last is given back.
+  void Lock();
+  void Unlock();
 
   /// Whether a whole argument is the switch after '-' or '/', compared without regard to case.
   static bool HasSwitch(const QStringList& arguments, const char* name);
@@ -37,7 +44,13 @@ public:
 
   CProgIDMgr& Manager() { return m_manager; }
 
+signals:
+  /// The last automation object was released: the server's work is over.
+  void serverEnded();
+
 private:
   CProgIDMgr m_manager;
+  std::unique_ptr<CProgbenchFactory> m_factory;
+  int m_locks = 0;
   int m_exitCode = 0;
 };

@@ -35,6 +35,12 @@ int CSysColorDialog::DoModal() {
   return exec();
 }
 
+void CSysColorDialog::OpenModal() {
+  Build();
+  setWindowModality(parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+  show();
+}
+
 bool CSysColorDialog::Create(QWidget* parent) {
   if (parent)
     setParent(parent, windowFlags());

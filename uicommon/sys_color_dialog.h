@@ -26,6 +26,8 @@ public:
 
   /// Builds the dialog, runs it modally and answers the code it was ended with.
   int DoModal();
+  /// Builds the dialog and shows it modally without waiting: finished() tells the end.
+  void OpenModal();
   /// Builds the dialog as a modeless window of the parent's, without showing it.
   virtual bool Create(QWidget* parent = nullptr);
   /// The control with this id, or null.
