@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "platform/installation.h"
 #include "progbench/tests/calculator_support.h"
 #include "uicommon/html_help.h"
 
@@ -271,6 +272,17 @@ TEST_F(Calculator, HelpOpensTheCalculatorsPage) {
   uic::SetUrlOpener({});
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].toLocalFile().toStdString(), kRoot + "/Help/progbench/calculator.html");
+}
+
+TEST(CalculatorHelp, TheInstallationHasThePageOfContextOne) {
+  std::vector<QUrl> opened;
+  uic::SetUrlOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
+  EXPECT_TRUE(uic::HtmlHelpContext(plat::DefaultNexoraRoot() + "/Help/progbench", 1));
+  uic::SetUrlOpener({});
+  EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST(CalculatorWithoutData, ShowsEmptyListsAndStillCloses) {

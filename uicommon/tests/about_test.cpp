@@ -125,4 +125,9 @@ TEST_F(AboutBox, TheOlderBoxReportsALogoFileThatCannotBeLoaded) {
   EXPECT_EQ(shown[3201], "more") << "the older box lists no products";
 }
 
+TEST(AboutBoxOfTheInstallation, ListsTheToolChainThisTreeInstalls) {
+  Shown shown = ShowBox([] { CorvaneAboutDialogEx(kToolSuite, nullptr, "", "", 8, 11, nullptr); });
+  EXPECT_EQ(shown[3201], "Nexora Device Tool Chain, version 1.0.0\n");
+}
+
 } // namespace
