@@ -1,12 +1,5 @@
-// The calculator's automation server on D-Bus. A process started for automation owns the bus
-// name "Progbench.Progbench" and offers its class factory at "/" (interface
-// "Progbench.Progbench.ClassFactory"). CreateInstance makes the process's one object at
-// "/Progbench" (interface "Progbench.Progbench") for the calling client, gives the bus name up so
-// that the next client starts a process of its own, and answers the object's path; the client
-// goes on at the reply's sender. A client that finds the object taken (error
-// "Progbench.Progbench.Error.InstanceTaken") asks again. The object ends when its client calls
-// Release or leaves the bus, and the process with it. Execute replies when its dialog closes:
-// callers give the call no timeout.
+// The calculator's automation server on D-Bus: the automation object with its properties and
+// Execute, and the class factory that gives each client an object in a process of its own.
 #pragma once
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -91,7 +84,14 @@ private:
   int m_windowHandle = 0;
 };
 
-/// The class factory: on the ProgID's bus name until a client takes the process's object.
+/// The class factory. A process started for automation owns the bus name "Progbench.Progbench"
+/// and offers the factory at "/". CreateInstance makes the process's one object at "/Progbench"
+/// (interface "Progbench.Progbench") for the calling client, gives the bus name up so that the
+/// next client starts a process of its own, and answers the object's path; the client goes on
+/// at the reply's sender. A client that finds the object taken (error
+/// "Progbench.Progbench.Error.InstanceTaken") asks again. The object ends when its client calls
+/// Release or leaves the bus, and the process with it. Execute replies when its dialog closes,
+/// so callers give that call no timeout.
 class CProgbenchFactory : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "Progbench.Progbench.ClassFactory")

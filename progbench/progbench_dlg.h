@@ -1,6 +1,5 @@
-// The calculator's one window: lists of manufacturers, device classes, usages and channel types
-// from the program-ID data, number fields, and the program-ID field; every change goes through
-// the program-ID model and the ID shows at once.
+// The calculator's one window: lists of the program-ID data, number fields and the program-ID
+// field, every change going through the program-ID model and showing in the ID at once.
 #pragma once
 #include <QComboBox>
 #include <QPointer>

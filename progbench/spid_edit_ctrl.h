@@ -1,12 +1,13 @@
-// The edit control of the calculator's number fields. Configured with fixed positions (the
-// program-ID field) it is a masked overwrite editor: only digits can be typed, each replaces the
-// character under the caret, the colons are stepped over and the text keeps its length. Without
-// them it is a plain edit.
+// The edit control of the calculator's number fields, and the masked overwrite editor of its
+// program-ID field.
 #pragma once
 #include <QLineEdit>
 
 #include <string>
 
+/// Configured with fixed positions (the program-ID field) the control is a masked overwrite
+/// editor: only digits can be typed, each replaces the character under the caret, the colons
+/// are stepped over and the text keeps its length. Without them it is a plain edit.
 class CSPIDEditCtrl : public QLineEdit {
   Q_OBJECT
 public:

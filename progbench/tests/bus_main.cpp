@@ -1,7 +1,4 @@
-// The main of the automation tests. Each run gets a session bus of its own: the program starts
-// itself again under dbus-run-session, with a fresh data folder (where registration writes the
-// service file that the bus activates) and a machine hive naming the test installation, all of
-// which the activated servers inherit.
+// The main of the automation tests, which starts each run again on a session bus of its own.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +20,9 @@ bool ListsOnly(int argc, char** argv) {
   return false;
 }
 
+/// Runs the program again under dbus-run-session, with a fresh data folder (where registration
+/// writes the service file that the bus activates) and a machine hive naming the test
+/// installation, all of which the servers the bus starts inherit.
 int RunUnderOwnBus(int argc, char** argv) {
   std::string pattern = (std::filesystem::temp_directory_path() / "nxbusXXXXXX").string();
   if (!mkdtemp(pattern.data()))

@@ -1,6 +1,5 @@
-// What the GUI tests share: a headless application around GoogleTest, recorded message boxes, a
-// machine hive of the test's own, waiting for a modal dialog, and screenshots kept in the build
-// tree.
+// What the GUI tests share: a headless application, recorded message boxes, a machine hive of
+// the test's own, waiting for a modal dialog, and screenshots kept in the build tree.
 #pragma once
 #include <QApplication>
 #include <QDialog>
