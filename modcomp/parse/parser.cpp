@@ -3,8 +3,8 @@
 // actions.cpp.
 #include "modcomp/parse/parser.h"
 
-#include "modcomp/state.h"
 #include "modcomp/lex/tokens.h"
+#include "modcomp/state.h"
 
 namespace {
 
@@ -30,18 +30,6 @@ const ParserTokenSource* gSource = &kLexerSource;
 
 bool IsKeyword(uint32_t symbol) {
   return symbol >= TK_DIRECTION && symbol <= TK_LAST_TERMINAL;
-}
-
-/// The action of the current state for `symbol`: its entry, else the state's default entry.
-uint16_t FindAction(uint16_t state, uint32_t symbol) {
-  const ParseAction* entry = &kParseActions[kStateIndex[state]];
-  while (entry->symbol < symbol)
-    ++entry;
-  if (entry->symbol == symbol)
-    return entry->action;
-  while (entry->symbol != kDefaultSymbol)
-    ++entry;
-  return entry->action;
 }
 
 /// Stores the symbol with the current state on the stack. A full stack ends the parse with
@@ -71,6 +59,20 @@ void SetParserTokenSource(const ParserTokenSource* source) {
 
 uint16_t ParseRuleCount() {
   return kRuleCount;
+}
+
+uint16_t ParseStateCount() {
+  return kStateCount;
+}
+
+uint16_t ParseActionOf(uint16_t state, uint32_t symbol) {
+  // Every symbol up to the default one indexes inside the table, whatever the state's base.
+  if (symbol < kDefaultSymbol) {
+    const IndexedParseAction& entry = kIndexedActions[kRowBase[state] + symbol];
+    if (entry.state == state)
+      return entry.action;
+  }
+  return kRowDefault[state];
 }
 
 void Reduce(uint16_t rule) {
@@ -127,7 +129,7 @@ void Parse(const char* modelPath) {
 void ParseStep(const ParseSymbol& symbol) {
   ParserState& p = gState.parser;
   for (;;) {
-    uint16_t action = FindAction(p.state, symbol.symbol);
+    uint16_t action = ParseActionOf(p.state, symbol.symbol);
     if (action == 0)
       return SyntaxError(symbol);
     if (action > 2 * kRuleCount) {
