@@ -884,22 +884,29 @@ int ScanWord(int cls, int c) {
   lx.inToken = false; // a macro call may go on over the next lines, directives included
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
-  if (ExpandMacro())
+  // One lookup in the word index tells a macro, a keyword and a name apart.
+  size_t length = static_cast<size_t>(lx.length);
+  uint32_t hash = HashWord(lx.text, length);
+  const WordSlot* word = FindWord(lx.text, length, hash);
+  if (word && word->name && NameAt(word->name - 1)->namespaceKind == NS_MACRO && ExpandMacro())
     return TK_FAILED;
-  uint16_t value = 0;
-  int code = LookupKeyword(lx.text, &value);
-  if (code != TK_IDENTIFIER) {
-    lx.value = value;
-    return code;
+  if (word && word->keyword) {
+    const KeywordEntry& keyword = kKeywordTable[word->keyword - 1];
+    lx.value = keyword.value;
+    return static_cast<int>(keyword.tokenClass);
   }
   if (gState.symbols.hiddenInForce) {
     for (const char* alias : kHiddenAliases)
       if (strcmp(lx.text, alias) == 0) {
         lx.text[--lx.length] = 0;
+        length = static_cast<size_t>(lx.length);
+        hash = HashWord(lx.text, length);
+        word = FindWord(lx.text, length, hash);
         break;
       }
   }
-  uint16_t id = InternName(lx.text);
+  uint16_t id = word && word->name ? static_cast<uint16_t>(word->name - 1)
+                                   : InternWord(lx.text, length, hash);
   lx.value = id;
   const NameEntry* name = NameAt(id);
   if (name && name->namespaceKind == NS_TYPE_NAME)
