@@ -22,6 +22,15 @@ const char* WordText(const WordSlot& slot) {
   return slot.name ? gState.pool.table[slot.name - 1].text : kKeywordTable[slot.keyword - 1].text;
 }
 
+/// Whether the terminated `candidate` is the text of `length` bytes. Words are short: a loop
+/// here costs less than a call.
+bool SameText(const char* candidate, const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (candidate[i] != text[i])
+      return false;
+  return candidate[length] == 0;
+}
+
 /// The slot of the text, or the empty slot where it would go.
 WordSlot* ProbeWord(const char* text, size_t length, uint32_t hash) {
   WordSlot* words = gState.pool.words;
@@ -29,11 +38,8 @@ WordSlot* ProbeWord(const char* text, size_t length, uint32_t hash) {
     WordSlot& slot = words[i];
     if (!slot.name && !slot.keyword)
       return &slot;
-    if (slot.hash == hash) {
-      const char* candidate = WordText(slot);
-      if (memcmp(candidate, text, length) == 0 && candidate[length] == 0)
-        return &slot;
-    }
+    if (slot.hash == hash && SameText(WordText(slot), text, length))
+      return &slot;
   }
 }
 

@@ -558,6 +558,111 @@ int SkipComment() {
 
 namespace {
 
+// The character path's fast lanes. GetChar takes one character at a time with everything a
+// character may need (a held character, the end of a line or of the input, continuations). The
+// runs that make up most of a model, the rest of a name and the blanks between tokens, are
+// taken here straight from the current line, as GetChar would take them, up to the first
+// character that may need more; that one is left to GetChar.
+
+/// The current line, when the characters after the read index can be taken directly.
+InputSource* DirectLine() {
+  const LexerState& lx = gState.lexer;
+  InputSource* e = gState.input.top;
+  if (lx.held || !e || e->readIndex >= e->lineLength || StopReading())
+    return nullptr;
+  return e;
+}
+
+/// The column after a character, as GetChar counts it.
+uint16_t ColumnAfter(char c, uint16_t column) {
+  if (c != '\t')
+    return static_cast<uint16_t>(column + 1);
+  int width = gState.session.tabWidth > 0 ? gState.session.tabWidth : 8;
+  return static_cast<uint16_t>((column + width) / width * width);
+}
+
+/// The next character, straight from the current line when it needs nothing but its column
+/// (not a backslash, which may continue the line, nor an end-of-file byte); else by GetChar.
+int NextChar(int* ch) {
+  if (InputSource* e = DirectLine()) {
+    char c = e->line[e->readIndex];
+    int cls = CharClassOf(static_cast<unsigned char>(c));
+    if (cls != CC_BACKSLASH && cls != CC_EOF) {
+      gState.lexer.columnBefore = e->position.column;
+      e->position.column = ColumnAfter(c, e->position.column);
+      ++e->readIndex;
+      *ch = static_cast<unsigned char>(c);
+      return cls;
+    }
+  }
+  return GetChar(ch);
+}
+
+/// Appends the characters of the current line that continue a name to the token text. True
+/// when the name ends on the line, before a character that GetChar would hand out as it stands;
+/// that character is then left as GetChar and UngetChar would leave it: put back, or passed over
+/// when it is white space that UngetChar drops.
+bool TakeNameCharacters() {
+  InputSource* e = DirectLine();
+  if (!e)
+    return false;
+  LexerState& lx = gState.lexer;
+  const char* from = e->line + e->readIndex;
+  int left = e->lineLength - e->readIndex;
+  int room = kMaxTokenText - lx.length;
+  char* to = lx.text + lx.length;
+  int n = 0;
+  int cls = CC_EOF;
+  while (n < left) {
+    cls = CharClassOf(static_cast<unsigned char>(from[n]));
+    if (!IsIdentifierClass(cls))
+      break;
+    if (n < room)
+      to[n] = from[n];
+    ++n;
+  }
+  if (n > room) { // the text is full: the rest goes through Append for message 1
+    lx.length = kMaxTokenText;
+    for (int i = room; i < n; ++i)
+      Append(static_cast<unsigned char>(from[i]));
+  } else {
+    lx.length += n;
+  }
+  lx.text[lx.length] = 0;
+  e->readIndex += n;
+  uint16_t column = static_cast<uint16_t>(e->position.column + n);
+  if (n > 0)
+    lx.columnBefore = static_cast<uint16_t>(column - 1);
+  e->position.column = column;
+  if (n == left || cls == CC_BACKSLASH || cls == CC_EOF)
+    return false; // the line ends, or the character may need more than one look
+  lx.columnBefore = column;
+  if (cls == CC_SPACE && !lx.collectingMacro) {
+    e->position.column = ColumnAfter(from[n], column);
+    ++e->readIndex;
+  }
+  return true;
+}
+
+/// Passes over the blanks and tabs that follow on the current line.
+void SkipBlanksOnLine() {
+  InputSource* e = DirectLine();
+  if (!e)
+    return;
+  uint16_t column = e->position.column;
+  uint16_t before = column;
+  int i = e->readIndex;
+  for (; i < e->lineLength && (e->line[i] == ' ' || e->line[i] == '\t'); ++i) {
+    before = column;
+    column = ColumnAfter(e->line[i], column);
+  }
+  if (i == e->readIndex)
+    return;
+  gState.lexer.columnBefore = before;
+  e->readIndex = i;
+  e->position.column = column;
+}
+
 /// Reads an escape sequence after its backslash; its value. With `asWritten` (character
 /// constants) the characters read go into the token text as they stand.
 int ReadEscape(bool asWritten) {
@@ -876,11 +981,16 @@ int ScanNumber(int cls, int c) {
 /// type name or an identifier; 0 when a macro was expanded and scanning starts again.
 int ScanWord(int cls, int c) {
   LexerState& lx = gState.lexer;
-  while (IsIdentifierClass(cls)) {
+  for (;;) {
     Append(c);
+    if (TakeNameCharacters())
+      break;
     cls = GetChar(&c);
+    if (!IsIdentifierClass(cls)) {
+      UngetChar(cls, c);
+      break;
+    }
   }
-  UngetChar(cls, c);
   lx.inToken = false; // a macro call may go on over the next lines, directives included
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
@@ -888,7 +998,8 @@ int ScanWord(int cls, int c) {
   size_t length = static_cast<size_t>(lx.length);
   uint32_t hash = HashWord(lx.text, length);
   const WordSlot* word = FindWord(lx.text, length, hash);
-  if (word && word->name && NameAt(word->name - 1)->namespaceKind == NS_MACRO && ExpandMacro())
+  const NameEntry* names = gState.pool.table;
+  if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO && ExpandMacro())
     return TK_FAILED;
   if (word && word->keyword) {
     const KeywordEntry& keyword = kKeywordTable[word->keyword - 1];
@@ -908,8 +1019,7 @@ int ScanWord(int cls, int c) {
   uint16_t id = word && word->name ? static_cast<uint16_t>(word->name - 1)
                                    : InternWord(lx.text, length, hash);
   lx.value = id;
-  const NameEntry* name = NameAt(id);
-  if (name && name->namespaceKind == NS_TYPE_NAME)
+  if (id != kNoName && names[id].namespaceKind == NS_TYPE_NAME)
     return TK_TYPENAME;
   return TK_IDENTIFIER;
 }
@@ -1073,7 +1183,7 @@ constexpr StartTable kStart = MakeStartTable();
 int ScanOperator(uint16_t state) {
   while (state < kFinal) {
     int c;
-    int cls = GetChar(&c);
+    int cls = NextChar(&c);
     const Transition* entry = &kTransitions[state];
     while (entry->cls < cls)
       ++entry;
@@ -1104,7 +1214,8 @@ int NextToken() {
       return lx.token = TK_EOF;
     }
     int c;
-    int cls = GetChar(&c);
+    SkipBlanksOnLine();
+    int cls = NextChar(&c);
     if (cls == CC_SPACE)
       continue;
     if (cls == CC_NEWLINE) {
