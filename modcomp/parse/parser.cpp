@@ -10,6 +10,7 @@ namespace {
 
 #include "modcomp/parse/parse_tables.inc"
 
+constexpr uint16_t kPassAction = 8;                // the action that hands the first value on
 constexpr uint16_t kTrapStackFull = 50;            // Shift found the value stack full
 constexpr uint16_t kTrapStackFullShiftReduce = 51; // ShiftReduce found it full
 
@@ -45,6 +46,34 @@ bool Push(const ParseSymbol& symbol, uint16_t trap) {
   }
   p.stack[p.depth++] = entry;
   return true;
+}
+
+/// A rule of one symbol whose action hands that value through unchanged, while actions run (at
+/// a worst level of 3 the values are released instead). Most reductions of a parse are these:
+/// the chains of the expression levels.
+bool PassesThrough(uint16_t rule) {
+  return kParseRules[rule].length == 1 && kParseRules[rule].action == kPassAction &&
+         gState.diag.worstLevel < MSG_ERROR3;
+}
+
+/// Reduces by a pass-through rule in place: the value on top becomes the left-hand symbol's,
+/// with its node, name and position, and the goto is taken, as Reduce and its action would
+/// leave them, without moving the value off the stack and back.
+void PassThrough(uint16_t rule) {
+  ParserState& p = gState.parser;
+  if (gSource->reduced)
+    gSource->reduced(rule);
+  ParseStackEntry& top = p.stack[p.depth - 1];
+  p.state = top.state;
+  top.value.symbol = kParseRules[rule].lhs;
+  uint16_t go = ParseActionOf(p.state, top.value.symbol);
+  if (go > 2 * kRuleCount) { // a plain goto: the entry keeps its place and its state
+    p.state = static_cast<uint16_t>(go - 2 * kRuleCount - 1);
+    return;
+  }
+  ParseSymbol value = top.value;
+  --p.depth;
+  ParseStep(value);
 }
 
 } // namespace
@@ -128,19 +157,36 @@ void Parse(const char* modelPath) {
 
 void ParseStep(const ParseSymbol& symbol) {
   ParserState& p = gState.parser;
+  const ParseSymbol* current = &symbol;
+  ParseSymbol passed; // the symbol after a shift and reduce by a pass-through rule
   for (;;) {
-    uint16_t action = ParseActionOf(p.state, symbol.symbol);
+    uint16_t action = ParseActionOf(p.state, current->symbol);
     if (action == 0)
-      return SyntaxError(symbol);
+      return SyntaxError(*current);
     if (action > 2 * kRuleCount) {
-      if (Shift(symbol))
+      if (Shift(*current))
         p.state = static_cast<uint16_t>(action - 2 * kRuleCount - 1);
       return;
     }
     p.reportsAllowed = true;
-    if (action > kRuleCount)
-      return ShiftReduce(symbol, static_cast<uint16_t>(action - kRuleCount - 1));
-    Reduce(static_cast<uint16_t>(action - 1));
+    if (action > kRuleCount) {
+      uint16_t rule = static_cast<uint16_t>(action - kRuleCount - 1);
+      if (!PassesThrough(rule) || p.depth >= kParseStackSize)
+        return ShiftReduce(*current, rule);
+      // Shifted and reduced at once, the symbol goes on from this state as the rule's left-hand
+      // symbol, with its node, name and position: what Reduce would leave for the goto.
+      if (gSource->reduced)
+        gSource->reduced(rule);
+      passed = *current;
+      passed.symbol = kParseRules[rule].lhs;
+      current = &passed;
+      continue;
+    }
+    uint16_t rule = static_cast<uint16_t>(action - 1);
+    if (PassesThrough(rule))
+      PassThrough(rule);
+    else
+      Reduce(rule);
     // The same symbol again, in the state the goto left.
     if (gState.diag.worstLevel >= MSG_FATAL || p.overflowed || p.accepted)
       return;
