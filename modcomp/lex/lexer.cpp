@@ -192,8 +192,13 @@ void FreeEntry(InputSource* e) {
 
 SourcePosition CurrentInputPosition() {
   const InputSource* top = gState.input.top;
-  if (top && top->kind == INPUT_FILE)
-    return top->position;
+  if (top && top->kind == INPUT_FILE) {
+    // Field by field: the column was just stored alone, and a load wider than that store would
+    // wait for it to reach the cache. (A relaxed atomic load is never merged with its
+    // neighbours; nothing else about it matters here.)
+    const SourcePosition& at = top->position;
+    return SourcePosition{at.file, __atomic_load_n(&at.column, __ATOMIC_RELAXED), at.line};
+  }
   if (const FileRecord* r = gState.input.current)
     return SourcePosition{r->index, r->column, r->line};
   return SourcePosition{kNoFile, 0, 0};
