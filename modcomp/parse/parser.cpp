@@ -56,24 +56,47 @@ bool PassesThrough(uint16_t rule) {
          gState.diag.worstLevel < MSG_ERROR3;
 }
 
+constexpr uint16_t kLookAgain = 0xFFFF; // PassThrough: the state changed otherwise, look again
+
 /// Reduces by a pass-through rule in place: the value on top becomes the left-hand symbol's,
 /// with its node, name and position, and the goto is taken, as Reduce and its action would
-/// leave them, without moving the value off the stack and back.
-void PassThrough(uint16_t rule) {
+/// leave them, without moving the value off the stack and back. Reductions by further
+/// pass-through rules that follow (before `lookahead`, or as the goto's shift and reduce) go
+/// on in the same way; they all reduce the same top, so the state below it stays. Returns the
+/// action for `lookahead` in the state reached, or kLookAgain.
+uint16_t PassThrough(uint16_t rule, uint32_t lookahead) {
   ParserState& p = gState.parser;
-  if (gSource->reduced)
-    gSource->reduced(rule);
+  void (*const reduced)(uint16_t) = gSource->reduced;
   ParseStackEntry& top = p.stack[p.depth - 1];
-  p.state = top.state;
-  top.value.symbol = kParseRules[rule].lhs;
-  uint16_t go = ParseActionOf(p.state, top.value.symbol);
-  if (go > 2 * kRuleCount) { // a plain goto: the entry keeps its place and its state
-    p.state = static_cast<uint16_t>(go - 2 * kRuleCount - 1);
-    return;
+  const uint16_t below = top.state;
+  for (;;) {
+    if (reduced)
+      reduced(rule);
+    uint32_t symbol = kParseRules[rule].lhs;
+    uint16_t go = ParseActionOf(below, symbol);
+    if (go > 2 * kRuleCount) { // a plain goto: the entry keeps its place and its state
+      uint16_t state = static_cast<uint16_t>(go - 2 * kRuleCount - 1);
+      uint16_t next = ParseActionOf(state, lookahead);
+      if (next >= 1 && next <= kRuleCount && PassesThrough(static_cast<uint16_t>(next - 1))) {
+        rule = static_cast<uint16_t>(next - 1);
+        continue;
+      }
+      top.value.symbol = symbol;
+      p.state = state;
+      return next;
+    }
+    if (go > kRuleCount && PassesThrough(static_cast<uint16_t>(go - kRuleCount - 1))) {
+      rule = static_cast<uint16_t>(go - kRuleCount - 1);
+      continue;
+    }
+    // Any other goto is taken as after Reduce.
+    top.value.symbol = symbol;
+    p.state = below;
+    ParseSymbol value = top.value;
+    --p.depth;
+    ParseStep(value);
+    return kLookAgain;
   }
-  ParseSymbol value = top.value;
-  --p.depth;
-  ParseStep(value);
 }
 
 } // namespace
@@ -159,8 +182,8 @@ void ParseStep(const ParseSymbol& symbol) {
   ParserState& p = gState.parser;
   const ParseSymbol* current = &symbol;
   ParseSymbol passed; // the symbol after a shift and reduce by a pass-through rule
+  uint16_t action = ParseActionOf(p.state, current->symbol);
   for (;;) {
-    uint16_t action = ParseActionOf(p.state, current->symbol);
     if (action == 0)
       return SyntaxError(*current);
     if (action > 2 * kRuleCount) {
@@ -180,16 +203,21 @@ void ParseStep(const ParseSymbol& symbol) {
       passed = *current;
       passed.symbol = kParseRules[rule].lhs;
       current = &passed;
+      action = ParseActionOf(p.state, current->symbol);
       continue;
     }
     uint16_t rule = static_cast<uint16_t>(action - 1);
-    if (PassesThrough(rule))
-      PassThrough(rule);
-    else
+    if (PassesThrough(rule)) {
+      action = PassThrough(rule, current->symbol);
+      if (action != kLookAgain)
+        continue; // nothing but the state changed
+    } else {
       Reduce(rule);
+    }
     // The same symbol again, in the state the goto left.
     if (gState.diag.worstLevel >= MSG_FATAL || p.overflowed || p.accepted)
       return;
+    action = ParseActionOf(p.state, current->symbol);
   }
 }
 
