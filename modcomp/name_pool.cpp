@@ -164,13 +164,6 @@ void AllocNameTable() {
   }
 }
 
-uint32_t HashWord(const char* text, size_t length) {
-  uint32_t hash = 2166136261u; // FNV-1a
-  for (size_t i = 0; i < length; ++i)
-    hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
-  return hash;
-}
-
 const WordSlot* FindWord(const char* text, size_t length, uint32_t hash) {
   if (!gState.pool.table) // no session
     return nullptr;

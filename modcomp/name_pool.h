@@ -44,8 +44,14 @@ struct NamePoolState {
 /// Count 0, empty tree, a fresh table from the memory layer, and a word index holding every
 /// entry of the keyword table.
 void AllocNameTable();
-/// The hash of a word's text, as the word index keys it.
-uint32_t HashWord(const char* text, size_t length);
+/// The hash of a word's text, as the word index keys it (FNV-1a); inline, as every word the
+/// lexer reads is hashed.
+inline uint32_t HashWord(const char* text, size_t length) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < length; ++i)
+    hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  return hash;
+}
 /// The word index's slot of the text (`length` bytes, hashed by HashWord), or null when the text
 /// is neither a name nor a keyword. One lookup gives the keyword and the name with its kind.
 const WordSlot* FindWord(const char* text, size_t length, uint32_t hash);

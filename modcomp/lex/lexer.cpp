@@ -586,9 +586,15 @@ uint16_t ColumnAfter(char c, uint16_t column) {
   return static_cast<uint16_t>((column + width) / width * width);
 }
 
+/// GetChar for the characters that need more than their column, kept out of line so that the
+/// fast lane that calls it stays small.
+[[gnu::noinline]] int CharByGetChar(int* ch) {
+  return GetChar(ch);
+}
+
 /// The next character, straight from the current line when it needs nothing but its column
 /// (not a backslash, which may continue the line, nor an end-of-file byte); else by GetChar.
-int NextChar(int* ch) {
+[[gnu::always_inline]] inline int NextChar(int* ch) {
   if (InputSource* e = DirectLine()) {
     char c = e->line[e->readIndex];
     int cls = CharClassOf(static_cast<unsigned char>(c));
@@ -600,7 +606,7 @@ int NextChar(int* ch) {
       return cls;
     }
   }
-  return GetChar(ch);
+  return CharByGetChar(ch);
 }
 
 /// Appends the characters of the current line that continue a name to the token text. True
@@ -987,7 +993,12 @@ int ScanNumber(int cls, int c) {
 int ScanWord(int cls, int c) {
   LexerState& lx = gState.lexer;
   for (;;) {
-    Append(c);
+    if (lx.length < kMaxTokenText) { // the common case of Append, without its call
+      lx.text[lx.length++] = static_cast<char>(c);
+      lx.text[lx.length] = 0;
+    } else {
+      Append(c);
+    }
     if (TakeNameCharacters())
       break;
     cls = GetChar(&c);
