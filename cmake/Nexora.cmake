@@ -30,6 +30,8 @@ set(NEXORA_LIB_DIR ${CMAKE_BINARY_DIR}/lib)
 set(NEXORA_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 set(NEXORA_ROOT_DIR ${CMAKE_BINARY_DIR}/share/nexora)   # the folder that $Nexora$ names
 set(NEXORA_HIVE_DIR ${CMAKE_BINARY_DIR}/etc/nexora)
+set(NEXORA_ROOT_BIN_DIR ${NEXORA_ROOT_DIR}/Bin)   # the installation's outside programs
+set(NEXORA_MICROSERVER_DIR ${NEXORA_ROOT_DIR}/Brevik/MicroServers)   # the micro-server database
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${NEXORA_BIN_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${NEXORA_LIB_DIR})
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/archive)
@@ -122,4 +124,21 @@ function(nexora_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   set_property(GLOBAL APPEND PROPERTY NEXORA_FUZZERS ${name})
+endfunction()
+
+# nexora_data_files(target DESTINATION folder FILES ...): copies data files into a folder of the
+# installation tree at build time, under a custom target built by default.
+function(nexora_data_files target)
+  cmake_parse_arguments(D "" "DESTINATION" "FILES" ${ARGN})
+  set(copies)
+  foreach(source IN LISTS D_FILES)
+    get_filename_component(name "${source}" NAME)
+    set(copy "${D_DESTINATION}/${name}")
+    add_custom_command(OUTPUT "${copy}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${D_DESTINATION}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${source}" "${copy}"
+      DEPENDS "${source}" COMMENT "Installing ${name}" VERBATIM)
+    list(APPEND copies "${copy}")
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${copies})
 endfunction()
