@@ -29,6 +29,7 @@ set(NEXORA_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 set(NEXORA_LIB_DIR ${CMAKE_BINARY_DIR}/lib)
 set(NEXORA_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 set(NEXORA_ROOT_DIR ${CMAKE_BINARY_DIR}/share/nexora)   # the folder that $Nexora$ names
+set(NEXORA_TYPELIB_DIR ${NEXORA_ROOT_DIR}/types)         # where the compiler reads type libraries
 set(NEXORA_HIVE_DIR ${CMAKE_BINARY_DIR}/etc/nexora)
 set(NEXORA_ROOT_BIN_DIR ${NEXORA_ROOT_DIR}/Bin)   # the installation's outside programs
 set(NEXORA_MICROSERVER_DIR ${NEXORA_ROOT_DIR}/Brevik/MicroServers)   # the micro-server database
