@@ -57,14 +57,15 @@ int BodyGrowth(int scale, int atOne) {
   return static_cast<int>(growth * atOne + 0.5);
 }
 
-// The type-library items the model names: a CP type for the families, and a functional profile
-// with an output member and the NV type that member takes. They must be in the installation's
-// standard type library; --stand-in-types defines them as macros for a basic type instead, for
-// a compiler that does not yet declare typedef and type-library names.
-constexpr const char* kCpType = "SCPT_demo_u16";
-constexpr const char* kProfile = "FP_demo_node";
-constexpr const char* kProfileMember = "status";
-constexpr const char* kMemberType = "SNVT_demo_count";
+// The type-library items the model names, from the installation's standard type library
+// (installation/types/library): a CP type for the families, and a functional profile with the
+// output member that its blocks implement, by NVs of a standard type. --stand-in-types defines
+// them as macros for a basic type instead, for a compiler that does not yet declare typedef and
+// type-library names.
+constexpr const char* kCpType = "SCPT_poll_interval";
+constexpr const char* kProfile = "SFPT_sensor";
+constexpr const char* kProfileMember = "nvoValue"; // an output of any type
+constexpr const char* kMemberType = "SNVT_count";
 constexpr const char* kStandInBase = "unsigned long"; // what the stand-ins and the C stand for
 
 enum NvKind { NV_INT, NV_LONG, NV_ULONG, NV_RECORD, NV_MEMBER };
