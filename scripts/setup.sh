@@ -11,6 +11,7 @@ packages=(
   libpugixml-dev libxml2-utils                       # XML documents, and xmllint for their tests
   qt6-base-dev dbus xvfb                             # the wizard and the calculator, headless tests
   fonts-dejavu-core                                  # dialog text in headless tests and screenshots
+  tcc linux-perf valgrind                            # the compile benchmark, by hand
 )
 
 missing=()
