@@ -17,6 +17,13 @@ if(NEXORA_SANITIZE)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(NEXORA_TSAN)
+  if(NEXORA_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 # A library binds its own symbols first, and leaves nothing unresolved. Clang's sanitizer
 # runtime lives in the program, so its sanitized libraries keep those symbols open.
 add_link_options(-Wl,-Bsymbolic)
@@ -90,14 +97,15 @@ function(nexora_library name)
   install(TARGETS ${name} LIBRARY DESTINATION lib)
 endfunction()
 
-# nexora_test(name SOURCES ... [LIBS ...]): a GoogleTest program in tests/, run by CTest with a
-# fixed time zone and the build's machine hive. Called from a library's tests/ folder, whose
-# data/ folder it names as NEXORA_TEST_DATA.
+# nexora_test(name [THREADED] SOURCES ... [LIBS ...]): a GoogleTest program in tests/, run by
+# CTest with a fixed time zone; the machine hive it reads is the build tree's own. Called from a
+# library's tests/ folder, whose data/ folder it names as NEXORA_TEST_DATA. THREADED labels its
+# tests "threaded": the ThreadSanitizer build runs those.
 function(nexora_test name)
   if(NOT NEXORA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
@@ -105,9 +113,26 @@ function(nexora_test name)
   target_compile_definitions(${name} PRIVATE
     NEXORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NEXORA_BUILD_DIR="${CMAKE_BINARY_DIR}"
     NEXORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TZ=UTC;NEXORA_MACHINE_HIVE=${NEXORA_HIVE_DIR}/machine.reg")
+  set(labels "")
+  if(T_THREADED)
+    set(labels LABELS threaded)
+    set_property(GLOBAL APPEND PROPERTY NEXORA_THREADED_TESTS ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT TZ=UTC ${labels})
 endfunction()
+
+# threaded_tests: builds the programs of the "threaded" tests and what they load, once every
+# folder has declared its own.
+function(nexora_threaded_target)
+  get_property(programs GLOBAL PROPERTY NEXORA_THREADED_TESTS)
+  add_custom_target(threaded_tests)
+  if(programs)
+    add_dependencies(threaded_tests ${programs})
+  endif()
+endfunction()
+if(NEXORA_TESTS)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nexora_threaded_target)
+endif()
 
 # nexora_fuzzer(name SOURCES ... [LIBS ...]): a libFuzzer target, built when NEXORA_FUZZ is on.
 function(nexora_fuzzer name)
