@@ -88,8 +88,9 @@ CCmxEnvironment::CCmxEnvironment(CCmxEnvironment& live)
       strict(live.strict), nodefaults(live.nodefaults), internalMode(live.internalMode),
       unlock(live.unlock), nostop(live.nostop), console(live.console), silent(live.silent),
       defaultFolder(live.defaultFolder), locked(live.locked), errorCount(live.errorCount),
-      lastServiceCode(live.lastServiceCode), runService(live.runService),
-      optionCount(live.optionCount), scriptPath(std::move(live.scriptPath)) {
+      lastServiceCode(live.lastServiceCode), lastErrorCode(live.lastErrorCode),
+      runService(live.runService), optionCount(live.optionCount),
+      scriptPath(std::move(live.scriptPath)) {
   live.scriptLines.clear();
   live.scriptPath.clear();
   for (const auto& [id, record] : live.commands)
@@ -107,6 +108,7 @@ void CCmxEnvironment::ResetForSession() {
   strict = nodefaults = internalMode = unlock = nostop = console = silent = false;
   errorCount = 0;
   lastServiceCode = 0;
+  lastErrorCode = 0;
   runService = true;
   optionCount = 0;
   unnamedArguments.clear();
@@ -501,12 +503,17 @@ void CCmxCmx::ReportServiceError(Env& env, int code, const CToken& option) {
     return;
   ++env.errorCount;
   env.lastServiceCode = code;
+  env.lastErrorCode = code;
   std::string codeText = EngineString(CodeTextId(code));
   env.MessageId(CMX_MSG_ERROR, kStrFailToPerform, option.text.c_str(), codeText.c_str(), code);
 }
 
 void CCmxCmx::ReportException(Env& env, CException& e) {
   ++env.errorCount;
+  // The protocol reads 0 and codes from 1000 up as success, so those count as unspecified.
+  auto* cmx = dynamic_cast<CCmxException*>(&e);
+  int code = cmx ? cmx->GetCode() : CMX_UNSPECIFIED;
+  env.lastErrorCode = code >= 1 && code < CMX_SERVICE_NOT_FAILURE ? code : int(CMX_UNSPECIFIED);
   if (env.console && env.errorCount == 1) {
     try {
       PrintBanner(env);
@@ -522,6 +529,7 @@ void CCmxCmx::ReportException(Env& env, CException& e) {
 
 void CCmxCmx::ReportInternalError(Env& env) {
   ++env.errorCount;
+  env.lastErrorCode = CMX_UNSPECIFIED;
   env.Message(CMX_MSG_ERROR, "Internal error in component \"%s\": Uncaught exception [CMX#%d]",
               env.serviceBaseName.c_str(), int(CMX_UNSPECIFIED));
 }

@@ -68,6 +68,7 @@ public:
   bool locked = false;
   int errorCount = 0;
   int lastServiceCode = 0;
+  int lastErrorCode = 0; // the failure code of the last counted error (1 to 999)
   bool runService = true;
   int optionCount = 0;
   std::unique_ptr<CCmxClient> secondary;

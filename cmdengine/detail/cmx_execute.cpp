@@ -296,6 +296,7 @@ CmxResult CCmxCmx::Execute(int argumentCount, char** arguments) {
 CmxResult CCmxCmx::RunCopy(Env& copy, int argumentCount, char** arguments) {
   CmxResult result{CMX_OK, 0, 0};
   bool started = false, caught = false;
+  bool answered = false; // the secondary gave its own record (or was only unlocked)
   try {
     try {
       ValidateCommandSet(copy);
@@ -312,6 +313,7 @@ CmxResult CCmxCmx::RunCopy(Env& copy, int argumentCount, char** arguments) {
       if (copy.unlock) {
         copy.secondary->Unlock();
         result.code = CMX_OK;
+        answered = true;
       } else {
         if (!copy.nostop)
           CheckAssignments(copy);
@@ -329,6 +331,7 @@ CmxResult CCmxCmx::RunCopy(Env& copy, int argumentCount, char** arguments) {
           ExecutingEntry entry(executing_, executingLock_, copy.secondary.get());
           result = copy.secondary->Execute(static_cast<int>(words.size()), vector.data());
         }
+        answered = true;
         if (result.code >= 1 && result.code <= 999) {
           std::string warning =
               plat::FormatDynamic(EngineString(kStrIncorrectScript).c_str(),
@@ -346,5 +349,10 @@ CmxResult CCmxCmx::RunCopy(Env& copy, int argumentCount, char** arguments) {
   }
   if (caught && !started && copy.console)
     copy.Message(CMX_MSG_INFO, "\n%s\n", EngineString(kStrTryHelp).c_str());
+  // An error that kept the secondary from giving its record is the caller's failure too: a
+  // compile that never ran must not read as one that passed.
+  bool success = result.code == CMX_OK || result.code >= CMX_SERVICE_NOT_FAILURE;
+  if (!answered && copy.errorCount > 0 && success)
+    result.code = copy.lastErrorCode ? copy.lastErrorCode : int(CMX_UNSPECIFIED);
   return result;
 }

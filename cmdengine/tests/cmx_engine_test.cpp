@@ -207,6 +207,7 @@ TEST_F(Engine, ReportsSyntaxErrorsAndSkipsTheCommand) {
     std::vector<std::string> words;
     std::vector<std::string> errors;
     const char* got; // "" when the builder must not run
+    int code = 0;
   } cases[] = {
       {{"--nosuch=1", "-v"},
        {"\"--nosuch\" (Command line, position 1): Unknown command. [CMX#10]",
@@ -229,14 +230,16 @@ TEST_F(Engine, ReportsSyntaxErrorsAndSkipsTheCommand) {
       {{"*", "?x"},
        {"\"*\" (Command line, position 1): Error: Malformed argument. [CMX#10]"},
        "builder got:"},
+      // A word the tokenizer cannot read stops the run, and the caller learns it failed.
       {{"--project=p", "-", "-v"},
        {"Error: Command not understood: - (Syntax error) [CMX#10]"},
-       ""},
+       "",
+       10},
   };
   for (const auto& c : cases) {
     gLines.clear();
     ASSERT_EQ(Open("cmxfake_builder"), 0);
-    EXPECT_EQ(Run(c.words).code, 0) << c.words[0];
+    EXPECT_EQ(Run(c.words).code, c.code) << c.words[0];
     EXPECT_EQ(At(kErr), c.errors) << c.words[0];
     EXPECT_EQ(BuilderGot(), c.got) << c.words[0];
   }
@@ -245,7 +248,7 @@ TEST_F(Engine, ReportsSyntaxErrorsAndSkipsTheCommand) {
 TEST_F(Engine, CommandFilesThatCannotBeReadOrIncludeThemselves) {
   ASSERT_EQ(Open("cmxfake_builder"), 0);
   std::string missing = Path("missing.cmx");
-  EXPECT_EQ(Run({"-@", missing, "-v"}).code, 0);
+  EXPECT_EQ(Run({"-@", missing, "-v"}).code, 12) << "the builder did not run: no success";
   EXPECT_EQ(At(kErr), (std::vector<std::string>{"Error: Can't attach to command file " + missing +
                                                 " (File I/O error) [CMX#12]"}));
   EXPECT_EQ(At(kInfo).back(), "\nTry using '/?' or '/? <cmd>' for help.\n");
@@ -288,6 +291,16 @@ TEST_F(Engine, LibrariesThatDoNotServe) {
   EXPECT_EQ(At(kErr)[0].rfind("Fail to load service DLL 'cmxno_such_service': ", 0), 0u);
   EXPECT_NE(At(kErr)[0].find(" (Service not found) [CMX#2]"), std::string::npos);
   EXPECT_EQ(At(kErr)[0].find('\n'), std::string::npos);
+  // The session keeps a client that never attached: an option sent through it is refused with
+  // the client's report, and a run through it fails instead of passing for a run.
+  gLines.clear();
+  EXPECT_EQ(engine_.SetOptionString(1, "p"), 5);
+  EXPECT_EQ(At(kErr), (std::vector<std::string>{
+                          "service is not initialized (Client not initialized) [CMX#8]"}));
+  EXPECT_EQ(Run({"-v"}).code, 8);
+  EXPECT_EQ(Open("cmxfake_builder"), 0) << "Execute unlocked the session";
+  engine_.Unlock();
+  ASSERT_EQ(Open("cmxno_such_service"), 8);
   EXPECT_EQ(Open("cmxfake_builder"), 1) << "the failed session stays locked";
   for (const char* name : {"cmxtest_notable", "cmxtest_v0"}) {
     engine_.Unlock();
@@ -349,28 +362,33 @@ TEST_F(Engine, ChecksAssignmentsBeforeTheRun) {
     std::vector<std::string> words;
     bool entrySet; // the project set once through the entry first
     std::vector<std::string> errors;
+    int code; // the code Execute returns
   } cases[] = {
       {"cmxfake_compiler",
        {"m.kx"},
        false,
-       {"Error: Required but missing: -b (Bad command set) [CMX#11]"}},
+       {"Error: Required but missing: -b (Bad command set) [CMX#11]"},
+       11},
       // A required command whose value is missing was not given.
       {"cmxfake_compiler",
        {"--basename", "--define=X", "m.kx"},
        false,
        {"\"--basename\" (Command line, position 1): Error: Parameter missing. [CMX#10]",
-        "Error: Required but missing: -b (Bad command set) [CMX#11]"}},
+        "Error: Required but missing: -b (Bad command set) [CMX#11]"},
+       11},
       {"cmxfake_builder",
        {"--project=a", "-p", "b"},
        false,
        {"Error: Multiple (2) assignments to command : -p are not permitted (Bad command set) "
-        "[CMX#11]"}},
+        "[CMX#11]"},
+       11},
       {"cmxfake_builder",
        {"--project=b"},
        true,
        {"Error: Multiple (1) assignments to command : -p are not permitted (Bad command set) "
-        "[CMX#11]"}},
-      {"cmxfake_builder", {"--level=1", "--define=a", "--define=b"}, true, {}},
+        "[CMX#11]"},
+       11},
+      {"cmxfake_builder", {"--level=1", "--define=a", "--define=b"}, true, {}, 0},
   };
   for (const auto& c : cases) {
     gLines.clear();
@@ -378,7 +396,7 @@ TEST_F(Engine, ChecksAssignmentsBeforeTheRun) {
     if (c.entrySet) {
       EXPECT_EQ(engine_.SetOptionString(1, "a"), 0);
     }
-    Run(c.words);
+    EXPECT_EQ(Run(c.words).code, c.code) << c.words[0];
     EXPECT_EQ(At(kErr), c.errors) << c.words[0];
   }
   // A required command set only through the entry passes.
