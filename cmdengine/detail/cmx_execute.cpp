@@ -16,12 +16,15 @@ constexpr unsigned kStrUnknownCommand = 7, kStrSkipping = 9, kStrNoCommandFile =
                    kStrUnexpected = 13, kStrMissing = 14, kStrMalformed = 15, kStrNoName = 19,
                    kStrSecretRequired = 20, kStrBoolSetter = 21, kStrStringSetter = 22,
                    kStrNumberSetter = 23, kStrTwoUnnamed = 24, kStrMalformedArgument = 26,
-                   kStrRequired = 27, kStrTryHelp = 40, kStrIncorrectScript = 49, kStrMultiple = 52;
+                   kStrRequired = 27, kStrTryHelp = 40, kStrIncorrectScript = 49, kStrMultiple = 52,
+                   kStrLineTooLong = 54;
 
 constexpr int kCmdFile = -1, kCmdHelp = -3;
 
 /// Command files read one inside another; deeper includes are skipped like a repeated one.
 constexpr int kMaxFileDepth = 16;
+/// The longest line of a command file, in bytes: one command and its value.
+constexpr size_t kMaxCommandFileLine = 65536;
 
 bool IsValueOrWord(const CToken& t) {
   return t.kind == CToken::kValue || t.kind == CToken::kWord;
@@ -220,14 +223,28 @@ void CCmxCmx::ProcessCommandFile(Env& env, const std::string& path, bool explici
     env.MessageId(CMX_MSG_WARNING, kStrSkipping, path.c_str());
     return;
   }
+  // A folder, a FIFO or a device cannot be used as a command file, as a missing file cannot.
   plat::LineReader reader;
-  if (!reader.Open(resolved)) {
+  if (!reader.OpenRegular(resolved)) {
     if (explicitFile)
       throw CCmxException(CMX_FILE_ERROR, CCmxException::StringId{kStrNoCommandFile}, path.c_str());
     return;
   }
+  reader.SetLineLimit(kMaxCommandFileLine);
   DepthGuard depth(env.fileDepth);
-  CFileParser parser([&reader](std::string& line) { return reader.ReadLine(line); }, resolved);
+  bool told = false; // the overlong line is reported once, the reading ends there
+  CFileParser parser(
+      [&reader, &path, &told](std::string& line) {
+        if (reader.ReadLine(line))
+          return true;
+        if (reader.Overlong() && !told) {
+          told = true;
+          throw CCmxException(CMX_FILE_ERROR, CCmxException::StringId{kStrLineTooLong},
+                              reader.LineNumber() + 1, path.c_str());
+        }
+        return false;
+      },
+      resolved);
   DispatchAll(env, parser);
 }
 

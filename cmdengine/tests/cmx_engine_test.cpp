@@ -3,9 +3,14 @@
 // help, scripts, the internal mode and every failure with the engine's own texts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <string>
 #include <unistd.h>
@@ -59,6 +64,18 @@ protected:
       argv.push_back(w.data());
     argv.push_back(nullptr);
     return engine_.Execute(static_cast<int>(words.size()), argv.data());
+  }
+  /// Run on a thread of its own: when it still waits after a while (on a FIFO that no one
+  /// writes), the FIFO gets a writer and an end, so that the test fails instead of hanging.
+  CmxResult RunWithin(std::vector<std::string> words, const std::string& fifo) {
+    auto run = std::async(std::launch::async, [&] { return Run(words); });
+    if (run.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      ADD_FAILURE() << "Execute waits on " << fifo;
+      int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0)
+        ::close(fd);
+    }
+    return run.get();
   }
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
   std::string Write(const std::string& name, const std::string& text) const {
@@ -266,6 +283,43 @@ TEST_F(Engine, CommandFilesThatCannotBeReadOrIncludeThemselves) {
                                       "Warning: Skipping " + folder_.string() +
                                           "//self.cmx to avoid endless recursion [CMX#4003]"}));
   EXPECT_EQ(BuilderGot(), "builder got: 1=x 0=yes");
+}
+
+TEST_F(Engine, ReadsOnlyRegularFilesAsCommandFiles) {
+  std::string fifo = Path("pipe.cmx");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string longLine = Write("long.cmx", "-v\n--project=" + std::string(100000, 'p') + "\n");
+  const struct {
+    std::string path;
+    const char* why;
+  } cases[] = {
+      {folder_.string(), "a folder"},
+      {fifo, "a FIFO, which would wait for a writer"},
+      {"/dev/zero", "a device, which never ends a line"},
+  };
+  for (const auto& c : cases) {
+    gLines.clear();
+    ASSERT_EQ(Open("cmxfake_builder"), 0);
+    EXPECT_EQ(RunWithin({"-@", c.path, "-v"}, fifo).code, 12) << c.why;
+    EXPECT_EQ(At(kErr), (std::vector<std::string>{"Error: Can't attach to command file " + c.path +
+                                                  " (File I/O error) [CMX#12]"}))
+        << c.why;
+    EXPECT_EQ(BuilderGot(), "") << c.why;
+  }
+  gLines.clear();
+  ASSERT_EQ(Open("cmxfake_builder"), 0);
+  EXPECT_EQ(Run({"-@", longLine}).code, 12);
+  EXPECT_EQ(At(kErr), (std::vector<std::string>{"Error: Line 2 of command file " + longLine +
+                                                " is too long (File I/O error) [CMX#12]"}));
+  EXPECT_EQ(BuilderGot(), "") << "the lines before it were read, and the run is stopped";
+
+  // A default command file that is no regular file is left out, as a missing one is.
+  ASSERT_EQ(::rename(fifo.c_str(), Path("cmxfake_builder.def").c_str()), 0);
+  gLines.clear();
+  ASSERT_EQ(Open("cmxfake_builder"), 0);
+  EXPECT_EQ(engine_.SetOptionString(-11, folder_.string().c_str()), 0);
+  EXPECT_EQ(RunWithin({"-v"}, Path("cmxfake_builder.def")).code, 0);
+  EXPECT_EQ(BuilderGot(), "builder got: 0=yes");
 }
 
 TEST_F(Engine, CommandFilesNestSixteenDeep) {
