@@ -97,7 +97,7 @@ CCmxEnvironment::CCmxEnvironment(CCmxEnvironment& live)
     commands[id] = std::make_unique<TCommandRecord>(*record);
   // Another reference on the very library the live session holds.
   if (live.secondary)
-    secondary = std::make_unique<CCmxClient>(*live.secondary);
+    secondary = std::make_shared<CCmxClient>(*live.secondary);
 }
 
 CCmxEnvironment::~CCmxEnvironment() {
@@ -199,7 +199,7 @@ int CCmxCmx::Init(const std::string& root, CmxMessageCallback callback, const ch
     env.commands.clear();
     env.secondary.reset();
     if (secondary) {
-      env.secondary = std::make_unique<CCmxClient>();
+      env.secondary = std::make_shared<CCmxClient>();
       if (!env.secondary->Attach(secondary))
         return CMX_SECONDARY_FAILED;
       int code = env.secondary->Init(root, callback, "");
@@ -304,9 +304,24 @@ void CCmxCmx::Unlock(bool unlock) {
 }
 
 void CCmxCmx::Cancel(bool) {
-  std::lock_guard<std::mutex> lock(executingLock_);
-  for (CCmxClient* client : executing_)
-    client->Cancel();
+  // A Cancel that a secondary passes back to the engine ends here: the engine is passing it on
+  // already.
+  thread_local bool passing = false;
+  if (passing)
+    return;
+  std::vector<std::shared_ptr<CCmxClient>> running;
+  {
+    std::lock_guard<std::mutex> lock(executingLock_);
+    running = executing_;
+  }
+  passing = true;
+  try {
+    for (const auto& client : running)
+      client->Cancel();
+  } catch (...) {
+    // Cancel has no result to report a failure with.
+  }
+  passing = false;
 }
 
 // ---- lookups ----

@@ -33,10 +33,11 @@ bool IsValueOrWord(const CToken& t) {
 /// Keeps the executing stack right while a secondary's Execute runs, also when it throws.
 class ExecutingEntry {
 public:
-  ExecutingEntry(std::vector<CCmxClient*>& stack, std::mutex& lock, CCmxClient* client)
+  using Stack = std::vector<std::shared_ptr<CCmxClient>>;
+  ExecutingEntry(Stack& stack, std::mutex& lock, std::shared_ptr<CCmxClient> client)
       : stack_(stack), lock_(lock) {
     std::lock_guard<std::mutex> guard(lock_);
-    stack_.push_back(client);
+    stack_.push_back(std::move(client));
   }
   ~ExecutingEntry() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -44,7 +45,7 @@ public:
   }
 
 private:
-  std::vector<CCmxClient*>& stack_;
+  Stack& stack_;
   std::mutex& lock_;
 };
 
@@ -345,7 +346,7 @@ CmxResult CCmxCmx::RunCopy(Env& copy, int argumentCount, char** arguments) {
           PrintBanner(copy);
         started = true;
         {
-          ExecutingEntry entry(executing_, executingLock_, copy.secondary.get());
+          ExecutingEntry entry(executing_, executingLock_, copy.secondary);
           result = copy.secondary->Execute(static_cast<int>(words.size()), vector.data());
         }
         answered = true;

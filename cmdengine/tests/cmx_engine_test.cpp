@@ -6,13 +6,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <regex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -681,6 +686,53 @@ TEST_F(Engine, CancelReachesOnlyASecondaryThatIsRunning) {
   engine_.Cancel();
   EXPECT_TRUE(boxes.empty()) << "nothing runs after Execute";
   plat::SetMessageBoxHook({});
+}
+
+// Runs on a thread of its own and ends the test program when the run does not come back, so that
+// a deadlock fails the test instead of hanging it.
+CmxResult RunOrEnd(const std::function<CmxResult()>& run) {
+  auto future = std::async(std::launch::async, run);
+  if (future.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+    ADD_FAILURE() << "the run does not come back: a deadlock";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  return future.get();
+}
+
+TEST_F(Engine, CancelThatTheSecondaryPassesBackEndsThere) {
+  plat::SetMessageBoxHook(
+      [](const std::string&, const std::string&, unsigned) { return plat::IDOK; });
+  ASSERT_EQ(Open("cmxfake_builder"), 0);
+  CmxResult r = RunOrEnd([&] { return Run({"--cancel", "--relay"}); });
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(BuilderGot(), "builder got: 10=yes 11=yes");
+  plat::SetMessageBoxHook({});
+}
+
+TEST_F(Engine, CancelFromAnotherThreadReachesTheRunningSecondary) {
+  for (bool relay : {false, true}) {
+    gLines.clear();
+    ASSERT_EQ(Open("cmxfake_builder"), 0);
+    std::atomic<bool> done{false};
+    std::thread canceller([&] {
+      while (!done) {
+        engine_.Cancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    std::vector<std::string> words = {"--wait"};
+    if (relay)
+      words.push_back("--relay");
+    CmxResult r = RunOrEnd([&] { return Run(words); });
+    done = true;
+    canceller.join();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(At(kInfo).back(), "builder: done");
+    EXPECT_NE(std::find(gLines.begin(), gLines.end(), Line(kInfo, "builder: cancelled")),
+              gLines.end())
+        << (relay ? "relayed" : "plain");
+  }
 }
 
 } // namespace
