@@ -34,6 +34,16 @@ enum : int {
 // Engine strings used here.
 constexpr unsigned kStrFailToPerform = 28, kStrWarningText = 50;
 
+/// Marks an Init as running, also when it leaves by an exception.
+class InitGuard {
+public:
+  explicit InitGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~InitGuard() { flag_ = false; }
+
+private:
+  bool& flag_;
+};
+
 /// The engine's text for a result code of a refused command.
 unsigned CodeTextId(int code) {
   if (code >= 1 && code <= 7)
@@ -183,8 +193,13 @@ void CCmxCmx::BuildCommandTable() {
 
 int CCmxCmx::Init(const std::string& root, CmxMessageCallback callback, const char* secondary) {
   Env& env = session_;
+  // A secondary that opens a session from inside its own Init or GetCommand would make this
+  // Init release the library whose code is running.
+  if (initializing_)
+    return CMX_WRONG_CONTEXT;
   if (env.locked)
     return CMX_LOCKED;
+  InitGuard guard(initializing_);
   env.locked = true;
   // The error count, the run flag and the settings of an earlier session decide nothing here.
   env.ResetForSession();

@@ -135,6 +135,7 @@ private:
   void SetInternalMode(Env& env, const std::string& code);
 
   Env session_;
+  bool initializing_ = false; // an Init runs: its secondary's code may be on the stack
   std::vector<std::unique_ptr<CCmxCmd>> builtins_; // index = -id - 1
   // Secondaries whose Execute runs, outermost first. Cancel may come from another thread; it
   // takes copies under the lock and calls them without it, since a secondary may hand the

@@ -290,6 +290,10 @@ void CCmxCmx::CheckAssignments(Env& env) {
 }
 
 CmxResult CCmxCmx::Execute(int argumentCount, char** arguments) {
+  // Inside Init the live session is still being built, and giving up its secondary here would
+  // release the library that called.
+  if (initializing_)
+    return CmxResult{CMX_WRONG_CONTEXT, 0, 0};
   CmxResult result{CMX_OK, 0, 0};
   std::unique_ptr<Env> copy;
   try {

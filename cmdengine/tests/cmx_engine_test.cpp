@@ -107,6 +107,18 @@ protected:
   std::filesystem::path folder_;
 };
 
+// Runs on a thread of its own and ends the test program when the run does not come back, so that
+// a deadlock or an endless loop fails the test instead of hanging it.
+CmxResult RunOrEnd(const std::function<CmxResult()>& run) {
+  auto future = std::async(std::launch::async, run);
+  if (future.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+    ADD_FAILURE() << "the run does not come back";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  return future.get();
+}
+
 TEST_F(Engine, AttachesTheBuilderAndListsItsCommands) {
   ASSERT_EQ(Open("cmxfake_builder"), 0);
   const CmxCommandInfo* info = nullptr;
@@ -466,6 +478,16 @@ TEST_F(Engine, ChecksAssignmentsBeforeTheRun) {
   EXPECT_TRUE(At(kErr).empty());
 }
 
+TEST_F(Engine, RefusesAnInitFromInsideItsCommandProbing) {
+  // Before the refusal the new session (or the run) unloaded the library whose GetCommand was
+  // running.
+  EXPECT_EQ(Open("cmxtest_cmdset", "reenter"), 0);
+  std::string answer;
+  EXPECT_EQ(engine_.GetHelpText(0, 1, answer), 0);
+  EXPECT_EQ(answer, "9 9") << "both requests come in the wrong context";
+  EXPECT_EQ(Run({"-a"}).code, 0) << "the first session goes on";
+}
+
 TEST_F(Engine, NestedSessionFromInsideTheSecondary) {
   std::string script = Path("run.cmx");
   const struct {
@@ -686,18 +708,6 @@ TEST_F(Engine, CancelReachesOnlyASecondaryThatIsRunning) {
   engine_.Cancel();
   EXPECT_TRUE(boxes.empty()) << "nothing runs after Execute";
   plat::SetMessageBoxHook({});
-}
-
-// Runs on a thread of its own and ends the test program when the run does not come back, so that
-// a deadlock fails the test instead of hanging it.
-CmxResult RunOrEnd(const std::function<CmxResult()>& run) {
-  auto future = std::async(std::launch::async, run);
-  if (future.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
-    ADD_FAILURE() << "the run does not come back: a deadlock";
-    std::fflush(nullptr);
-    std::_Exit(1);
-  }
-  return future.get();
 }
 
 TEST_F(Engine, CancelThatTheSecondaryPassesBackEndsThere) {
