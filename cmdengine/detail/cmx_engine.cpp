@@ -32,7 +32,11 @@ enum : int {
 };
 
 // Engine strings used here.
-constexpr unsigned kStrFailToPerform = 28, kStrWarningText = 50;
+constexpr unsigned kStrFailToPerform = 28, kStrWarningText = 50, kStrTooManyCommands = 55;
+
+/// Probing for a secondary's commands ends at this id, on either side: a service that answers
+/// for every id would keep it going without end.
+constexpr int kMaxCommands = 1024;
 
 /// Marks an Init as running, also when it leaves by an exception.
 class InitGuard {
@@ -244,6 +248,9 @@ int CCmxCmx::Init(const std::string& root, CmxMessageCallback callback, const ch
 void CCmxCmx::EnumerateCommands(Env& env, int start, int step) {
   int bound = std::max(8, 2 * Abs(start) * Abs(step)) * step;
   for (int id = start; Abs(id) < Abs(bound); id += step) {
+    if (Abs(id) >= kMaxCommands)
+      throw CCmxException(CMX_BAD_COMMAND_SET, CCmxException::StringId{kStrTooManyCommands},
+                          env.serviceBaseName.c_str(), kMaxCommands);
     const CmxCommandInfo* info = nullptr;
     if (LookupCommand(env, id, &info) != CMX_OK || !info)
       continue;

@@ -488,6 +488,14 @@ TEST_F(Engine, RefusesAnInitFromInsideItsCommandProbing) {
   EXPECT_EQ(Run({"-a"}).code, 0) << "the first session goes on";
 }
 
+TEST_F(Engine, CapsTheCommandsOfASecondaryThatAnswersEveryId) {
+  int code = RunOrEnd([&] { return CmxResult{Open("cmxtest_cmdset", "endless"), 0, 0}; }).code;
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(At(kErr), (std::vector<std::string>{"Error: Service cmxtest_cmdset answers for more "
+                                                "than 1024 commands (Bad command set) [CMX#11]"}));
+  EXPECT_EQ(Run({"-a"}).code, 11) << "a session with a counted error does not run";
+}
+
 TEST_F(Engine, NestedSessionFromInsideTheSecondary) {
   std::string script = Path("run.cmx");
   const struct {
