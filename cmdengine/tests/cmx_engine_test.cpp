@@ -261,6 +261,13 @@ TEST_F(Engine, ReportsSyntaxErrorsAndSkipsTheCommand) {
       {{"-v", "maybe", "--project"},
        {"\"--project\" (Command line, position 4): Error: Parameter missing. [CMX#10]"},
        "builder got: 0=yes"},
+      // A number or a hexadecimal number as the last word has no value to take.
+      {{"--level"},
+       {"\"--level\" (Command line, position 1): Error: Parameter missing. [CMX#10]"},
+       "builder got:"},
+      {{"--mask"},
+       {"\"--mask\" (Command line, position 1): Error: Parameter missing. [CMX#10]"},
+       "builder got:"},
       {{"*", "?x"},
        {"\"*\" (Command line, position 1): Error: Malformed argument. [CMX#10]"},
        "builder got:"},
