@@ -165,11 +165,24 @@ void CDependencyFile::AddPair(std::vector<CKVPair>& list, const CKVPair& pair, b
   modified = true;
 }
 
+void CDependencyFile::CheckKey(const CKVPair& pair) {
+  // The reader splits a line at its first '=' or ':', takes '[' for a head and ';' or '#' for
+  // a comment: a key holding any of them would come back as something else.
+  std::string key = pair.GetKey();
+  if (!key.empty() && key.find_first_of("=:[];#\r\n") == std::string::npos)
+    return;
+  plat::SetLastError(plat::ERROR_INVALID_DATA);
+  throw CDependencyException(plat::ERROR_INVALID_DATA, BTR_BAD_KEY, buildtrack::IDS_BAD_KEY,
+                             key.c_str());
+}
+
 void CDependencyFile::AddSwitch(const CKVPair& pair, bool append) {
+  CheckKey(pair);
   AddPair(m_switches, pair, append, m_modified);
 }
 
 void CDependencyFile::AddParameter(const CKVPair& pair) {
+  CheckKey(pair);
   AddPair(m_parameters, pair, false, m_modified);
 }
 
@@ -258,6 +271,7 @@ void CDependencyFile::ReadLines(buildtrack::CArchive& archive, bool& versionReje
           AddOutFile(CDepFileRecord(archive));
         continue;
       }
+      // Whatever key the reader takes the writer writes back the same, so it is not checked.
       switch (section) {
       case kGlobal:
         if (!ReadGlobal(line)) {
@@ -266,10 +280,10 @@ void CDependencyFile::ReadLines(buildtrack::CArchive& archive, bool& versionReje
         }
         break;
       case kSwitches:
-        AddSwitch(CKVPair(line, false), true);
+        AddPair(m_switches, CKVPair(line, false), true, m_modified);
         break;
       case kParameters:
-        AddParameter(CKVPair(line, false));
+        AddPair(m_parameters, CKVPair(line, false), false, m_modified);
         break;
       // A line after a complete record starts the next one.
       case kInputRecord:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "buildtrack/tests/test_support.h"
+#include "platform/strings.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -237,6 +238,36 @@ TEST_F(DependencyFileTest, RefusesMalformedFilesAndKeepsTheDocument) {
   }
 }
 
+TEST_F(DependencyFileTest, RefusesKeysThatTheReaderCouldNotReadBack) {
+  const char* const keys[] = {"", "  ", "a=b", "a:b", "[P]", "a]", "x;y", "#x", "a\nb", "a\rb"};
+  for (const char* key : keys) {
+    for (bool parameter : {true, false}) {
+      CDependencyFile doc;
+      plat::SetLastError(0);
+      bttest::Raised r = bttest::Catch([&] {
+        if (parameter)
+          doc.AddParameter(CKVPair(key, "1", false));
+        else
+          doc.AddSwitch(CKVPair(key, "1", false), true);
+      });
+      EXPECT_EQ(r.code, BTR_BAD_KEY) << key;
+      EXPECT_EQ(r.text, "key '" + plat::Trim(key, " ") +
+                            "' cannot be written to a dependency file (The data is invalid.) "
+                            "[BTR#8]");
+      EXPECT_EQ(plat::GetLastError(), plat::ERROR_INVALID_DATA);
+      EXPECT_EQ(doc.GetParameterCount() + doc.GetSwitchCount(), 0) << key;
+    }
+  }
+  // What is left is written and read back as it was.
+  CDependencyFile doc;
+  doc.AddParameter(CKVPair("name.with-dots/and (more) {signs}", "a=b:c [d] ; #e", false));
+  std::string path = dir / "keys.kxdep";
+  ASSERT_TRUE(doc.Write(path.c_str()));
+  CDependencyFile back(path.c_str(), false);
+  ASSERT_EQ(back.GetParameterCount(), 1);
+  EXPECT_TRUE(back.GetParameter(0) == doc.GetParameter(0));
+}
+
 TEST_F(DependencyFileTest, AFileThatCannotBeOpenedChangesNothing) {
   for (std::string path : {dir / "missing.kxdep", dir.path()}) {
     CDependencyFile doc;
@@ -318,7 +349,7 @@ TEST_F(DependencyFileTest, WritesNoTextWithALineBreak) {
   std::string path = dir / "kept.kxdep";
   const std::function<void(CDependencyFile&)> cases[] = {
       [](CDependencyFile& doc) { doc.AddSwitch(CKVPair(3, "1\n[Input_9]", false), true); },
-      [](CDependencyFile& doc) { doc.AddParameter(CKVPair("a\nb", "1", false)); },
+      [](CDependencyFile& doc) { doc.AddParameter(CKVPair("b", "1\nVersion=9", false)); },
       [](CDependencyFile& doc) { doc.SetProvider("p\nVersion=9"); },
       [&](CDependencyFile& doc) {
         doc.AddInFile(CDepFileRecord((dir / "a\n[Input_9]").c_str(), DEP_INCLUDE_FILE));
