@@ -255,6 +255,18 @@ bool CDependencyFile::ReadGlobal(const std::string& line) {
   return true;
 }
 
+void CDependencyFile::ReadRecord(buildtrack::CArchive& archive, std::vector<CDepFileRecord>& list) {
+  std::string line, name;
+  while (archive.ReadString(line)) {
+    if (IsComment(line, true))
+      continue;
+    archive.UnreadString(line);
+    if (!IsSectionHead(line, name))
+      AddRecord(list, CDepFileRecord(archive), m_modified);
+    return;
+  }
+}
+
 void CDependencyFile::ReadLines(buildtrack::CArchive& archive, bool& versionRejected) {
   tSectionType section = kOther; // lines before the first head are skipped
   Funnelled([&] {
@@ -266,9 +278,9 @@ void CDependencyFile::ReadLines(buildtrack::CArchive& archive, bool& versionReje
       if (IsSectionHead(line, name)) {
         section = IdentifySection(name);
         if (section == kInputRecord)
-          AddInFile(CDepFileRecord(archive));
+          ReadRecord(archive, m_inputs);
         if (section == kOutputRecord)
-          AddOutFile(CDepFileRecord(archive));
+          ReadRecord(archive, m_outputs);
         continue;
       }
       // Whatever key the reader takes the writer writes back the same, so it is not checked.
@@ -285,13 +297,10 @@ void CDependencyFile::ReadLines(buildtrack::CArchive& archive, bool& versionReje
       case kParameters:
         AddPair(m_parameters, CKVPair(line, false), false, m_modified);
         break;
-      // A line after a complete record starts the next one.
+      // A record section holds one record: the lines after its sixth key are ignored, as the
+      // record ignores a key it has taken already.
       case kInputRecord:
-        AddInFile(CDepFileRecord(archive));
-        break;
       case kOutputRecord:
-        AddOutFile(CDepFileRecord(archive));
-        break;
       case kOther:
         break;
       }

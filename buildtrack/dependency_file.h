@@ -91,6 +91,9 @@ protected:
 
 private:
   void ReadLines(buildtrack::CArchive& archive, bool& versionRejected);
+  /// Reads the record of a head into the list; a head with no line before the next head or the
+  /// end of the file holds none.
+  void ReadRecord(buildtrack::CArchive& archive, std::vector<CDepFileRecord>& list);
   static void CheckKey(const CKVPair& pair);
   bool HoldsLineBreak(const std::string& path) const;
   void WriteText(buildtrack::CArchive& archive, const std::string& path) const;

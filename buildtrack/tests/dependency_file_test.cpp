@@ -224,6 +224,11 @@ TEST_F(DependencyFileTest, RefusesMalformedFilesAndKeepsTheDocument) {
                                     path + invalid + " [BTR#4] [BTR#2] [BTR#2]"},
       {"[Input_1]\nSize=1\n",
        wrap + "unexpected end of dependency file " + path + invalid + " [BTR#4] [BTR#2]"},
+      // A record that the next head cuts short.
+      {"[Input_1]\nSize=1\n[Input_2]\n", wrap + wrap +
+                                             "malformed record '[Input_2]' in "
+                                             "dependency file " +
+                                             path + invalid + " [BTR#4] [BTR#2] [BTR#2]"},
   };
   for (const Case& c : cases) {
     bttest::WriteFile(path, c.text);
@@ -235,6 +240,32 @@ TEST_F(DependencyFileTest, RefusesMalformedFilesAndKeepsTheDocument) {
     EXPECT_EQ(r.text, c.message);
     EXPECT_EQ(plat::GetLastError(), plat::ERROR_INVALID_DATA);
     ExpectPreloaded(doc);
+  }
+}
+
+TEST_F(DependencyFileTest, ReadsRecordsWithExtraLinesAndEmptyHeads) {
+  const std::string keys = "Basename=a.h\nFullname=/a.h\nType=1\nSize=1\n"
+                           "TimestampHigh=0x1\nTimestampLow=0x2\n";
+  const struct {
+    const char* name;
+    std::string text;
+    int inputs, outputs;
+  } cases[] = {
+      // After its sixth key a record ignores the lines of its section, as it ignores a key it
+      // has taken already.
+      {"a seventh key line", "[Input_1]\n" + keys + "Extra=1\nSize=9\n[Output_1]\n" + keys, 1, 1},
+      // A head with no line of its own before the next head, or the end, holds no record.
+      {"a head followed by a head", "[Input_1]\n; nothing\n[Input_2]\n" + keys + "[Output_1]\n", 1,
+       0},
+  };
+  std::string path = dir / "extra.kxdep";
+  for (const auto& c : cases) {
+    bttest::WriteFile(path, c.text);
+    CDependencyFile doc;
+    ASSERT_NO_THROW(EXPECT_TRUE(doc.Read(path.c_str()))) << c.name;
+    ASSERT_EQ(doc.GetInfileCount(), c.inputs) << c.name;
+    EXPECT_EQ(doc.GetOutfileCount(), c.outputs) << c.name;
+    EXPECT_EQ(doc.GetInfile(0).GetSize(), 1u) << c.name;
   }
 }
 
