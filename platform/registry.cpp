@@ -399,9 +399,17 @@ std::string HexBytes(const std::string& bytes) {
   return out;
 }
 
+bool HoldsLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 std::string WriteValue(const RegValue& v) {
   switch (v.type) {
   case RegType::String:
+    // A line break would end the value's line and let the rest pass for keys and values of
+    // the file; the hexadecimal form of a text holds it and reads back the same.
+    if (HoldsLineBreak(v.data))
+      return "hex(1):" + HexBytes(Utf8ToUtf16(v.data + '\0'));
     return Quote(v.data);
   case RegType::Dword:
     return Format("dword:%08x", v.dword);
@@ -534,6 +542,9 @@ std::vector<std::string> RegEnumValues(RegHive hive, std::string_view key) {
 }
 
 bool RegSetValue(RegHive hive, std::string_view key, std::string_view name, const RegValue& value) {
+  // A name or a key path has no form in the file that holds a line break.
+  if (HoldsLineBreak(key) || HoldsLineBreak(name))
+    return false;
   return Update(hive, [&](Hive& h) {
     Key& k = h.Make(KeyPath(key));
     auto it = std::find_if(k.values.begin(), k.values.end(),
@@ -556,6 +567,8 @@ bool RegSetDword(RegHive hive, std::string_view key, std::string_view name, uint
 }
 
 bool RegCreateKey(RegHive hive, std::string_view key) {
+  if (HoldsLineBreak(key))
+    return false;
   if (RegKeyExists(hive, key))
     return true;
   return Update(hive, [&](Hive& h) {

@@ -202,4 +202,21 @@ TEST_F(RegistryTest, WriteThatCannotReplaceTheHiveFails) {
   EXPECT_FALSE(plat::RegSetDword(RegHive::CurrentUser, "Software", "N", 1));
 }
 
+TEST_F(RegistryTest, TextsWithLineBreaksReadBackAndAddNothing) {
+  const std::string forged = "x\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Forged]\r\n\"Injected\"=\"1\"";
+  ASSERT_TRUE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Text", forged));
+  EXPECT_EQ(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Text")->data, forged);
+  // A name or a key path has no way to hold a line break in the file: it is refused.
+  EXPECT_FALSE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "a\n\"b\"=\"c", "v"));
+  EXPECT_FALSE(plat::RegSetString(RegHive::LocalMachine,
+                                  "SOFTWARE\\Nexora\n[HKEY_LOCAL_MACHINE\\X]", "n", "v"));
+  EXPECT_FALSE(plat::RegCreateKey(RegHive::LocalMachine, "SOFTWARE\\Nexora\rY"));
+  EXPECT_FALSE(plat::RegKeyExists(RegHive::LocalMachine, "SOFTWARE\\Forged"));
+  EXPECT_FALSE(plat::RegKeyExists(RegHive::LocalMachine, "X"));
+  EXPECT_EQ(plat::RegEnumValues(RegHive::LocalMachine, "SOFTWARE\\Nexora"),
+            (std::vector<std::string>{"Text"}));
+  EXPECT_EQ(plat::RegEnumSubkeys(RegHive::LocalMachine, ""),
+            (std::vector<std::string>{"SOFTWARE"}));
+}
+
 } // namespace
