@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -217,6 +218,54 @@ TEST_F(RegistryTest, TextsWithLineBreaksReadBackAndAddNothing) {
             (std::vector<std::string>{"Text"}));
   EXPECT_EQ(plat::RegEnumSubkeys(RegHive::LocalMachine, ""),
             (std::vector<std::string>{"SOFTWARE"}));
+}
+
+TEST_F(RegistryTest, AHiveThatCannotBeReadWhollyIsNotReplaced) {
+  const std::string malformed = "Windows Registry Editor Version 5.00\n\n"
+                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n"
+                                "\"Kept\"=\"yes\"\n"
+                                "\"Count\"=dword:not a number\n";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a malformed line", [&] { WriteMachine(malformed); }},
+      {"a link that loops", [&] { fs::create_symlink(machine_, machine_); }},
+      {"no right to read it",
+       [&] {
+         WriteMachine(kSample);
+         fs::permissions(machine_, fs::perms::none);
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(machine_);
+    c.make();
+    if (std::string(c.name) == "no right to read it" && ::geteuid() == 0)
+      continue; // the superuser reads it all the same
+    std::error_code ignored;
+    std::string before = fs::read_symlink(machine_, ignored).string() + ReadFile(machine_);
+    EXPECT_FALSE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "New", "x"))
+        << c.name;
+    EXPECT_EQ(fs::read_symlink(machine_, ignored).string() + ReadFile(machine_), before) << c.name;
+    fs::permissions(machine_, fs::perms::owner_all, ignored);
+  }
+}
+
+TEST_F(RegistryTest, CommentsSurviveARewrite) {
+  WriteMachine("Windows Registry Editor Version 5.00\n"
+               "; the installation's settings\n\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n"
+               "; where it lies\n"
+               "\"Nexora Path\"=\"/opt/nexora\"\n"
+               "; end of the key\n");
+  ASSERT_TRUE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Language", "ENU"));
+  EXPECT_EQ(ReadFile(machine_), "Windows Registry Editor Version 5.00\n"
+                                "; the installation's settings\n\n"
+                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n"
+                                "; where it lies\n"
+                                "\"Nexora Path\"=\"/opt/nexora\"\n"
+                                "\"Language\"=\"ENU\"\n"
+                                "; end of the key\n");
 }
 
 } // namespace
