@@ -16,7 +16,8 @@ PLATFORM_API std::string LibraryFolder();
 /// The machine hive: $NEXORA_MACHINE_HIVE, else etc/nexora/machine.reg of the installation.
 PLATFORM_API std::string MachineHivePath();
 /// The user hive: $NEXORA_USER_HIVE, else $XDG_CONFIG_HOME/nexora/user.reg (default
-/// ~/.config/nexora/user.reg).
+/// ~/.config/nexora/user.reg, the home taken from the user database when $HOME is not set);
+/// "" when the user has no home.
 PLATFORM_API std::string UserHivePath();
 
 } // namespace plat

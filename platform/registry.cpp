@@ -523,6 +523,8 @@ bool WriteHive(RegHive which, Hive& hive) {
 /// under a lock on the hive's folder, so that two writers (threads or programs) never lose
 /// each other's changes.
 bool Update(RegHive which, const std::function<bool(Hive&)>& change) {
+  if (HivePath(which).empty())
+    return false;
   std::string folder = DirName(HivePath(which));
   if (!MakeFolders(folder))
     return false;

@@ -11,6 +11,11 @@
 #include <sstream>
 #include <thread>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include "platform/installation.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -266,6 +271,20 @@ TEST_F(RegistryTest, CommentsSurviveARewrite) {
                                 "\"Nexora Path\"=\"/opt/nexora\"\n"
                                 "\"Language\"=\"ENU\"\n"
                                 "; end of the key\n");
+}
+
+TEST_F(RegistryTest, TheUserHiveWithoutHomeIsFoundFromTheUserDatabase) {
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  unsetenv("NEXORA_USER_HIVE");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  std::string path = plat::UserHivePath();
+  if (home)
+    setenv("HOME", savedHome.c_str(), 1);
+  const struct passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(path, std::string(user->pw_dir) + "/.config/nexora/user.reg");
 }
 
 } // namespace
