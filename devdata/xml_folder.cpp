@@ -9,11 +9,13 @@
 #include <stdexcept>
 
 #include "devdata/detail/helpers.h"
+#include "devdata/detail/xml_text.h"
 #include "devdata/dxv_exception.h"
 #include "devdata/filename.h"
 #include "devdata/xml_node.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/text_file.h"
 
 using devdata_detail::DebugTrace;
 
@@ -113,8 +115,16 @@ pugi::xml_node CXMLFolder::Save(pugi::xml_node parent, int depth) {
 
 int32_t CXMLFolder::LoadFromXMLFile(const char* path) {
   try {
+    std::string bytes;
+    bool converted = false;
+    // A document in a legacy encoding is read as the text it declares, not as raw bytes.
+    if (!plat::ReadFileText(path ? path : "", bytes) ||
+        !devdata_detail::DocumentAsUtf8(bytes, converted))
+      return XML_E_PARSE;
     pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_file(path ? path : "", pugi::parse_default);
+    pugi::xml_parse_result parsed =
+        document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default,
+                             converted ? pugi::encoding_utf8 : pugi::encoding_auto);
     pugi::xml_node root = document.document_element();
     if (parsed.status == pugi::status_out_of_memory)
       throw std::bad_alloc();

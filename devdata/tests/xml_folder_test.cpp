@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "devdata/dxv_exception.h"
@@ -243,6 +245,22 @@ TEST(XMLFolder, RelativePathsResolveAgainstTheBaseFolder) {
   Doc back;
   EXPECT_EQ(back.LoadFromFile("sub\\rel.xml", tmp.Path().c_str()), 0);
   EXPECT_EQ(back.oItems.Count(), 2);
+}
+
+TEST(XMLFolder, LoadsADocumentOfALegacyEncodingAsUTF8) {
+  TempFolder tmp;
+  // 0xE9 and 0x80 are e acute and the euro sign in windows-1252.
+  std::string path = tmp.Write("legacy.xml", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+                                             "<TestDoc><Title>Caf\xE9 \x80 10</Title></TestDoc>");
+  Doc doc;
+  ASSERT_EQ(doc.LoadFromFile(path.c_str()), 0);
+  EXPECT_EQ(doc.oTitle, "Caf\xC3\xA9 \xE2\x82\xAC 10");
+  // An encoding there is no converter for is no document that can be read.
+  path = tmp.Write("unknown.xml", "<?xml version='1.0' encoding='x-no-such-code'?>\n"
+                                  "<TestDoc><Title>t</Title></TestDoc>");
+  Doc other;
+  EXPECT_EQ(other.LoadFromFile(path.c_str()), XML_E_PARSE);
+  EXPECT_EQ(other.oTitle, "none");
 }
 
 TEST(XMLCollectionFolder, DuplicatesNeedTheIgnoreKeySwitch) {
