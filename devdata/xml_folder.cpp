@@ -19,6 +19,26 @@
 
 using devdata_detail::DebugTrace;
 
+namespace {
+
+/// Throws when a name or text of the document is one that XML cannot hold: the file written
+/// would not be a document that any parser reads.
+void RefuseWhatXMLCannotHold(pugi::xml_document& document) {
+  struct Walker : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& node) override {
+      if (!devdata_detail::IsXmlText(node.name()) || !devdata_detail::IsXmlText(node.value()))
+        throw std::runtime_error(std::string("a text XML cannot hold: ") + node.name());
+      for (pugi::xml_attribute a : node.attributes())
+        if (!devdata_detail::IsXmlText(a.name()) || !devdata_detail::IsXmlText(a.value()))
+          throw std::runtime_error(std::string("a text XML cannot hold: ") + a.name());
+      return true;
+    }
+  } walker;
+  document.traverse(walker);
+}
+
+} // namespace
+
 // ---- CXMLFolder
 
 CXMLFolder::CXMLFolder() = default;
@@ -122,9 +142,10 @@ int32_t CXMLFolder::LoadFromXMLFile(const char* path) {
         !devdata_detail::DocumentAsUtf8(bytes, converted))
       return XML_E_PARSE;
     pugi::xml_document document;
-    pugi::xml_parse_result parsed =
-        document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default,
-                             converted ? pugi::encoding_utf8 : pugi::encoding_auto);
+    // An element of blanks alone keeps them, as a save wrote them.
+    pugi::xml_parse_result parsed = document.load_buffer(
+        bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+        converted ? pugi::encoding_utf8 : pugi::encoding_auto);
     pugi::xml_node root = document.document_element();
     if (parsed.status == pugi::status_out_of_memory)
       throw std::bad_alloc();
@@ -155,6 +176,7 @@ int32_t CXMLFolder::SaveToXMLFile(const char* path, bool overwrite) {
     if (!root)
       throw std::runtime_error("cannot add the root element");
     Save(root, 0);
+    RefuseWhatXMLCannotHold(document);
     std::ostringstream text;
     document.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     // The declaration and the root element each stand on a line of their own.

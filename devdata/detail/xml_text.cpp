@@ -1,9 +1,10 @@
-// The encodings of document files.
+// The encodings of document files and the characters of XML 1.0.
 #include "devdata/detail/xml_text.h"
 
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/strings.h"
@@ -80,6 +81,34 @@ bool DocumentAsUtf8(std::string& bytes, bool& converted) {
   }
   bytes = std::move(out);
   converted = true;
+  return true;
+}
+
+bool IsXmlText(const char* text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    uint32_t c = *p;
+    int more = c < 0x80             ? 0
+               : (c & 0xE0) == 0xC0 ? 1
+               : (c & 0xF0) == 0xE0 ? 2
+               : (c & 0xF8) == 0xF0 ? 3
+                                    : -1;
+    if (more < 0)
+      return false;
+    c &= more == 0 ? 0x7F : 0x3F >> more;
+    for (int i = 1; i <= more; ++i) {
+      if ((p[i] & 0xC0) != 0x80)
+        return false;
+      c = (c << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past Unicode are no UTF-8 either.
+    static const uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[more] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+      return false;
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF)
+      return false;
+    p += more + 1;
+  }
   return true;
 }
 

@@ -263,6 +263,37 @@ TEST(XMLFolder, LoadsADocumentOfALegacyEncodingAsUTF8) {
   EXPECT_EQ(other.oTitle, "none");
 }
 
+TEST(XMLFolder, SavesOnlyWhatXMLCanHold) {
+  TempFolder tmp;
+  const struct {
+    const char* name;
+    std::function<void(Doc&)> set;
+  } refused[] = {
+      {"a control character in an element", [](Doc& d) { d.oTitle = "a\x01b"; }},
+      {"a control character in an attribute", [](Doc& d) { d.oItems.Add("x\x1f"); }},
+      {"bytes that are not UTF-8", [](Doc& d) { d.oTitle = "caf\xE9"; }},
+  };
+  std::string path = tmp / "doc.xml";
+  for (const auto& c : refused) {
+    Doc doc = Sample();
+    c.set(doc);
+    EXPECT_EQ(doc.SaveToFile(path.c_str()), XML_E_SAVE_FAILED) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+    EXPECT_TRUE(doc.GetModified());
+  }
+  // Blanks alone, tabs and line ends are texts of XML, and read back as they were saved.
+  Doc doc = Sample();
+  doc.oTitle = "   ";
+  doc.oItems.At(0)->oValue = "\t";
+  doc.oItems.At(1)->oName = "two  ";
+  ASSERT_EQ(doc.SaveToFile(path.c_str()), 0);
+  Doc back;
+  ASSERT_EQ(back.LoadFromFile(path.c_str()), 0);
+  EXPECT_EQ(back.oTitle, "   ");
+  EXPECT_EQ(back.oItems.At(0)->oValue, "\t");
+  EXPECT_EQ(back.oItems.At(1)->oName, "two  ");
+}
+
 TEST(XMLCollectionFolder, DuplicatesNeedTheIgnoreKeySwitch) {
   TempFolder tmp;
   std::string path = tmp.Write(
