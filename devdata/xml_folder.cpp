@@ -168,6 +168,9 @@ int32_t CXMLFolder::SaveToXMLFile(const char* path, bool overwrite) {
   if (!overwrite && devdata_detail::PathExists(target.c_str()))
     return XML_E_FILE_EXISTS;
   try {
+    // A read-only document is not replaced: the save fails as for a file it cannot write.
+    if (devdata_detail::PathExists(target.c_str()) && CFilename(target.c_str()).ReadOnly())
+      throw std::runtime_error("the file is read-only");
     pugi::xml_document document;
     pugi::xml_node pi = document.append_child(pugi::node_pi);
     if (!pi || !pi.set_name("xml") || !pi.set_value("version='1.0' encoding='UTF-8' "))

@@ -294,6 +294,29 @@ TEST(XMLFolder, SavesOnlyWhatXMLCanHold) {
   EXPECT_EQ(back.oItems.At(1)->oName, "two  ");
 }
 
+TEST(XMLFolder, SaveKeepsAReadOnlyDocumentAndWritesThroughALink) {
+  TempFolder tmp;
+  std::string locked = tmp.Write("locked.xml", "<TestDoc/>");
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read);
+  Doc doc = Sample();
+  EXPECT_EQ(doc.SaveToFile(locked.c_str()), XML_E_SAVE_FAILED);
+  EXPECT_EQ(ReadFile(locked), "<TestDoc/>");
+  EXPECT_TRUE(doc.GetModified());
+
+  std::string real = tmp.Write("data/real.xml", "<TestDoc/>");
+  std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  std::string link = tmp / "link.xml";
+  std::filesystem::create_symlink("data/real.xml", link);
+  ASSERT_EQ(doc.SaveToFile(link.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(MaskDate(ReadFile(real)), kSaved);
+  EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the file keeps its own rights";
+}
+
 TEST(XMLCollectionFolder, DuplicatesNeedTheIgnoreKeySwitch) {
   TempFolder tmp;
   std::string path = tmp.Write(
