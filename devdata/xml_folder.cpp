@@ -227,10 +227,16 @@ int32_t CXMLFolder::LoadFromFile(const char* path, const char* baseFolder) {
   name.GetAbsolute(absolute, baseFolder);
   if (absolute.empty())
     return XML_E_NO_LOAD_NAME;
-  // The exact name first, then a name that differs only in letter case.
+  // The exact name first, then a name that differs only in letter case; a later save goes
+  // back to the file that was found, not to a second one of the asked-for name.
   std::string file = plat::FindFileAnyCase(absolute);
   if (file.empty())
     return XML_E_FILE_NOT_FOUND;
+  if (file != std::string(absolute)) {
+    size_t cut = fileName_.find_last_of("/\\");
+    fileName_ = (cut == std::string::npos ? std::string() : fileName_.substr(0, cut + 1)) +
+                plat::BaseName(file);
+  }
   int32_t result = LoadFromXMLFile(file.c_str());
   modified_ = 0;
   PutModified(0);

@@ -317,6 +317,19 @@ TEST(XMLFolder, SaveKeepsAReadOnlyDocumentAndWritesThroughALink) {
       << "the file keeps its own rights";
 }
 
+TEST(XMLFolder, ADocumentFoundInAnotherCaseIsSavedBackToThatFile) {
+  TempFolder tmp;
+  std::string real = tmp.Write("Doc.XML", "<TestDoc><Title>old</Title></TestDoc>");
+  Doc doc;
+  ASSERT_EQ(doc.LoadFromFile((tmp / "doc.xml").c_str()), 0);
+  doc.oTitle = "new";
+  ASSERT_EQ(doc.SaveToFile(""), 0);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "doc.xml"));
+  Doc back;
+  ASSERT_EQ(back.LoadFromFile(real.c_str()), XML_COLLECTION_EMPTY);
+  EXPECT_EQ(back.oTitle, "new");
+}
+
 TEST(XMLCollectionFolder, DuplicatesNeedTheIgnoreKeySwitch) {
   TempFolder tmp;
   std::string path = tmp.Write(
