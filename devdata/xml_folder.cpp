@@ -89,6 +89,9 @@ void CXMLFolder::CopyMembers(const CXMLFolder& other) {
 }
 
 void CXMLFolder::AssignFrom(const CXMLPersistent& other) {
+  // Onto itself nothing is to change; the member walk would empty its collections.
+  if (&other == this)
+    return;
   CXMLPersistent::operator=(other);
   if (const auto* folder = dynamic_cast<const CXMLFolder*>(&other))
     CopyMembers(*folder);
@@ -371,6 +374,9 @@ void CXMLCollectionFolder::CopyItems(const CXMLCollectionFolder& other) {
 }
 
 void CXMLCollectionFolder::AssignFrom(const CXMLPersistent& other) {
+  // The copy of the items begins by destroying this collection's own.
+  if (&other == this)
+    return;
   const auto* collection = dynamic_cast<const CXMLCollectionFolder*>(&other);
   if (!collection)
     return CXMLPersistent::AssignFrom(other);

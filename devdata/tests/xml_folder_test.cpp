@@ -330,6 +330,19 @@ TEST(XMLFolder, ADocumentFoundInAnotherCaseIsSavedBackToThatFile) {
   EXPECT_EQ(back.oTitle, "new");
 }
 
+TEST(XMLFolder, AssignFromItselfChangesNothing) {
+  TempFolder tmp;
+  Doc doc = Sample();
+  ASSERT_EQ(doc.SaveToFile((tmp / "doc.xml").c_str()), 0);
+  doc.AssignFrom(doc);
+  ASSERT_EQ(doc.oItems.Count(), 2);
+  EXPECT_EQ(doc.oItems.At(1)->oDetail.oDepth, "7");
+  EXPECT_EQ(doc.oTitle, "a <b>");
+  EXPECT_FALSE(doc.GetModified());
+  doc.oItems.AssignFrom(doc.oItems);
+  EXPECT_EQ(doc.oItems.Count(), 2);
+}
+
 TEST(XMLCollectionFolder, DuplicatesNeedTheIgnoreKeySwitch) {
   TempFolder tmp;
   std::string path = tmp.Write(
