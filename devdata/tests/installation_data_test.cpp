@@ -95,6 +95,31 @@ TEST_F(InstallationData, ChipModelDocumentWithItsSupplement) {
   EXPECT_EQ(clock->oEncoding, "6");
   EXPECT_EQ(multiplier->Cpu(), 6);
   EXPECT_EQ(doc.oClockingSchemes.Find(9), nullptr); // supplements add models only
+
+  // Each memory type holds the values of its own tags, as the installed file gives them.
+  CKestrixModel4* model = doc.oKestrixModels4.FindByName("KX 7704");
+  ASSERT_NE(model, nullptr);
+  CNVMemoryTypes& types = model->NVMemoryTypes();
+  ASSERT_EQ(types.Count(), 2);
+  const struct {
+    const char *key, *name, *sectors;
+    bool writeTime;
+    const char *description, *symbol;
+    int driver;
+  } expected[] = {{"0", "EEPROM", "0", true, "On-chip EEPROM", "NV_EEPROM", 0},
+                  {"1", "Flash", "512;4096", false, "On-chip flash", "NV_FLASH", 2}};
+  for (int i = 0; i < 2; ++i) {
+    const CNVMemoryType* t = types[i];
+    const auto& e = expected[i];
+    EXPECT_EQ(t->Key(), e.key);
+    EXPECT_EQ(t->DriverKey(), i);
+    EXPECT_STREQ(t->Name(), e.name);
+    EXPECT_EQ(t->oFlashSectorSizes, e.sectors);
+    EXPECT_EQ(static_cast<bool>(t->oEEWriteTimeRequired), e.writeTime) << e.name;
+    EXPECT_STREQ(t->Description(), e.description);
+    EXPECT_STREQ(t->Symbol(), e.symbol);
+    EXPECT_EQ(t->FlashDriverID(), e.driver);
+  }
 }
 
 TEST_F(InstallationData, ProgramIdDocument) {
