@@ -368,6 +368,21 @@ TEST(XMLCollectionFolder, DuplicatesNeedTheIgnoreKeySwitch) {
   EXPECT_EQ(plain.Add(""), nullptr);
 }
 
+TEST(XMLCollectionFolder, ACopyTakesTheItemTagAndTheKeyAttributeOfItsSource) {
+  Items<CXMLCollectionFolder> source; // items "Item", keyed by "Name"
+  source.Add("a");
+  Items<CXMLCollectionFolder> target;
+  target.setTags("Others", "Other", "Id");
+  target.AssignFrom(source);
+  ASSERT_EQ(target.Count(), 1);
+  EXPECT_EQ(target.At(0)->GetTag(), "Item");
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<Items><Item Name=\"x\"/><Item Name=\"y\" Id=\"z\"/></Items>"));
+  EXPECT_EQ(target.Load(xml.document_element()), 0);
+  ASSERT_EQ(target.Count(), 2);
+  EXPECT_EQ(target.FindItem("y"), target[1]) << "the items are found by the source's key";
+}
+
 TEST(XMLContents, UpgradeStatusKeepsAll32Bits) {
   CXMLContents c;
   c.setUpgradeStatus(0x80000000u);
