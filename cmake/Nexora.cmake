@@ -37,6 +37,22 @@ set(NEXORA_LIB_DIR ${CMAKE_BINARY_DIR}/lib)
 set(NEXORA_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 set(NEXORA_ROOT_DIR ${CMAKE_BINARY_DIR}/share/nexora)   # the folder that $Nexora$ names
 set(NEXORA_HIVE_DIR ${CMAKE_BINARY_DIR}/etc/nexora)
+# The folders of the installation root, one each, named as the path macros of device data name
+# them ($StdTypes$, $StdInclude$, ...); the compiler reads its own under the same names. Data of
+# a library goes into these folders, so that every macro names a folder that exists (a test of
+# devdata checks it).
+set(NEXORA_TYPES_DIR ${NEXORA_ROOT_DIR}/Types)             # device data and type libraries
+set(NEXORA_IMAGES_DIR ${NEXORA_ROOT_DIR}/Images)
+set(NEXORA_KESTRIXC_DIR ${NEXORA_ROOT_DIR}/KestrixC)
+set(NEXORA_INCLUDE_DIR ${NEXORA_KESTRIXC_DIR}/Include)      # the compiler's system headers
+set(NEXORA_MESSAGES_DIR ${NEXORA_KESTRIXC_DIR}/str)         # the compiler's message files
+set(NEXORA_LIBRARIES_DIR ${NEXORA_KESTRIXC_DIR}/Libraries)
+set(NEXORA_TOOLS_DIR ${NEXORA_ROOT_DIR}/Bin)                # the outside tools, as ifpacker
+set(NEXORA_TEMPLATES_DIR ${NEXORA_ROOT_DIR}/Devforge/Templates)
+set(NEXORA_LAYOUT_DIRS ${NEXORA_TYPES_DIR} ${NEXORA_IMAGES_DIR} ${NEXORA_INCLUDE_DIR}
+    ${NEXORA_MESSAGES_DIR} ${NEXORA_LIBRARIES_DIR} ${NEXORA_TOOLS_DIR}
+    ${NEXORA_TEMPLATES_DIR}/Hardware/Standard ${NEXORA_TEMPLATES_DIR}/Scaffolder/v3)
+file(MAKE_DIRECTORY ${NEXORA_LAYOUT_DIRS})
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${NEXORA_BIN_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${NEXORA_LIB_DIR})
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/archive)

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "devdata/kestrix_typ.h"
+#include "devdata/macro_string.h"
 #include "devdata/nexora_ui.h"
 #include "devdata/spid_data.h"
 #include "devdata/std_xcvr.h"
 #include "devdata/tests/test_support.h"
+#include "platform/installation.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -136,6 +140,29 @@ TEST_F(InstallationData, UserInterfaceDocument) {
   RoundTrip(doc, "$StdNexoraUI$", "NexoraUI.xml");
   EXPECT_EQ(doc.oUIInfo.oClockSpeeds, "5 MHz;6.5536 MHz;10 MHz;20 MHz;40 MHz");
   EXPECT_EQ(doc.oContents.oFormat, "1");
+}
+
+/// The macro table as the tests may read it.
+struct MacroTable : CMacroString {
+  using CMacroString::GetMacroName;
+};
+
+TEST_F(InstallationData, EveryMacroNamesAFolderOrFileOfTheBuiltInstallation) {
+  MacroTable table; // fills the table from the build's own machine hive
+  ASSERT_GT(MacroTable::GetMacroCount(), 0);
+  for (int i = 0; i < MacroTable::GetMacroCount(); ++i) {
+    std::string name = MacroTable::GetMacroName(i);
+    // The user's own template folder lies outside any installation.
+    if (name == "$USERHWTFOLDER$")
+      continue;
+    std::string path;
+    ASSERT_TRUE(CMacroString(name.c_str()).Explode(path)) << name;
+    EXPECT_EQ(path.rfind(plat::DefaultNexoraRoot(), 0), 0u) << name << " names " << path;
+    EXPECT_TRUE(std::filesystem::exists(path)) << name << " names " << path;
+    if (plat::Extension(path) != ".xml") {
+      EXPECT_TRUE(std::filesystem::is_directory(path)) << name << " names " << path;
+    }
+  }
 }
 
 TEST(NewDocuments, CarryTheirOwnHeaders) {
