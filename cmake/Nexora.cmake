@@ -17,6 +17,11 @@ if(NEXORA_SANITIZE)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(NEXORA_FUZZ)
+  # Every library that a fuzz target reaches reports its coverage, or the fuzzer cannot see the
+  # code it is meant to test.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(NEXORA_TSAN)
   if(NEXORA_SANITIZE)
     message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
