@@ -508,7 +508,8 @@ bool WriteHive(RegHive which, Hive& hive) {
   };
   putNotes(hive.notes);
   for (const Key& k : hive.keys) {
-    text += Format("\n[%s%s%s]\n", RootName(which), k.path.empty() ? "" : "\\", k.path.c_str());
+    // Joined as texts: a path may hold a NUL, which a format would end it at.
+    text += std::string("\n[") + RootName(which) + (k.path.empty() ? "" : "\\") + k.path + "]\n";
     for (const Value& v : k.values) {
       putNotes(v.notes);
       text +=

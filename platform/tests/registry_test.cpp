@@ -256,6 +256,16 @@ TEST_F(RegistryTest, AHiveThatCannotBeReadWhollyIsNotReplaced) {
   }
 }
 
+TEST_F(RegistryTest, AKeyPathHoldingANulSurvivesARewrite) {
+  const std::string key("SOFTWARE\\A\0B", 12);
+  WriteMachine("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\" + key +
+               "]\n\"Kept\"=\"yes\"\n");
+  ASSERT_TRUE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Other", "New", "x"));
+  auto kept = plat::RegQueryValue(RegHive::LocalMachine, key, "Kept");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->data, "yes");
+}
+
 TEST_F(RegistryTest, CommentsSurviveARewrite) {
   WriteMachine("Windows Registry Editor Version 5.00\n"
                "; the installation's settings\n\n"
