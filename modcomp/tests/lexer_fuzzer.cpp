@@ -36,7 +36,7 @@ std::string BuildRoot() {
 }
 
 void ReadBody(void* context) {
-  modcomp_tools::ReadTokenStream(static_cast<const char*>(context), [](const std::string&) {});
+  modcomp_tools::ReadTokens(static_cast<const char*>(context), [] {});
 }
 
 } // namespace
