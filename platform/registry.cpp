@@ -80,6 +80,7 @@ struct Key {
 struct Hive {
   std::vector<std::string> notes; // comment lines before the first key
   std::vector<Key> keys;
+  bool unicode = true; // a version 5 export (texts in UTF-16), else a REGEDIT4 one (bytes)
 
   Key* Find(std::string_view path) {
     for (Key& k : keys)
@@ -357,7 +358,7 @@ Hive ReadHive(const std::string& path, HiveRead* how = nullptr) {
       if (line.starts_with("\xEF\xBB\xBF"))
         line.erase(0, 3);
       if (line == "REGEDIT4") {
-        unicode = false;
+        unicode = hive.unicode = false;
         continue;
       }
       if (line.starts_with("Windows Registry Editor"))
@@ -460,20 +461,26 @@ bool HoldsLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-std::string WriteValue(const RegValue& v) {
+/// A text value in the form of the export: the hexadecimal bytes of its UTF-16 text with its
+/// NUL, or of the bytes as they stand in an older export.
+std::string WriteValue(const RegValue& v, bool unicode) {
+  auto text = [&](const char* form) {
+    std::string bytes = v.data + '\0';
+    return form + HexBytes(unicode ? Utf8ToUtf16(bytes) : bytes);
+  };
   switch (v.type) {
   case RegType::String:
     // A line break would end the value's line and let the rest pass for keys and values of
     // the file; the hexadecimal form of a text holds it and reads back the same.
     if (HoldsLineBreak(v.data))
-      return "hex(1):" + HexBytes(Utf8ToUtf16(v.data + '\0'));
+      return text("hex(1):");
     return Quote(v.data);
   case RegType::Dword:
     return Format("dword:%08x", v.dword);
   case RegType::ExpandString:
-    return "hex(2):" + HexBytes(Utf8ToUtf16(v.data + '\0'));
+    return text("hex(2):");
   case RegType::MultiString:
-    return "hex(7):" + HexBytes(Utf8ToUtf16(v.data + '\0'));
+    return text("hex(7):");
   case RegType::Binary:
     return "hex:" + HexBytes(v.data);
   default:
@@ -501,7 +508,8 @@ bool MakeFolders(const std::string& folder) {
 bool WriteHive(RegHive which, Hive& hive) {
   std::sort(hive.keys.begin(), hive.keys.end(),
             [](const Key& a, const Key& b) { return CompareNoCase(a.path, b.path) < 0; });
-  std::string text = "Windows Registry Editor Version 5.00\n";
+  // An older export is written as one again, so that its texts keep their bytes.
+  std::string text = hive.unicode ? "Windows Registry Editor Version 5.00\n" : "REGEDIT4\n";
   auto putNotes = [&](const std::vector<std::string>& notes) {
     for (const std::string& note : notes)
       text += note + "\n";
@@ -512,8 +520,8 @@ bool WriteHive(RegHive which, Hive& hive) {
     text += std::string("\n[") + RootName(which) + (k.path.empty() ? "" : "\\") + k.path + "]\n";
     for (const Value& v : k.values) {
       putNotes(v.notes);
-      text +=
-          (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + WriteValue(v.value) + "\n";
+      text += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" +
+              WriteValue(v.value, hive.unicode) + "\n";
     }
     putNotes(k.notes);
   }

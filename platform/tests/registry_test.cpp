@@ -266,6 +266,19 @@ TEST_F(RegistryTest, AKeyPathHoldingANulSurvivesARewrite) {
   EXPECT_EQ(kept->data, "yes");
 }
 
+TEST_F(RegistryTest, AnOlderExportStaysOneOnARewriteWithItsTextsByteForByte) {
+  // Texts of a REGEDIT4 export are the code page's bytes, which need not be UTF-8.
+  WriteMachine("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n"
+               "\"Expand\"=hex(2):25,41,90,25,00\n"
+               "\"Multi\"=hex(7):61,e9,00,62,00,00\n");
+  ASSERT_TRUE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Text", "x\ny"));
+  EXPECT_EQ(ReadFile(machine_), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n"
+                                "\"Expand\"=hex(2):25,41,90,25,00\n"
+                                "\"Multi\"=hex(7):61,e9,00,62,00,00\n"
+                                "\"Text\"=hex(1):78,0a,79,00\n");
+  EXPECT_EQ(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Text")->data, "x\ny");
+}
+
 TEST_F(RegistryTest, CommentsSurviveARewrite) {
   WriteMachine("Windows Registry Editor Version 5.00\n"
                "; the installation's settings\n\n"
