@@ -47,15 +47,17 @@ set(NEXORA_HIVE_DIR ${CMAKE_BINARY_DIR}/etc/nexora)
 # a library goes into these folders, so that every macro names a folder that exists (a test of
 # devdata checks it).
 set(NEXORA_TYPES_DIR ${NEXORA_ROOT_DIR}/Types)             # device data and type libraries
+set(NEXORA_TYPELIB_DIR ${NEXORA_TYPES_DIR})                # the same: the compiler's type libraries
 set(NEXORA_IMAGES_DIR ${NEXORA_ROOT_DIR}/Images)
 set(NEXORA_KESTRIXC_DIR ${NEXORA_ROOT_DIR}/KestrixC)
 set(NEXORA_INCLUDE_DIR ${NEXORA_KESTRIXC_DIR}/Include)      # the compiler's system headers
 set(NEXORA_MESSAGES_DIR ${NEXORA_KESTRIXC_DIR}/str)         # the compiler's message files
 set(NEXORA_LIBRARIES_DIR ${NEXORA_KESTRIXC_DIR}/Libraries)
-set(NEXORA_TOOLS_DIR ${NEXORA_ROOT_DIR}/Bin)                # the outside tools, as ifpacker
+set(NEXORA_ROOT_BIN_DIR ${NEXORA_ROOT_DIR}/Bin)             # the installation's outside programs
+set(NEXORA_MICROSERVER_DIR ${NEXORA_ROOT_DIR}/Brevik/MicroServers)   # the micro-server database
 set(NEXORA_TEMPLATES_DIR ${NEXORA_ROOT_DIR}/Devforge/Templates)
 set(NEXORA_LAYOUT_DIRS ${NEXORA_TYPES_DIR} ${NEXORA_IMAGES_DIR} ${NEXORA_INCLUDE_DIR}
-    ${NEXORA_MESSAGES_DIR} ${NEXORA_LIBRARIES_DIR} ${NEXORA_TOOLS_DIR}
+    ${NEXORA_MESSAGES_DIR} ${NEXORA_LIBRARIES_DIR} ${NEXORA_ROOT_BIN_DIR}
     ${NEXORA_TEMPLATES_DIR}/Hardware/Standard ${NEXORA_TEMPLATES_DIR}/Scaffolder/v3)
 file(MAKE_DIRECTORY ${NEXORA_LAYOUT_DIRS})
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${NEXORA_BIN_DIR})
@@ -168,4 +170,21 @@ function(nexora_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   set_property(GLOBAL APPEND PROPERTY NEXORA_FUZZERS ${name})
+endfunction()
+
+# nexora_data_files(target DESTINATION folder FILES ...): copies data files into a folder of the
+# installation tree at build time, under a custom target built by default.
+function(nexora_data_files target)
+  cmake_parse_arguments(D "" "DESTINATION" "FILES" ${ARGN})
+  set(copies)
+  foreach(source IN LISTS D_FILES)
+    get_filename_component(name "${source}" NAME)
+    set(copy "${D_DESTINATION}/${name}")
+    add_custom_command(OUTPUT "${copy}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${D_DESTINATION}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${source}" "${copy}"
+      DEPENDS "${source}" COMMENT "Installing ${name}" VERBATIM)
+    list(APPEND copies "${copy}")
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${copies})
 endfunction()

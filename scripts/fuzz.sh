@@ -13,7 +13,7 @@ for fuzzer in "$build"/fuzz/*; do
   corpus=$(mktemp -d)
   seeds=()
   [ -d "fuzz/$name" ] && seeds+=("fuzz/$name")
-  for d in */tests/fuzz/"$name"; do seeds+=("$d"); done
+  for d in */tests/fuzz/"$name" */*/tests/fuzz/"$name"; do seeds+=("$d"); done
   scratch=$(mktemp -d)
   echo "fuzz: $name for ${seconds}s"
   TMPDIR="$scratch" "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$corpus" \

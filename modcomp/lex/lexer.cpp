@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "modcomp/state.h"
 #include "modcomp/lex/tokens.h"
+#include "modcomp/state.h"
 
 namespace {
 
@@ -28,8 +28,10 @@ bool IsHexDigitClass(int cls) {
   return (cls >= CC_ZERO && cls <= CC_B) || cls == CC_F || cls == CC_LOWER_E;
 }
 
+/// Nothing is reported while a false conditional is read past; the rest of the directive line
+/// that ends the skipping is read as any other line.
 bool Quiet() {
-  return gState.lexer.skipMode;
+  return gState.lexer.skipMode && gState.pp.skipLevel != 0;
 }
 bool StopReading() {
   return gState.diag.worstLevel > MSG_ERROR3;
@@ -104,6 +106,11 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
       e->lastWasBackslash = false;
       return true;
     }
+    // A block that ends between the CR and the LF of a line end gives its CR to the next one,
+    // so that the pair is seen whole (after a backslash it is a continuation).
+    if (n == static_cast<size_t>(kInputBlock) && e->buffer[n - 1] == '\r' &&
+        ungetc('\r', e->record->fp) != EOF)
+      --n;
     e->bufferBytes = static_cast<int>(n);
     e->buffer[n] = 0;
     e->lineOffset = 0;
@@ -175,6 +182,11 @@ bool NextSegment(InputSource* e) {
 
 void FreeEntry(InputSource* e) {
   if (e->kind == INPUT_FILE) {
+    if (e->record) {
+      // Where reading the file ended: the end of the model file is where all input ended.
+      e->record->line = e->position.line;
+      e->record->column = e->position.column;
+    }
     if (e->record && e->record->fp) {
       fclose(e->record->fp);
       e->record->fp = nullptr;
@@ -194,6 +206,10 @@ SourcePosition CurrentInputPosition() {
   const InputSource* top = gState.input.top;
   if (top && top->kind == INPUT_FILE)
     return top->position;
+  if (!top)
+    for (const FileRecord* r = gState.input.files; r; r = r->next)
+      if (r->index == kModelFile)
+        return SourcePosition{r->index, r->column, r->line};
   if (const FileRecord* r = gState.input.current)
     return SourcePosition{r->index, r->column, r->line};
   return SourcePosition{kNoFile, 0, 0};
@@ -392,13 +408,6 @@ bool ContinuesLine(InputSource* e) {
 int GetChar(int* ch) {
   LexerState& lx = gState.lexer;
   InputState& in = gState.input;
-  if (lx.held) {
-    lx.held = false;
-    *ch = lx.heldChar;
-    if (in.top)
-      in.top->position.column = lx.heldColumn;
-    return lx.heldClass;
-  }
   // A continued line is read as part of the line before: no directive check on it.
   const bool inToken = lx.inToken;
   auto give = [&](int c, int cls) {
@@ -407,6 +416,14 @@ int GetChar(int* ch) {
     return cls;
   };
   for (;;) {
+    // A pushed-back character comes first, also one that the directive check of a line just
+    // begun put back.
+    if (lx.held) {
+      lx.held = false;
+      if (in.top)
+        in.top->position.column = lx.heldColumn;
+      return give(lx.heldChar, lx.heldClass);
+    }
     InputSource* e = in.top;
     if (!e || StopReading()) {
       if (!e)
@@ -419,8 +436,9 @@ int GetChar(int* ch) {
     }
     if (e->readIndex >= e->lineLength) {
       // A directive that ended the skipping of a false conditional: the skipped token stream
-      // ends here, before anything of the next line is read.
-      if (lx.skipMode && gState.pp.skipLevel == 0)
+      // ends here, before anything of the next line is read; a comment or continuation that
+      // goes on over the line end is read on.
+      if (lx.skipMode && gState.pp.skipLevel == 0 && !lx.inToken)
         return give('\n', CC_NEWLINE);
       bool more = e->kind == INPUT_FILE ? NextLine(e) : NextSegment(e);
       if (!more && in.top == e)
@@ -450,12 +468,11 @@ int GetChar(int* ch) {
   }
 }
 
-void UngetChar(int cls, int ch) {
+namespace {
+
+/// Puts a character back, white space included.
+void PutBack(int cls, int ch) {
   LexerState& lx = gState.lexer;
-  if (cls == CC_EOF)
-    return;
-  if (cls == CC_SPACE && !lx.collectingMacro)
-    return;
   InputSource* e = gState.input.top;
   if (e && e->readIndex > 0 &&
       static_cast<unsigned char>(e->line[e->readIndex - 1]) == static_cast<unsigned>(ch)) {
@@ -476,6 +493,16 @@ void UngetChar(int cls, int ch) {
     lx.heldColumn = e->position.column;
     e->position.column = lx.columnBefore;
   }
+}
+
+} // namespace
+
+void UngetChar(int cls, int ch) {
+  if (cls == CC_EOF)
+    return;
+  if (cls == CC_SPACE && !gState.lexer.collectingMacro)
+    return;
+  PutBack(cls, ch);
 }
 
 bool NextLine(InputSource* entry) {
@@ -552,7 +579,10 @@ int SkipComment() {
     UngetChar(cls, c);
     return 1;
   }
-  UngetChar(cls, c);
+  // No comment: the '/' stands alone, and a blank after it must still part it from what
+  // follows ("/ *p" is no comment, "/ =" no operator).
+  if (cls != CC_EOF)
+    PutBack(cls, c);
   return 0;
 }
 

@@ -13,6 +13,7 @@ constexpr uint16_t kNoFile = 255;     // file index "no file"
 constexpr int kMaxTokenText = 1024;   // characters of a token's text kept
 constexpr int kInputBlock = 2048;     // bytes read from a file at a time
 constexpr int kKeywordCount = 268;    // entries of the keyword table
+constexpr uint16_t kModelFile = 1;    // file index of the model file
 constexpr uint16_t kSystemHeader = 2; // file index of corvane.h
 constexpr uint16_t kLengthHeader = 3; // file index of modnvlen.h
 
@@ -210,5 +211,5 @@ void PopAllInputs();
 /// Frees the input file records (the search paths' release does it).
 void FreeInputFiles();
 /// The position a token starting now gets: the current file's, or for macro text the position
-/// where the macro was used.
+/// where the macro was used; after the end of all input, where the model file ended.
 SourcePosition CurrentInputPosition();

@@ -3,8 +3,8 @@
 // actions.cpp.
 #include "modcomp/parse/parser.h"
 
-#include "modcomp/state.h"
 #include "modcomp/lex/tokens.h"
+#include "modcomp/state.h"
 
 namespace {
 
@@ -45,14 +45,15 @@ uint16_t FindAction(uint16_t state, uint32_t symbol) {
 }
 
 /// Stores the symbol with the current state on the stack. A full stack ends the parse with
-/// `trap`, whether or not traps are tolerated: nothing is ever written past it.
+/// `trap`, whether or not traps are tolerated: nothing is ever written past it. The rest of
+/// the model is then left unparsed, so a tolerated trap is an error here, not a warning.
 bool Push(const ParseSymbol& symbol, uint16_t trap) {
   ParserState& p = gState.parser;
   ParseStackEntry entry{symbol, p.state};
   if (p.depth >= kParseStackSize) {
     p.overflowed = true;
     ReleaseValues(&entry, 1);
-    ReportTrap(trap);
+    ReportTrap(trap, MSG_ERROR3);
     return false;
   }
   p.stack[p.depth++] = entry;

@@ -71,6 +71,38 @@ const SourceCase kLiterals[] = {
 INSTANTIATE_TEST_SUITE_P(Lexer, LiteralTest, ::testing::ValuesIn(kLiterals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+using LexerFileTest = SourceCaseTest;
+
+TEST_P(LexerFileTest, GivesItsTokensAndMessages) {
+  CheckFixture();
+}
+
+// Model files of the lexer's test data.
+const SourceCase kLexerFiles[] = {
+    // A '/' and a blank: the blank still parts the '/' from what follows, wherever it is read.
+    {"SlashBlankWordAtLineStart", "slash_blank_word_at_line_start.kx",
+     "32:mean 7:= 32:sum 18:/ 32:count 2:;", "", 0},
+    {"SlashBlankStarAtLineStart", "slash_blank_star_at_line_start.kx", "32:x 18:/ 17:* 32:d", "",
+     0},
+    {"SlashBlankSlashAtLineStart", "slash_blank_slash_at_line_start.kx", "32:x 18:/ 18:/ 32:y 32:z",
+     "", 0},
+    {"SlashBlankEquals", "slash_blank_equals.kx", "32:a 18:/ 7:= 32:b 2:;", "", 0},
+    {"SlashBlankStarInAnArgument", "slash_blank_star_in_argument.kx",
+     "32:a 18:/ 17:* 32:p 2:; 57:int 32:q 2:; 32:r", "", 0},
+    {"SlashBlankSlashInAnArgument", "slash_blank_slash_in_argument.kx", "32:f 18:/ 18:/ 32:g 32:h",
+     "", 0},
+    {"SlashBlankInAStringizedArgument", "slash_blank_stringized.kx", "31:a / b", "", 0},
+    {"SlashBlankStarAfterAMacroNameWithoutCall", "slash_blank_star_after_macro_name.kx",
+     "32:F 18:/ 17:* 32:p 2:; 57:int 32:q 2:;", "", 0},
+    // A backslash, CR and LF whose read block ends between the CR and the LF.
+    {"ContinuationAcrossReadBlocks", "continuation_across_blocks.kx", "32:ab 32:cd 2:;", "", 0},
+    // The directive check holds the '/' that begins a line; it comes back before the next line.
+    {"SlashContinuedAtLineStart", "continued_slash_at_line_start.kx", "32:a 37:/= 30:2=2 2:;", "",
+     0},
+};
+INSTANTIATE_TEST_SUITE_P(Lexer, LexerFileTest, ::testing::ValuesIn(kLexerFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TokenTest, LongTokenKeeps1024CharactersAndShowsThem) {
   TokenRun run = Read(kLongSource);
   ASSERT_EQ(run.lines.size(), 2u);
