@@ -4,11 +4,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/dynamic_library.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 
 namespace plat {
 
@@ -22,6 +24,14 @@ std::string InstallationFolder() {
 
 std::string DefaultNexoraRoot() {
   return JoinPath(InstallationFolder(), "share/nexora");
+}
+
+std::string NexoraRoot() {
+  std::string root;
+  if (RegQueryString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Nexora Path", root, PATH_MAX) &&
+      !root.empty())
+    return root;
+  return DefaultNexoraRoot();
 }
 
 std::string MachineHivePath() {
@@ -54,18 +64,19 @@ std::string UserHivePath() {
   const char* hive = std::getenv("NEXORA_USER_HIVE");
   if (hive && *hive)
     return hive;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config && *config) {
-    folder = config;
-  } else {
-    // Never a folder relative to the current one: without a home there is no user hive.
-    std::string home = HomeFolder();
-    if (home.empty())
-      return "";
-    folder = JoinPath(home, ".config");
-  }
+  // Never a folder relative to the current one: without a home there is no user hive.
+  std::string folder = XdgFolder("XDG_CONFIG_HOME", ".config");
+  if (folder.empty())
+    return "";
   return JoinPath(folder, "nexora/user.reg");
+}
+
+std::string XdgFolder(const char* variable, const char* underHome) {
+  const char* folder = std::getenv(variable);
+  if (folder && *folder)
+    return folder;
+  std::string home = HomeFolder();
+  return home.empty() ? "" : JoinPath(home, underHome);
 }
 
 } // namespace plat
