@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,17 +38,17 @@ protected:
   void SetUp() override {
     root_ = folder_.Path("root");
     work_ = folder_.Path("work");
-    const std::string include = root_ + "/kestrixc/include";
+    const std::string build = BuildRoot();
+    const std::string include = root_ + "/" INCLUDE_FOLDER "/";
+    const std::string messages = root_ + "/" MESSAGES_FOLDER "/";
     fs::create_directories(include);
-    fs::create_directories(root_ + "/kestrixc/str");
-    fs::create_directories(root_ + "/types");
+    fs::create_directories(messages);
+    fs::create_directories(root_ + "/" TYPELIB_FOLDER);
     fs::create_directories(work_);
     for (const char* header : {"corvane.h", "modnvlen.h"})
-      fs::copy_file(std::string(BuildRoot()) + "/kestrixc/include/" + header,
-                    include + "/" + header);
-    fs::copy_file(std::string(BuildRoot()) + "/kestrixc/str/dorozedf.str",
-                  root_ + "/kestrixc/str/dorozed.str");
-    folder_.Write("root/kestrixc/include/sys.h", "int systemValue;\n");
+      fs::copy_file(build + "/" INCLUDE_FOLDER "/" + header, include + header);
+    fs::copy_file(build + "/" MESSAGES_FOLDER "/dorozedf.str", messages + "dorozed.str");
+    std::ofstream(include + "sys.h") << "int systemValue;\n";
     folder_.Write("work/local.h", "int localValue;\n");
     folder_.Write("work/dev.kx", "#include \"local.h\"\n#include <sys.h>\n"
                                  "network output unsigned int nvoValue;\n");
@@ -70,7 +71,7 @@ protected:
   }
   /// The files dev.kx reads, in the order it opens them.
   std::vector<Input> Inputs() const {
-    const std::string include = root_ + "/kestrixc/include/";
+    const std::string include = root_ + "/" INCLUDE_FOLDER "/";
     return {{'A', "dev.kx", work_ + "/dev.kx", 0},
             {'S', "corvane.h", include + "corvane.h", 1},
             {'S', "modnvlen.h", include + "modnvlen.h", 1},
