@@ -61,12 +61,19 @@ function(nexora_module target)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
-# nexora_version(target PRODUCT text DESCRIPTION text VERSION a.b.c.d [COPYRIGHT text])
-# Embeds the binary's version record in its own ELF section.
+# nexora_version(target PRODUCT text DESCRIPTION text VERSION a.b.c.d [COPYRIGHT text]
+#                [TRANSLATION 0xLLLLCCCC])
+# Embeds the binary's version record in its own ELF section; the translation (language and code
+# page of its texts) is US English in Unicode unless given.
 function(nexora_version target)
-  cmake_parse_arguments(V "" "PRODUCT;DESCRIPTION;VERSION;COPYRIGHT" "" ${ARGN})
+  cmake_parse_arguments(V "" "PRODUCT;DESCRIPTION;VERSION;COPYRIGHT;TRANSLATION" "" ${ARGN})
   if(NOT V_COPYRIGHT)
     set(V_COPYRIGHT "Copyright (C) 2026 The Nexora tool chain developers")
+  endif()
+  if(V_TRANSLATION)
+    set(NEXORA_TRANSLATION ${V_TRANSLATION})
+  else()
+    set(NEXORA_TRANSLATION "plat::kDefaultTranslation")
   endif()
   string(REPLACE "." ";" parts ${V_VERSION})
   list(GET parts 0 NEXORA_V1)
