@@ -305,6 +305,7 @@ void PollCancel() {
 
 void ResetCompilerState() {
   CloseAllFiles();
+  CloseDependencyRecording(); // a session that ended without its compile still holds it
   free(gState.session.outputStem);
   free(gState.session.finalText);
   MemFreeAll();
