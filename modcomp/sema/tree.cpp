@@ -486,7 +486,9 @@ uint16_t ChainLength(const TreeNode* chain) {
 // ---- type references
 
 TypeNode* AddTypeRef(TypeNode* type) {
-  if (type)
+  // The shared basic types take a reference from every constant and expression; a count that
+  // wrapped would let a later release reach 0 while owners remain.
+  if (type && type->refCount != kSaturatedRefCount)
     ++type->refCount;
   return type;
 }
@@ -494,7 +496,7 @@ TypeNode* AddTypeRef(TypeNode* type) {
 uint16_t ReleaseTypeRef(TypeNode* type) {
   if (!type)
     return 1;
-  if (type->refCount)
+  if (type->refCount && type->refCount != kSaturatedRefCount)
     --type->refCount;
   return type->refCount;
 }

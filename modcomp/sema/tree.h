@@ -174,6 +174,9 @@ struct TypeNode : TreeNode {
   uint16_t refCount; // 1 at creation; a type node is never freed before the compile ends
 };
 
+/// A reference count that reached this stays there: the node is shared too widely to count.
+constexpr uint16_t kSaturatedRefCount = 0xFFFF;
+
 // ---- 1: list
 
 struct ListNode : TreeNode {
@@ -573,8 +576,10 @@ uint16_t ChainLength(const TreeNode* chain);
 
 // ---- type references
 
+/// One more reference; a count saturates at kSaturatedRefCount and never wraps.
 TypeNode* AddTypeRef(TypeNode* type);
-/// Drops a reference from a nonzero count; returns the new count, 1 for null.
+/// Drops a reference from a nonzero count that has not saturated; returns the new count, 1 for
+/// null.
 uint16_t ReleaseTypeRef(TypeNode* type);
 /// The member list of a structure or union type, through its tag when it has one.
 MemberListNode* GetMemberList(TypeNode* type);

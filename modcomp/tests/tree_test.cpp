@@ -271,6 +271,19 @@ TEST_F(TreeTest, ABlockSpecKeepsItsBindingsUntilItsLastReference) {
   EXPECT_EQ(fb->kind, NK_FB_SPEC); // the block spec node itself stays
 }
 
+TEST_F(TreeTest, AReferenceCountNeverWrapsIntoTheLastRelease) {
+  FbSpecNode* fb = static_cast<FbSpecNode*>(NewTypeNode(NK_FB_SPEC, sizeof(FbSpecNode)));
+  fb->memberBindings = NewNode(NK_FB_MEMBER_BINDING, sizeof(TreeNode));
+  // As many owners as a 16-bit count can hold, and one more: the count stays at its top.
+  for (int i = 0; i < 0xFFFF; ++i)
+    AddTypeRef(fb);
+  EXPECT_EQ(fb->refCount, kSaturatedRefCount);
+  TreeNode* reference = fb;
+  FreeTree(&reference);
+  EXPECT_EQ(fb->refCount, kSaturatedRefCount);
+  EXPECT_NE(fb->memberBindings, nullptr) << "the bindings went while owners remain";
+}
+
 TEST_F(TreeTest, ReleasesAPropertyRecordWithEverythingItOwns) {
   uint32_t before = gState.memory.liveBlocks;
   CpRecordNode* cp = NewNodeT<CpRecordNode>(NK_CP_RECORD);
