@@ -90,3 +90,5 @@ bool TakeTrailingTypedefName(ParseSymbol* specifiers, ParseSymbol* identifier);
 void ReleaseValues(ParseStackEntry* entries, int count);
 /// The number of rules of the grammar, the accept rule 0 included.
 uint16_t ParseRuleCount();
+/// The number of right-hand symbols of a rule.
+uint16_t ParseRuleLength(uint16_t rule);

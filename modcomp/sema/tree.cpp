@@ -422,6 +422,10 @@ bool IsExprKind(uint32_t kind) {
          (kind >= NK_STATIC_ADDRESS && kind <= NK_INLINE) || IsEventKind(kind);
 }
 
+bool HasAttribute(const TreeNode* node, uint16_t flags) {
+  return node && IsExprKind(node->kind) && (As<ExprNode>(node)->attribute & flags);
+}
+
 // ---- lists and chains
 
 ListNode* NewList(TreeNode* item) {
