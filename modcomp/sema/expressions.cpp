@@ -594,9 +594,12 @@ TreeNode* MakeSizeofExpr(const SourcePosition* position, TreeNode* operand) {
 }
 
 TreeNode* MakeSizeofType(const SourcePosition* position, TreeNode* typeName) {
-  if (!typeName)
+  TypeNode* type = DeclaratorType(typeName);
+  if (!type) { // the type name's own error is reported
+    FreeTree(&typeName);
     return nullptr;
-  uint16_t size = TypeSize(position, DeclaratorType(typeName));
+  }
+  uint16_t size = TypeSize(position, type);
   if (size == 0)
     ReportError(65, position);
   FreeTree(&typeName);
