@@ -142,8 +142,11 @@ inline std::string DescribeTree(const TreeNode* n) {
   }
   case NK_BIT_FIELD: {
     auto* b = static_cast<const BitFieldNode*>(n);
+    std::string stored =
+        expr->attribute & ATTR_BIT_FIELD_CONST ? " k" + std::to_string(b->storedConstant) : "";
     return "(bits w" + std::to_string(b->width) + " o" + std::to_string(b->bitOffset) + " m" +
-           std::to_string(b->mask) + " s" + std::to_string(b->shift) + sub(b->member) + ")";
+           std::to_string(b->mask) + " s" + std::to_string(b->shift) + stored + sub(b->member) +
+           ")";
   }
   default:
     return "kind" + std::to_string(n->kind);
@@ -290,11 +293,15 @@ protected:
     uint16_t typeWords;
     uint8_t bits;
     uint16_t count;
+    const char* structTag = nullptr; // a member of this structure type instead
   };
   static TypeNode* Struct(const char* tag, std::vector<Member> members, bool isUnion = false) {
     ListNode* declarations = NewList(nullptr);
     for (const Member& m : members) {
-      ListNode* specifiers = NewList(MakeBasicTypeSpec(nullptr, m.typeWords));
+      TypeNode* specifier =
+          m.structTag ? MakeTagType(NK_STRUCT_TYPE, nullptr, InternName(m.structTag), nullptr)
+                      : MakeBasicTypeSpec(nullptr, m.typeWords);
+      ListNode* specifiers = NewList(specifier);
       TreeNode* d = m.name ? static_cast<TreeNode*>(MakeDeclarator(nullptr, InternName(m.name)))
                            : MakeAbstractDeclarator(nullptr);
       if (m.count)
@@ -382,10 +389,12 @@ inline void PrintTo(const SnippetCase& c, std::ostream* out) {
 ///   int, av an automatic int;
 ///   p and q long *, bp uchar *, kcp const uchar *, kp const int *, vp void *, ip int *;
 ///   a int[10], la long[4], s struct st { int x; long y; char z[3]; }, sa struct st[3],
-///   sp struct st *, bf struct bits { unsigned pad:2, f:3, g:4, h:2; };
+///   sp struct st *, bf struct bits { unsigned pad:2, f:3, g:4, h:2; },
+///   o struct outer { char k; struct st in; };
 ///   f1 void(int), fv void(void), fn void() without prototype, fe void(int, ...),
 ///   fc void(uchar *), fl long(long);
-///   nvo an output long network variable, nvi an input one, nva an output int[4] one;
+///   nvo an output long network variable, nvi an input one, nva an output int[4] one, nvh
+///   one whose type is still to be inherited;
 ///   tm a timer, tag a message tag, fbk a functional block, hid a name declared hidden.
 class PreludeTest : public SemaTest {
 protected:
@@ -416,6 +425,7 @@ protected:
                                    {"f", BT_UNSIGNED, 3, 0},
                                    {"g", BT_UNSIGNED, 4, 0},
                                    {"h", BT_UNSIGNED, 2, 0}}));
+    Variable("o", Struct("outer", {{"k", BT_CHAR, 0, 0}, {"in", 0, 0, 0, "st"}}));
     Declare("f1", SYM_FUNCTION, Fn(Basic(PT_VOID), {Basic(PT_SSHORT)}));
     Declare("fv", SYM_FUNCTION, Fn(Basic(PT_VOID), {}));
     Declare("fn", SYM_FUNCTION, Fn(Basic(PT_VOID), {}, false, false));
@@ -425,6 +435,7 @@ protected:
     NetworkVariable("nvo", Basic(PT_SLONG), true);
     NetworkVariable("nvi", Basic(PT_SLONG), false);
     NetworkVariable("nva", Basic(PT_SSHORT), true, 4);
+    NetworkVariable("nvh", Basic(PT_SLONG), false)->data.nv.sizeWord = NV_TYPE_TO_INHERIT;
     Declare("tm", SYM_TIMER, nullptr);
     Declare("tag", SYM_MSG_TAG, nullptr);
     Declare("fbk", SYM_FBLOCK, nullptr);
