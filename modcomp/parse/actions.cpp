@@ -374,6 +374,7 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     if (!part)
       return earlier;
     static_cast<StringLiteralNode*>(part)->nextPart = static_cast<StringLiteralNode*>(earlier);
+    CopyPosition(part, earlier); // the literal begins where its first part does
     return part;
   }
   case ACT_INDEX:
