@@ -113,6 +113,38 @@ TEST_F(ExpressionTest, LiteralsOf65000BytesOrMoreAreRefused) {
   EXPECT_EQ(statements_[0].tree, "#1/5") << "the literal stays empty";
 }
 
+struct CompileCase {
+  const char* model;
+  int result; // of KestrixCCompiler: 0 compiled, 1 errors
+  const char* diagnostics;
+};
+void PrintTo(const CompileCase& c, std::ostream* out) {
+  *out << c.model;
+}
+
+class CompileEntryTest : public SemaTest, public ::testing::WithParamInterface<CompileCase> {};
+
+TEST_P(CompileEntryTest, ReportsTheConstantExpressionsErrorsAtTheirPositions) {
+  const CompileCase& c = GetParam();
+  plat_test::ScratchFolder folder;
+  std::string model = folder.Write("dev.kx", c.model);
+  ASSERT_EQ(MdcSetOptionString(OPT_BASENAME, folder.Path("dev").c_str()), 0);
+  EXPECT_EQ(KestrixCCompiler(model.c_str()), c.result) << CapturedText();
+  EXPECT_EQ(DiagnosticText(), c.diagnostics) << CapturedText();
+}
+
+// A function body is analysed and then dropped in the interface modes (warning 453).
+const CompileCase kCompiles[] = {
+    {"enum { A = 127, B, C = 200 };\n", 1, "1:57@1:17 2:56@1:24"},
+    {"enum { S = sizeof(long [40000]), T = (unsigned char)300 == 44 ? 5 : 6 };\n", 1,
+     "2:352@1:12 1:249@1:53"},
+    {"void f(void) { 200 + 100 > 255; -128; }\n", 0, "1:453@1:1"},
+    {"void f(void) { 1 / 0; }\n", 1, "2:34@1:16 1:453@1:1"},
+    {"int a[0];\nenum { E = 300 };\n", 1, "2:49@1:7"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Models, CompileEntryTest, ::testing::ValuesIn(kCompiles));
+
 // ---- the string pool and the calls of the compiler's own, on nodes made directly
 
 class StringPoolTest : public PreludeTest {
