@@ -98,6 +98,14 @@ TEST_F(ExpressionTest, AConditionalOfPointersTakesTheTypeOfTheConstTarget) {
                                              "ptr(long)", "ptr(const int)"}));
 }
 
+TEST_F(ExpressionTest, TheMemberAccessMessagesNameTheirOperator) {
+  ASSERT_TRUE(Compile(Body("c.x;\nc->x;")));
+  std::string text = CapturedText();
+  EXPECT_NE(text.find("'.' is not a structure or union [MDC#62]"), std::string::npos) << text;
+  EXPECT_NE(text.find("'->' does not point to a structure or union [MDC#61]"), std::string::npos)
+      << text;
+}
+
 TEST_F(ExpressionTest, CastingAwayConstIsAWarningUnderRelaxedCasting) {
   ASSERT_TRUE(Compile("#pragma relaxed_casting_on\n" + Body("(int *)kp;")));
   ExpectDiagnostics("1:463@3:8");
