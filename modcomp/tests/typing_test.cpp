@@ -83,6 +83,15 @@ const SnippetCase kTyping[] = {
      Body("i[1]; a[p]; a[s];"),
      "2:203@2:1 2:204@2:7 2:204@2:13",
      {"([] i #1/0)", "([] a p)", "([] a s)"}},
+    {"CallOfANonFunction",
+     Body("c(1); p(2);"),
+     "2:191@2:1 2:191@2:7",
+     {"(call c #1/0)", "(call p #2/2)"}},
+    // The value follows the target of a compound assignment, which keeps its class.
+    {"CompoundAssignmentsKeepTheTargetsClass",
+     Body("c += l; l += c; c <<= l; c += 300;"),
+     "",
+     {"(=98 c (77 l))", "(=96m l c)", "(=182 c (77 l))", "(=95#44 c)"}},
     {"ConditionWithoutValue",
      Body("fv() ? 1 : 2; s ? 1 : 2;"),
      "2:210@2:1 2:210@2:15",
@@ -195,6 +204,55 @@ TEST_F(TypingServiceTest, TellsTheExpressionsWithSideEffectsAndDiscardsValues) {
   EXPECT_EQ(ClassOf(unused), VC_NO_ARITH);
   EXPECT_EQ(DescribeTree(DiscardValue(MakeCall(Name("fl"), nullptr))), "(226 (call fl))");
   EXPECT_NE(CapturedText().find("[MDC#174]"), std::string::npos) << CapturedText();
+}
+
+TEST_F(TypingServiceTest, OpcodeDropTosDiscardsAByteAndLeavesTheHighByteOfAWord) {
+  // One instruction: over a byte nothing is left (a discard, class 8); over a word the high
+  // byte is (high_byte, class 3).
+  TreeNode* discarded = ConvertValueClass(Name("c"), VC_NO_ARITH, false);
+  EXPECT_EQ(DescribeTree(discarded), "(76 c)");
+  EXPECT_EQ(ClassOf(discarded), VC_NO_ARITH);
+  TreeNode* high = MakeUnaryExpr(OP_DROP_TOS, nullptr, Name("l"));
+  EXPECT_EQ(DescribeTree(high), "(76 l)");
+  EXPECT_EQ(ClassOf(high), VC_U8);
+  EXPECT_EQ(DescribeType(TypeOf(high)), "uint");
+}
+
+TEST_F(TypingServiceTest, AFunctionDeclaredWithEmptyParenthesesHasNoPrototype) {
+  // void g(); names no parameters, unlike void g(void): a call of it is error 192.
+  auto declare = [](const char* name, ListNode* parameters) {
+    TreeNode* d = MakeDeclarator(nullptr, InternName(name));
+    MakeFunctionDeclarator(d, parameters);
+    AttachType(BasicType(PT_VOID), d);
+    DeclareSymbol(nullptr, InternName(name), SYM_FUNCTION)->type = AddTypeRef(DeclaratorType(d));
+    FreeTree(&d);
+  };
+  declare("g", nullptr);
+  TreeNode* voidParameter = MakeAbstractDeclarator(nullptr);
+  AttachType(BasicType(PT_VOID), voidParameter);
+  declare("h", NewList(voidParameter));
+  MakeCall(Name("h"), nullptr);
+  EXPECT_EQ(CapturedText(), "");
+  MakeCall(Name("g"), nullptr);
+  EXPECT_NE(CapturedText().find("[MDC#192]"), std::string::npos) << CapturedText();
+}
+
+TEST_F(TypingServiceTest, TheAddressOfAMessageFieldArrayIsRefused) {
+  auto* field = static_cast<MsgFieldNode*>(NewExprNode(NK_MSG_FIELD, sizeof(MsgFieldNode)));
+  field->type = MakeArrayType(0, BasicType(PT_USHORT));
+  field->attribute = ATTR_LVALUE | VC_ADDRESS;
+  DecayToPointer(field);
+  EXPECT_NE(CapturedText().find("[MDC#213]"), std::string::npos) << CapturedText();
+}
+
+TEST_F(TypingServiceTest, InconsistentNodesAreInternalErrors) {
+  gState.session.options[OPT_TOLERATETRAPS] = 1;
+  ConvertValueClass(Name("c"), VC_NONE, false);
+  MakeCast(MakeDeclarator(nullptr, InternName("x")), Name("c"));
+  TypeUnaryOperator(MakeBinaryExpr(OP_ADD, Name("c"), Name("u")));
+  std::string text = CapturedText();
+  for (const char* trap : {"***TRAP 122***", "***TRAP 101***", "***TRAP 124***"})
+    EXPECT_NE(text.find(trap), std::string::npos) << trap << text;
 }
 
 TEST_F(TypingServiceTest, RequiresAnIntegerConstant) {
