@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "modcomp/sema/typing.h"
 #include "modcomp/state.h"
 
 namespace {
@@ -352,20 +353,6 @@ bool ReleaseChildren(TreeNode* node) {
   return true;
 }
 
-/// The value left for an expression statement: an assignment whose value is unused becomes its
-/// discarding kind and no longer has a value.
-TreeNode* DiscardForStatement(TreeNode* expression) {
-  if (expression->kind == NK_ASSIGN)
-    expression->kind = NK_ASSIGN_DISCARDED;
-  else if (expression->kind == NK_STRUCT_ASSIGN)
-    expression->kind = NK_STRUCT_ASSIGN_DISCARDED;
-  else
-    return expression;
-  ExprNode* e = As<ExprNode>(expression);
-  e->attribute = static_cast<uint16_t>((e->attribute & ~ATTR_CLASS_MASK) | VC_NO_ARITH);
-  return expression;
-}
-
 SymbolEntry* FindLabel(uint16_t nameId) {
   return FindSymbolOfClass(nameId, SYM_LABEL);
 }
@@ -671,7 +658,7 @@ TreeNode* DropEmptyBody(TreeNode* body, const TreeNode* owner) {
 TreeNode* MakeExprStatement(TreeNode* expression) {
   if (!expression)
     return nullptr;
-  expression = DiscardForStatement(expression);
+  expression = DiscardValue(expression);
   if (!expression)
     return nullptr;
   ExprStatementNode* node = NewNodeT<ExprStatementNode>(NK_EXPR_STATEMENT);
