@@ -29,7 +29,10 @@ set(NEXORA_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 set(NEXORA_LIB_DIR ${CMAKE_BINARY_DIR}/lib)
 set(NEXORA_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 set(NEXORA_ROOT_DIR ${CMAKE_BINARY_DIR}/share/nexora)   # the folder that $Nexora$ names
+set(NEXORA_TYPELIB_DIR ${NEXORA_ROOT_DIR}/types)         # where the compiler reads type libraries
 set(NEXORA_HIVE_DIR ${CMAKE_BINARY_DIR}/etc/nexora)
+set(NEXORA_ROOT_BIN_DIR ${NEXORA_ROOT_DIR}/Bin)   # the installation's outside programs
+set(NEXORA_MICROSERVER_DIR ${NEXORA_ROOT_DIR}/Brevik/MicroServers)   # the micro-server database
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${NEXORA_BIN_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${NEXORA_LIB_DIR})
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/archive)
@@ -58,12 +61,19 @@ function(nexora_module target)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
-# nexora_version(target PRODUCT text DESCRIPTION text VERSION a.b.c.d [COPYRIGHT text])
-# Embeds the binary's version record in its own ELF section.
+# nexora_version(target PRODUCT text DESCRIPTION text VERSION a.b.c.d [COPYRIGHT text]
+#                [TRANSLATION 0xLLLLCCCC])
+# Embeds the binary's version record in its own ELF section; the translation (language and code
+# page of its texts) is US English in Unicode unless given.
 function(nexora_version target)
-  cmake_parse_arguments(V "" "PRODUCT;DESCRIPTION;VERSION;COPYRIGHT" "" ${ARGN})
+  cmake_parse_arguments(V "" "PRODUCT;DESCRIPTION;VERSION;COPYRIGHT;TRANSLATION" "" ${ARGN})
   if(NOT V_COPYRIGHT)
     set(V_COPYRIGHT "Copyright (C) 2026 The Nexora tool chain developers")
+  endif()
+  if(V_TRANSLATION)
+    set(NEXORA_TRANSLATION ${V_TRANSLATION})
+  else()
+    set(NEXORA_TRANSLATION "plat::kDefaultTranslation")
   endif()
   string(REPLACE "." ";" parts ${V_VERSION})
   list(GET parts 0 NEXORA_V1)
@@ -122,4 +132,21 @@ function(nexora_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   set_property(GLOBAL APPEND PROPERTY NEXORA_FUZZERS ${name})
+endfunction()
+
+# nexora_data_files(target DESTINATION folder FILES ...): copies data files into a folder of the
+# installation tree at build time, under a custom target built by default.
+function(nexora_data_files target)
+  cmake_parse_arguments(D "" "DESTINATION" "FILES" ${ARGN})
+  set(copies)
+  foreach(source IN LISTS D_FILES)
+    get_filename_component(name "${source}" NAME)
+    set(copy "${D_DESTINATION}/${name}")
+    add_custom_command(OUTPUT "${copy}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${D_DESTINATION}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${source}" "${copy}"
+      DEPENDS "${source}" COMMENT "Installing ${name}" VERBATIM)
+    list(APPEND copies "${copy}")
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${copies})
 endfunction()

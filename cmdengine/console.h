@@ -24,6 +24,9 @@ public:
   void Advise(CmxMessageCallback callback);
   /// Sets the gates of verbose() and trace().
   void Advise(bool verbose, bool trace);
+  /// The two gates, for derived consoles that gate messages of their own.
+  bool IsVerbose() const { return verbose_; }
+  bool IsTracing() const { return trace_; }
   /// Opens the build log at this path, emptying an existing file; an empty path opens nothing.
   void Advise(const char* logPath);
   /// Delayed flushing of partial lines on or off.

@@ -84,6 +84,10 @@ FileRecord* FindMessageRecord(const SourcePosition* position, uint16_t* line, ui
     *column = r->column;
     return r;
   }
+  // No file is open (all input has ended): the model file's record, at its first line.
+  for (FileRecord* r = gState.input.files; r; r = r->next)
+    if (r->index == kModelFile)
+      return r;
   return nullptr;
 }
 
@@ -342,11 +346,11 @@ void ReportMessageArgs(int level, int number, const SourcePosition* position, Ms
   ReportMessage(level, 0, position);
 }
 
-void ReportTrap(unsigned trap) {
+void ReportTrap(unsigned trap, int tolerated) {
   DiagnosticsState& d = gState.diag;
   snprintf(d.scratchBuffer, sizeof d.scratchBuffer, "***TRAP %d***",
            static_cast<int>(static_cast<uint16_t>(trap)));
-  EmitDiagnostic(gState.session.options[OPT_TOLERATETRAPS] ? MSG_WARNING : MSG_FATAL, nullptr,
+  EmitDiagnostic(gState.session.options[OPT_TOLERATETRAPS] ? tolerated : MSG_FATAL, nullptr,
                  nullptr);
 }
 

@@ -79,8 +79,9 @@ inline void ReportError(int number, const SourcePosition* position) {
 /// A message whose text has up to two inserts.
 void ReportMessageArgs(int level, int number, const SourcePosition* position,
                        MsgInsert insert1 = {}, MsgInsert insert2 = {});
-/// An internal consistency error: FATAL unless option toleratetraps is on.
-void ReportTrap(unsigned trap);
+/// An internal consistency error: FATAL unless option toleratetraps is on; then it has the
+/// level `tolerated`, a warning, or an error where the compile cannot be completed after it.
+void ReportTrap(unsigned trap, int tolerated = MSG_WARNING);
 /// An indented line that continues the message just reported.
 void ReportDetail(int number, MsgInsert insert1 = {}, MsgInsert insert2 = {});
 /// Switches the numbers first to last (those in the table) on or off.

@@ -2,6 +2,7 @@
 #include "modcomp/search_paths.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -26,10 +27,30 @@ char* JoinInPool(const char* a, const char* b) {
   return text;
 }
 
+/// Opens a regular file for reading. A folder, a FIFO or a device is no input file: it would
+/// read as empty or without end. It is opened without waiting, which a FIFO would do, and
+/// refused as a file that cannot be opened.
+FILE* OpenRegularFile(const char* path, const char* mode) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    errno = ENOENT;
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, mode);
+  if (!f)
+    close(fd);
+  return f;
+}
+
 /// Opens a path exactly as given, else by a case-insensitive match of its file name; the path
 /// that opened goes to `opened`.
 FILE* OpenAnyCase(const std::string& path, const char* mode, std::string* opened, int* error) {
-  if (FILE* f = fopen(path.c_str(), mode)) {
+  if (FILE* f = OpenRegularFile(path.c_str(), mode)) {
     *opened = path;
     return f;
   }
@@ -38,7 +59,7 @@ FILE* OpenAnyCase(const std::string& path, const char* mode, std::string* opened
   std::string found = plat::FindFileAnyCase(path);
   if (found.empty() || found == path)
     return nullptr;
-  FILE* f = fopen(found.c_str(), mode);
+  FILE* f = OpenRegularFile(found.c_str(), mode);
   if (!f && (errno == EMFILE || errno == ENFILE))
     *error = errno;
   if (f)

@@ -123,7 +123,7 @@ void CloseAllFiles() {
 
 } // namespace
 
-bool ParseProgramIdText(const char* text, uint8_t out[8]) {
+bool ParseProgramIdText(const char* text, uint8_t out[8], bool separated) {
   const char* p = text;
   for (int i = 0; i < 8; ++i) {
     int high = HexDigitValue(p[0]);
@@ -134,6 +134,8 @@ bool ParseProgramIdText(const char* text, uint8_t out[8]) {
     p += 2;
     if (i < 7 && *p == ':')
       ++p;
+    else if (i < 7 && separated)
+      return false;
   }
   return *p == 0;
 }
@@ -329,7 +331,8 @@ extern "C" {
 MODCOMP_API int MdcInit(const char* installRoot, CmxMessageCallback callback) {
   plat::ModuleScope guard(nxThisModule());
   SessionState& s = gState.session;
-  if (s.sessionOpen && !s.initFailed)
+  // A session is open, also after a failed start: only the compile ends it.
+  if (s.sessionOpen)
     return 0;
   ResetCompilerState();
   gCancelRequested = 0;
@@ -346,9 +349,7 @@ MODCOMP_API int MdcInit(const char* installRoot, CmxMessageCallback callback) {
     s.dependencyFile = OpenDependencyRecording();
   bool ok = AbortGuard(SessionInit, const_cast<char*>(installRoot));
   ok = AbortGuard(MacrosBody, nullptr) && ok;
-  int result = ok && gState.diag.worstLevel == 0 ? 1 : 0;
-  s.initFailed = result == 0;
-  return result;
+  return ok && gState.diag.worstLevel == 0 ? 1 : 0;
 }
 
 MODCOMP_API void MdcSetOptionFlag(int id, int value) {
@@ -379,7 +380,6 @@ MODCOMP_API int KestrixCCompiler(const char* path) {
   int worst = gState.diag.worstLevel;
   gState.diag.worstLevel = MSG_FATAL;
   s.sessionOpen = false;
-  s.initFailed = false;
   return worst > MSG_WARNING ? 1 : 0;
 }
 

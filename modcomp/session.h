@@ -66,7 +66,6 @@ constexpr int kLastOptionId = MDC_TARGET_LETTER == 'S' ? OPT_FBMAX : OPT_MODE;
 /// Session and options.
 struct SessionState {
   bool sessionOpen;            // set by MdcInit, cleared by KestrixCCompiler
-  bool initFailed;             // the last MdcInit failed; the next one may start afresh
   CmxMessageCallback callback; // message sink; may be null
   FILE* messageOutput;         // the file of option stdout, or null
   const char* messageFileName; // dorozedf.str, dorozeds.str or dorozed.str
@@ -83,9 +82,9 @@ struct SessionState {
   time_t startTime;            // for the run statistics
 };
 
-/// Reads a program ID text: eight bytes of two hex digits, each of the first seven optionally
-/// followed by ':', and nothing after; false when malformed.
-bool ParseProgramIdText(const char* text, uint8_t out[8]);
+/// Reads a program ID text: eight bytes of two hex digits, each of the first seven followed by
+/// ':' (optionally, unless `separated`), and nothing after; false when malformed.
+bool ParseProgramIdText(const char* text, uint8_t out[8], bool separated = false);
 /// Applies a text option; false when rejected.
 bool ApplyStringOption(int id, const char* text);
 /// Stores a flag or number option.

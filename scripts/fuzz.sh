@@ -12,7 +12,7 @@ for fuzzer in "$build"/fuzz/*; do
   corpus=$(mktemp -d)
   seeds=()
   [ -d "fuzz/$name" ] && seeds+=("fuzz/$name")
-  for d in */tests/fuzz/"$name"; do seeds+=("$d"); done
+  for d in */tests/fuzz/"$name" */*/tests/fuzz/"$name"; do seeds+=("$d"); done
   echo "fuzz: $name for ${seconds}s"
   "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$corpus" "${seeds[@]}" \
     > "$corpus.log" 2>&1 || { tail -n 60 "$corpus.log"; exit 1; }

@@ -10,6 +10,8 @@ packages=(
   bison                                              # the model compiler's parser tables
   libpugixml-dev libxml2-utils                       # XML documents, and xmllint for their tests
   qt6-base-dev dbus xvfb                             # the wizard and the calculator, headless tests
+  fonts-dejavu-core                                  # dialog text in headless tests and screenshots
+  tcc linux-perf valgrind                            # the compile benchmark, by hand
 )
 
 missing=()

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "modcomp/state.h"
 #include "modcomp/lex/tokens.h"
+#include "modcomp/state.h"
 
 namespace {
 
@@ -28,8 +28,10 @@ bool IsHexDigitClass(int cls) {
   return (cls >= CC_ZERO && cls <= CC_B) || cls == CC_F || cls == CC_LOWER_E;
 }
 
+/// Nothing is reported while a false conditional is read past; the rest of the directive line
+/// that ends the skipping is read as any other line.
 bool Quiet() {
-  return gState.lexer.skipMode;
+  return gState.lexer.skipMode && gState.pp.skipLevel != 0;
 }
 bool StopReading() {
   return gState.diag.worstLevel > MSG_ERROR3;
@@ -104,6 +106,11 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
       e->lastWasBackslash = false;
       return true;
     }
+    // A block that ends between the CR and the LF of a line end gives its CR to the next one,
+    // so that the pair is seen whole (after a backslash it is a continuation).
+    if (n == static_cast<size_t>(kInputBlock) && e->buffer[n - 1] == '\r' &&
+        ungetc('\r', e->record->fp) != EOF)
+      --n;
     e->bufferBytes = static_cast<int>(n);
     e->buffer[n] = 0;
     e->lineOffset = 0;
@@ -175,6 +182,11 @@ bool NextSegment(InputSource* e) {
 
 void FreeEntry(InputSource* e) {
   if (e->kind == INPUT_FILE) {
+    if (e->record) {
+      // Where reading the file ended: the end of the model file is where all input ended.
+      e->record->line = e->position.line;
+      e->record->column = e->position.column;
+    }
     if (e->record && e->record->fp) {
       fclose(e->record->fp);
       e->record->fp = nullptr;
@@ -192,8 +204,17 @@ void FreeEntry(InputSource* e) {
 
 SourcePosition CurrentInputPosition() {
   const InputSource* top = gState.input.top;
-  if (top && top->kind == INPUT_FILE)
-    return top->position;
+  if (top && top->kind == INPUT_FILE) {
+    // Field by field: the column was just stored alone, and a load wider than that store would
+    // wait for it to reach the cache. (A relaxed atomic load is never merged with its
+    // neighbours; nothing else about it matters here.)
+    const SourcePosition& at = top->position;
+    return SourcePosition{at.file, __atomic_load_n(&at.column, __ATOMIC_RELAXED), at.line};
+  }
+  if (!top)
+    for (const FileRecord* r = gState.input.files; r; r = r->next)
+      if (r->index == kModelFile)
+        return SourcePosition{r->index, r->column, r->line};
   if (const FileRecord* r = gState.input.current)
     return SourcePosition{r->index, r->column, r->line};
   return SourcePosition{kNoFile, 0, 0};
@@ -392,13 +413,6 @@ bool ContinuesLine(InputSource* e) {
 int GetChar(int* ch) {
   LexerState& lx = gState.lexer;
   InputState& in = gState.input;
-  if (lx.held) {
-    lx.held = false;
-    *ch = lx.heldChar;
-    if (in.top)
-      in.top->position.column = lx.heldColumn;
-    return lx.heldClass;
-  }
   // A continued line is read as part of the line before: no directive check on it.
   const bool inToken = lx.inToken;
   auto give = [&](int c, int cls) {
@@ -407,6 +421,14 @@ int GetChar(int* ch) {
     return cls;
   };
   for (;;) {
+    // A pushed-back character comes first, also one that the directive check of a line just
+    // begun put back.
+    if (lx.held) {
+      lx.held = false;
+      if (in.top)
+        in.top->position.column = lx.heldColumn;
+      return give(lx.heldChar, lx.heldClass);
+    }
     InputSource* e = in.top;
     if (!e || StopReading()) {
       if (!e)
@@ -419,8 +441,9 @@ int GetChar(int* ch) {
     }
     if (e->readIndex >= e->lineLength) {
       // A directive that ended the skipping of a false conditional: the skipped token stream
-      // ends here, before anything of the next line is read.
-      if (lx.skipMode && gState.pp.skipLevel == 0)
+      // ends here, before anything of the next line is read; a comment or continuation that
+      // goes on over the line end is read on.
+      if (lx.skipMode && gState.pp.skipLevel == 0 && !lx.inToken)
         return give('\n', CC_NEWLINE);
       bool more = e->kind == INPUT_FILE ? NextLine(e) : NextSegment(e);
       if (!more && in.top == e)
@@ -450,12 +473,11 @@ int GetChar(int* ch) {
   }
 }
 
-void UngetChar(int cls, int ch) {
+namespace {
+
+/// Puts a character back, white space included.
+void PutBack(int cls, int ch) {
   LexerState& lx = gState.lexer;
-  if (cls == CC_EOF)
-    return;
-  if (cls == CC_SPACE && !lx.collectingMacro)
-    return;
   InputSource* e = gState.input.top;
   if (e && e->readIndex > 0 &&
       static_cast<unsigned char>(e->line[e->readIndex - 1]) == static_cast<unsigned>(ch)) {
@@ -476,6 +498,16 @@ void UngetChar(int cls, int ch) {
     lx.heldColumn = e->position.column;
     e->position.column = lx.columnBefore;
   }
+}
+
+} // namespace
+
+void UngetChar(int cls, int ch) {
+  if (cls == CC_EOF)
+    return;
+  if (cls == CC_SPACE && !gState.lexer.collectingMacro)
+    return;
+  PutBack(cls, ch);
 }
 
 bool NextLine(InputSource* entry) {
@@ -552,11 +584,125 @@ int SkipComment() {
     UngetChar(cls, c);
     return 1;
   }
-  UngetChar(cls, c);
+  // No comment: the '/' stands alone, and a blank after it must still part it from what
+  // follows ("/ *p" is no comment, "/ =" no operator).
+  if (cls != CC_EOF)
+    PutBack(cls, c);
   return 0;
 }
 
 namespace {
+
+// The character path's fast lanes. GetChar takes one character at a time with everything a
+// character may need (a held character, the end of a line or of the input, continuations). The
+// runs that make up most of a model, the rest of a name and the blanks between tokens, are
+// taken here straight from the current line, as GetChar would take them, up to the first
+// character that may need more; that one is left to GetChar.
+
+/// The current line, when the characters after the read index can be taken directly.
+InputSource* DirectLine() {
+  const LexerState& lx = gState.lexer;
+  InputSource* e = gState.input.top;
+  if (lx.held || !e || e->readIndex >= e->lineLength || StopReading())
+    return nullptr;
+  return e;
+}
+
+/// The column after a character, as GetChar counts it.
+uint16_t ColumnAfter(char c, uint16_t column) {
+  if (c != '\t')
+    return static_cast<uint16_t>(column + 1);
+  int width = gState.session.tabWidth > 0 ? gState.session.tabWidth : 8;
+  return static_cast<uint16_t>((column + width) / width * width);
+}
+
+/// GetChar for the characters that need more than their column, kept out of line so that the
+/// fast lane that calls it stays small.
+[[gnu::noinline]] int CharByGetChar(int* ch) {
+  return GetChar(ch);
+}
+
+/// The next character, straight from the current line when it needs nothing but its column
+/// (not a backslash, which may continue the line, nor an end-of-file byte); else by GetChar.
+[[gnu::always_inline]] inline int NextChar(int* ch) {
+  if (InputSource* e = DirectLine()) {
+    char c = e->line[e->readIndex];
+    int cls = CharClassOf(static_cast<unsigned char>(c));
+    if (cls != CC_BACKSLASH && cls != CC_EOF) {
+      gState.lexer.columnBefore = e->position.column;
+      e->position.column = ColumnAfter(c, e->position.column);
+      ++e->readIndex;
+      *ch = static_cast<unsigned char>(c);
+      return cls;
+    }
+  }
+  return CharByGetChar(ch);
+}
+
+/// Appends the characters of the current line that continue a name to the token text. True
+/// when the name ends on the line, before a character that GetChar would hand out as it stands;
+/// that character is then left as GetChar and UngetChar would leave it: put back, or passed over
+/// when it is white space that UngetChar drops.
+bool TakeNameCharacters() {
+  InputSource* e = DirectLine();
+  if (!e)
+    return false;
+  LexerState& lx = gState.lexer;
+  const char* from = e->line + e->readIndex;
+  int left = e->lineLength - e->readIndex;
+  int room = kMaxTokenText - lx.length;
+  char* to = lx.text + lx.length;
+  int n = 0;
+  int cls = CC_EOF;
+  while (n < left) {
+    cls = CharClassOf(static_cast<unsigned char>(from[n]));
+    if (!IsIdentifierClass(cls))
+      break;
+    if (n < room)
+      to[n] = from[n];
+    ++n;
+  }
+  if (n > room) { // the text is full: the rest goes through Append for message 1
+    lx.length = kMaxTokenText;
+    for (int i = room; i < n; ++i)
+      Append(static_cast<unsigned char>(from[i]));
+  } else {
+    lx.length += n;
+  }
+  lx.text[lx.length] = 0;
+  e->readIndex += n;
+  uint16_t column = static_cast<uint16_t>(e->position.column + n);
+  if (n > 0)
+    lx.columnBefore = static_cast<uint16_t>(column - 1);
+  e->position.column = column;
+  if (n == left || cls == CC_BACKSLASH || cls == CC_EOF)
+    return false; // the line ends, or the character may need more than one look
+  lx.columnBefore = column;
+  if (cls == CC_SPACE && !lx.collectingMacro) {
+    e->position.column = ColumnAfter(from[n], column);
+    ++e->readIndex;
+  }
+  return true;
+}
+
+/// Passes over the blanks and tabs that follow on the current line.
+void SkipBlanksOnLine() {
+  InputSource* e = DirectLine();
+  if (!e)
+    return;
+  uint16_t column = e->position.column;
+  uint16_t before = column;
+  int i = e->readIndex;
+  for (; i < e->lineLength && (e->line[i] == ' ' || e->line[i] == '\t'); ++i) {
+    before = column;
+    column = ColumnAfter(e->line[i], column);
+  }
+  if (i == e->readIndex)
+    return;
+  gState.lexer.columnBefore = before;
+  e->readIndex = i;
+  e->position.column = column;
+}
 
 /// Reads an escape sequence after its backslash; its value. With `asWritten` (character
 /// constants) the characters read go into the token text as they stand.
@@ -876,33 +1022,50 @@ int ScanNumber(int cls, int c) {
 /// type name or an identifier; 0 when a macro was expanded and scanning starts again.
 int ScanWord(int cls, int c) {
   LexerState& lx = gState.lexer;
-  while (IsIdentifierClass(cls)) {
-    Append(c);
+  for (;;) {
+    if (lx.length < kMaxTokenText) { // the common case of Append, without its call
+      lx.text[lx.length++] = static_cast<char>(c);
+      lx.text[lx.length] = 0;
+    } else {
+      Append(c);
+    }
+    if (TakeNameCharacters())
+      break;
     cls = GetChar(&c);
+    if (!IsIdentifierClass(cls)) {
+      UngetChar(cls, c);
+      break;
+    }
   }
-  UngetChar(cls, c);
   lx.inToken = false; // a macro call may go on over the next lines, directives included
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
-  if (ExpandMacro())
+  // One lookup in the word index tells a macro, a keyword and a name apart.
+  size_t length = static_cast<size_t>(lx.length);
+  uint32_t hash = HashWord(lx.text, length);
+  const WordSlot* word = FindWord(lx.text, length, hash);
+  const NameEntry* names = gState.pool.table;
+  if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO && ExpandMacro())
     return TK_FAILED;
-  uint16_t value = 0;
-  int code = LookupKeyword(lx.text, &value);
-  if (code != TK_IDENTIFIER) {
-    lx.value = value;
-    return code;
+  if (word && word->keyword) {
+    const KeywordEntry& keyword = kKeywordTable[word->keyword - 1];
+    lx.value = keyword.value;
+    return static_cast<int>(keyword.tokenClass);
   }
   if (gState.symbols.hiddenInForce) {
     for (const char* alias : kHiddenAliases)
       if (strcmp(lx.text, alias) == 0) {
         lx.text[--lx.length] = 0;
+        length = static_cast<size_t>(lx.length);
+        hash = HashWord(lx.text, length);
+        word = FindWord(lx.text, length, hash);
         break;
       }
   }
-  uint16_t id = InternName(lx.text);
+  uint16_t id = word && word->name ? static_cast<uint16_t>(word->name - 1)
+                                   : InternWord(lx.text, length, hash);
   lx.value = id;
-  const NameEntry* name = NameAt(id);
-  if (name && name->namespaceKind == NS_TYPE_NAME)
+  if (id != kNoName && names[id].namespaceKind == NS_TYPE_NAME)
     return TK_TYPENAME;
   return TK_IDENTIFIER;
 }
@@ -1066,7 +1229,7 @@ constexpr StartTable kStart = MakeStartTable();
 int ScanOperator(uint16_t state) {
   while (state < kFinal) {
     int c;
-    int cls = GetChar(&c);
+    int cls = NextChar(&c);
     const Transition* entry = &kTransitions[state];
     while (entry->cls < cls)
       ++entry;
@@ -1097,7 +1260,8 @@ int NextToken() {
       return lx.token = TK_EOF;
     }
     int c;
-    int cls = GetChar(&c);
+    SkipBlanksOnLine();
+    int cls = NextChar(&c);
     if (cls == CC_SPACE)
       continue;
     if (cls == CC_NEWLINE) {

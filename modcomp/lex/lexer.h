@@ -13,6 +13,7 @@ constexpr uint16_t kNoFile = 255;     // file index "no file"
 constexpr int kMaxTokenText = 1024;   // characters of a token's text kept
 constexpr int kInputBlock = 2048;     // bytes read from a file at a time
 constexpr int kKeywordCount = 268;    // entries of the keyword table
+constexpr uint16_t kModelFile = 1;    // file index of the model file
 constexpr uint16_t kSystemHeader = 2; // file index of corvane.h
 constexpr uint16_t kLengthHeader = 3; // file index of modnvlen.h
 
@@ -140,7 +141,7 @@ struct KeywordEntry {
   uint32_t tokenClass; // its token code
   uint16_t value;      // which member of the class it is
 };
-/// The keyword table, sorted by text in strcmp order.
+/// The keyword table, sorted by text in strcmp order; the name pool's word index finds it.
 extern const KeywordEntry kKeywordTable[kKeywordCount];
 
 /// Input files and the input stack.
@@ -199,7 +200,8 @@ int SkipComment();
 int SkipBlanksAndComments();
 /// Scans the next token; its text, value and position are left in the lexer state.
 int NextToken();
-/// The token class of a keyword or operator text (its value to `value`), or 32.
+/// The token class of a keyword or operator text (its value to `value`), or 32; through the
+/// word index of the session.
 int LookupKeyword(const char* text, uint16_t* value);
 /// Appends a record for a file just opened; 254 records is message 44 at level 4 and null.
 FileRecord* RegisterInputFile(const char* nameAsWritten, const char* fullPath, FILE* fp, char kind);
@@ -210,5 +212,5 @@ void PopAllInputs();
 /// Frees the input file records (the search paths' release does it).
 void FreeInputFiles();
 /// The position a token starting now gets: the current file's, or for macro text the position
-/// where the macro was used.
+/// where the macro was used; after the end of all input, where the model file ended.
 SourcePosition CurrentInputPosition();

@@ -8,9 +8,9 @@
 
 #include <string>
 
+#include "modcomp/lex/tokens.h"
 #include "modcomp/stages.h"
 #include "modcomp/state.h"
-#include "modcomp/lex/tokens.h"
 
 /// Pragma numbers: the index of each pragma in kPragmaTable. Keep the two in the same order.
 enum PragmaId {
@@ -280,7 +280,7 @@ bool PragmaProgramId(uint8_t id[8], int* error) {
     *error = 18;
     return false;
   }
-  if (!ParseProgramIdText(text.c_str(), id)) {
+  if (!ParseProgramIdText(text.c_str(), id, true)) {
     *error = 14;
     return false;
   }
@@ -402,10 +402,10 @@ int PragmaWarningSwitch(bool enable) {
   DiagnosticsState& d = gState.diag;
   int t = DirectiveToken();
   if (t == TK_CONSTANT) {
+    // A number outside the enable table names no message: it switches nothing.
     uint32_t n = gState.lexer.value;
-    if (n > kLastMessage)
-      return 14;
-    SetMessageEnable(static_cast<int>(n), static_cast<int>(n), enable);
+    if (n < static_cast<uint32_t>(kEnableEntries))
+      SetMessageEnable(static_cast<int>(n), static_cast<int>(n), enable);
     if (enable)
       d.warningsOn = 1;
     return kDone;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "modcomp/state.h"
 #include "modcomp/lex/tokens.h"
+#include "modcomp/state.h"
 #include "platform/strings.h"
 
 namespace {
@@ -133,6 +133,14 @@ struct BodyBuilder {
     lastPasted = paste;
     return true;
   }
+  /// Where a long body goes on in a new segment: the pending text is closed as it stands, a
+  /// trailing blank kept and none added, so that the two segments read as the one text.
+  void Split() {
+    MacroSegment* s = NewSegment(pending.c_str(), 0);
+    s->paste = 1;
+    pending.clear();
+    Add(s);
+  }
   void Blank() {
     if (anything && (pending.empty() || pending.back() != ' '))
       pending += ' ';
@@ -143,8 +151,8 @@ struct BodyBuilder {
       ReportMessage(MSG_ERROR3, 17, &gState.lexer.position);
       return false;
     }
-    if (pending.size() + piece.size() > kMaxMacroText - 1)
-      CloseText(true); // a long body goes on in the next segment without a blank between
+    if (!pending.empty() && pending.size() + piece.size() > kMaxMacroText - 1)
+      Split();
     pending += piece;
     anything = true;
     lastPasted = false;
@@ -351,6 +359,22 @@ bool FindOpeningParenthesis(uint16_t nameId) {
   }
 }
 
+/// Counts an expansion of `length` characters against the bounds of the macro use being read:
+/// how deep expansions nest and how much text they produce. The recursion guard lets a macro
+/// that names itself in another's argument expand anew each time it is read there, without
+/// end; the bounds end such a model as running out of memory would, with FATAL 341.
+void CountExpansion(size_t length) {
+  PreprocessorState& pp = gState.pp;
+  int depth = 0;
+  for (const InputSource* e = gState.input.top; e && e->kind != INPUT_FILE; e = e->next)
+    ++depth;
+  if (depth == 0)
+    pp.expansionText = 0; // a use in the file begins
+  pp.expansionText += length;
+  if (depth >= kMaxMacroNesting || pp.expansionText > kMaxExpansionText)
+    ReportFatal(341);
+}
+
 /// Reads the rest of the directive line as tokens; message 19 for the first one unless
 /// `quiet`. True when a token was left over.
 bool FinishDirectiveLine(bool quiet) {
@@ -431,9 +455,8 @@ int ProcessDirective() {
       ReportMessage(MSG_ERROR3, 18, &nameAt);
     quiet = true;
   } else if (strcmp(name, "define") == 0) {
-    if (skipping)
-      SkipRawLine();
-    else
+    // Skipped, the line is read as tokens like any other, so that a comment it opens is seen.
+    if (!skipping)
       DefineMacro(&error);
     quiet = skipping || error;
   } else if (strcmp(name, "undef") == 0) {
@@ -479,7 +502,9 @@ int ProcessDirective() {
       else if (pp.skipLevel == 0)
         pp.skipLevel = pp.conditionalDepth;
     }
-    quiet = quiet || skipping;
+    // Only a conditional inside the skipped block is passed over; one that ends the skipping
+    // checks the rest of its line as it would outside.
+    quiet = quiet || (skipping && Skipping());
   } else if (strcmp(name, "error") == 0 || strcmp(name, "warning") == 0) {
     if (!skipping) {
       if (DirectiveToken() != TK_STRING) {
@@ -671,8 +696,11 @@ bool ExpandMacro() {
     ReportMessageArgs(MSG_ERROR, 307, &lx.position, lx.text);
     return false;
   }
-  int parameterCount = symbol->data.macro.parameterCount;
-  if (parameterCount < 0) {
+  if (symbol->data.macro.parameterCount < 0) {
+    size_t length = 0;
+    for (const MacroSegment* s = symbol->macroBody; s; s = s->next)
+      length += s->text ? strlen(s->text) : 0;
+    CountExpansion(length);
     PushInput(INPUT_OBJECT_MACRO, nullptr, symbol->macroBody, id, 0);
     return true;
   }
@@ -686,10 +714,19 @@ bool ExpandMacro() {
     lx.length = static_cast<int>(name.size());
     lx.position = at;
   };
+  // The search for the '(' runs the directives of the lines it reads: an #undef there may
+  // have released the macro. The call is made of the definition in force after them; with
+  // none, the name stays a plain name and its '(' is read again.
+  symbol = found && IsMacro(name.c_str(), &id) ? FindSymbolOfClass(id, SYM_MACRO) : nullptr;
+  if (found && (!symbol || symbol->data.macro.parameterCount < 0)) {
+    UngetChar(CC_LPAREN, '(');
+    found = false;
+  }
   if (!found) {
     restore();
     return false;
   }
+  int parameterCount = symbol->data.macro.parameterCount;
   std::vector<std::string> arguments;
   bool complete = CollectArguments(&arguments);
   restore();
@@ -703,6 +740,7 @@ bool ExpandMacro() {
   }
   MacroSegment* head = nullptr;
   MacroSegment* tail = nullptr;
+  size_t length = 0;
   for (const MacroSegment* s = symbol->macroBody; s; s = s->next) {
     std::string text;
     bool argument = false;
@@ -716,12 +754,14 @@ bool ExpandMacro() {
     }
     if (!s->paste)
       text += ' ';
+    length += text.size();
     MacroSegment* copy = NewSegment(text.c_str(), 0);
     copy->argument = argument;
     copy->paste = s->paste;
     (tail ? tail->next : head) = copy;
     tail = copy;
   }
+  CountExpansion(length);
   if (head)
     PushInput(INPUT_FUNCTION_MACRO, nullptr, head, id, 0);
   return true;

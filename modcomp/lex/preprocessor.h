@@ -1,14 +1,17 @@
 // The preprocessor: directives, macros and conditional compilation, woven into the lexer.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "modcomp/diagnostics.h"
 
 struct MacroSegment;
 
-constexpr int kMaxConditionalDepth = 32; // nested #ifdef/#ifndef
-constexpr int kMaxMacroParameters = 16;  // parameters of a function-like macro
-constexpr int kMaxMacroText = 1023;      // a macro name, argument or body piece
+constexpr int kMaxConditionalDepth = 32;      // nested #ifdef/#ifndef
+constexpr int kMaxMacroParameters = 16;       // parameters of a function-like macro
+constexpr int kMaxMacroText = 1023;           // a macro name, argument or body piece
+constexpr int kMaxMacroNesting = 1024;        // expansions read inside one another
+constexpr size_t kMaxExpansionText = 1 << 20; // text that one macro use in a file may produce
 
 /// Preprocessor state; the preprocessor fills it in.
 struct PreprocessorState {
@@ -22,6 +25,7 @@ struct PreprocessorState {
   SourcePosition includePosition;          // the #include directive's position
   bool tokenHeld;                          // the directive's current token is not yet used
   bool collectingArguments;                // a macro call's arguments are being read
+  size_t expansionText;                    // text the macro use being read has produced
 };
 
 /// Runs the directive after '#' at the start of a line; the class that ended the line.

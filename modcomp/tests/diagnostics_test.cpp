@@ -216,7 +216,7 @@ protected:
   plat_test::ScratchFolder folder_;
 };
 
-TEST_F(MessageFileTest, AMissingFileFailsTheSessionStart) {
+TEST_F(MessageFileTest, AMissingFileFailsTheSessionStartAndOnlyACompileEndsThatSession) {
   CapturedPieces().clear();
   EXPECT_EQ(MdcInit(folder_.Path("").c_str(), Capture), 0);
   Pieces expected = {{2, "Error:   "},
@@ -226,10 +226,15 @@ TEST_F(MessageFileTest, AMissingFileFailsTheSessionStart) {
                      {128, "\n"}};
   EXPECT_EQ(CapturedPieces(), expected);
   EXPECT_STREQ(GetMessageText(42, true), "*** ERROR STRING 42 UNAVAILABLE ***");
-  // The failed start leaves the library ready for the next one.
+  // The failed start leaves its session open: the next start returns at once, even with the
+  // file in place, until a compile ends the session.
   std::filesystem::create_directories(folder_.Path("kestrixc/str"));
   std::filesystem::copy_file(std::string(BuildRoot()) + "/kestrixc/str/dorozedf.str",
                              folder_.Path("kestrixc/str/dorozedf.str"));
+  CapturedPieces().clear();
+  EXPECT_EQ(MdcInit(folder_.Path("").c_str(), Capture), 0);
+  EXPECT_TRUE(CapturedPieces().empty());
+  EXPECT_EQ(KestrixCCompiler(folder_.Path("absent.kx").c_str()), 1);
   EXPECT_EQ(MdcInit(folder_.Path("").c_str(), Capture), 1);
 }
 

@@ -54,6 +54,9 @@ const SourceCase kLiterals[] = {
      "103:network 39:input 40:IO_5 123:when 57:unsigned 52:nonauth 116:sizeof 104:kestrixwire "
      "32:x_1 32:_y",
      "", 0},
+    // The word index holds the keyword and, once it is defined, the macro of the same text.
+    {"KeywordDefinedAsAMacro", "#define short long\nshort x;\n#undef short\nshort",
+     "58:long 32:x 2:; 58:short", "", 0},
     {"Comments", "a /* b */ c // d e\nf", "32:a 32:c 32:f", "", 0},
     {"CommentOpenedInComment", "a /* b /* c */ d", "32:a 32:d", "7", 1},
     {"EndOfFileInComment", "a /* b", "32:a", "6", 3},
@@ -67,6 +70,38 @@ const SourceCase kLiterals[] = {
     {"BackslashAtTheVeryEnd", "a\\", "32:a", "", 0},
 };
 INSTANTIATE_TEST_SUITE_P(Lexer, LiteralTest, ::testing::ValuesIn(kLiterals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using LexerFileTest = SourceCaseTest;
+
+TEST_P(LexerFileTest, GivesItsTokensAndMessages) {
+  CheckFixture();
+}
+
+// Model files of the lexer's test data.
+const SourceCase kLexerFiles[] = {
+    // A '/' and a blank: the blank still parts the '/' from what follows, wherever it is read.
+    {"SlashBlankWordAtLineStart", "slash_blank_word_at_line_start.kx",
+     "32:mean 7:= 32:sum 18:/ 32:count 2:;", "", 0},
+    {"SlashBlankStarAtLineStart", "slash_blank_star_at_line_start.kx", "32:x 18:/ 17:* 32:d", "",
+     0},
+    {"SlashBlankSlashAtLineStart", "slash_blank_slash_at_line_start.kx", "32:x 18:/ 18:/ 32:y 32:z",
+     "", 0},
+    {"SlashBlankEquals", "slash_blank_equals.kx", "32:a 18:/ 7:= 32:b 2:;", "", 0},
+    {"SlashBlankStarInAnArgument", "slash_blank_star_in_argument.kx",
+     "32:a 18:/ 17:* 32:p 2:; 57:int 32:q 2:; 32:r", "", 0},
+    {"SlashBlankSlashInAnArgument", "slash_blank_slash_in_argument.kx", "32:f 18:/ 18:/ 32:g 32:h",
+     "", 0},
+    {"SlashBlankInAStringizedArgument", "slash_blank_stringized.kx", "31:a / b", "", 0},
+    {"SlashBlankStarAfterAMacroNameWithoutCall", "slash_blank_star_after_macro_name.kx",
+     "32:F 18:/ 17:* 32:p 2:; 57:int 32:q 2:;", "", 0},
+    // A backslash, CR and LF whose read block ends between the CR and the LF.
+    {"ContinuationAcrossReadBlocks", "continuation_across_blocks.kx", "32:ab 32:cd 2:;", "", 0},
+    // The directive check holds the '/' that begins a line; it comes back before the next line.
+    {"SlashContinuedAtLineStart", "continued_slash_at_line_start.kx", "32:a 37:/= 30:2=2 2:;", "",
+     0},
+};
+INSTANTIATE_TEST_SUITE_P(Lexer, LexerFileTest, ::testing::ValuesIn(kLexerFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TokenTest, LongTokenKeeps1024CharactersAndShowsThem) {

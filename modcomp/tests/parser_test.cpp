@@ -499,6 +499,7 @@ TEST_F(ParserTest, AFullValueStackEndsTheParseAlsoWhenTrapsAreTolerated) {
   gState.session.options[OPT_TOLERATETRAPS] = 1;
   ASSERT_TRUE(ParseText(Nested(200) + " int y ;"));
   EXPECT_NE(Text().find("***TRAP 50***"), std::string::npos) << Text();
+  EXPECT_EQ(gState.diag.worstLevel, MSG_ERROR3) << "the rest of the model is not parsed";
   EXPECT_FALSE(gState.parser.accepted);
   EXPECT_EQ(gState.parser.depth, 0) << "values left on the stack";
   EXPECT_EQ(gList.next, gList.tokens.size());

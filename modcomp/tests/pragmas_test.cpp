@@ -116,6 +116,22 @@ const PragmaCase kPragmas[] = {
 INSTANTIATE_TEST_SUITE_P(Pragmas, PragmaTest, ::testing::ValuesIn(kPragmas),
                          [](const auto& info) { return std::string(info.param.name); });
 
+using PragmaFileTest = SourceCaseTest;
+
+TEST_P(PragmaFileTest, GivesItsTokensAndMessages) {
+  CheckFixture();
+}
+
+// Model files of the lexer's test data.
+const SourceCase kPragmaFiles[] = {
+    {"WarningNumbersOutsideTheTableAreIgnored", "pragma_unknown_warning_numbers.kx",
+     "57:int 32:a 2:;", "", 0},
+    {"StdProgIdNeedsItsSeparators", "pragma_std_prog_id_without_separators.kx", "57:int 32:a 2:;",
+     "14 14", 2},
+};
+INSTANTIATE_TEST_SUITE_P(Pragmas, PragmaFileTest, ::testing::ValuesIn(kPragmaFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TokenTest, BufferSettingKeepsTheLargerCodeAndFinalFixesIt) {
   SetMode(MODE_N);
   Read("#pragma app_buf_in_size 50, minimum\n#pragma app_buf_in_size 66\n"

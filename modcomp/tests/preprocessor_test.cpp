@@ -1,6 +1,7 @@
 // The preprocessor: macros with parameters, stringizing and pasting, conditional blocks, the
 // directives' errors, include files by both forms, and the macros defined by option.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "modcomp/tests/token_fixture.h"
 
@@ -62,7 +63,9 @@ const SourceCase kDirectives[] = {
     {"Warning", "#warning \"careful\"\nz", "32:z", "0", 1},
     {"ErrorNeedsAString", "#error stop\nz", "32:z", "18", 3},
     {"UnknownDirective", "#frob x\nz", "32:z", "18", 3},
-    {"ExtraTokens", "#ifdef A B\n#endif x\nz", "32:z", "19", 3},
+    {"ExtraTokens", "#ifdef A B\n#endif x\nz", "32:z", "19 19", 3},
+    {"ExtraTokensInsideASkippedBlock", "#ifdef A\n#ifdef B x\n#else y\n#endif z\n#endif\nz", "32:z",
+     "", 0},
     {"EmptyDirective", "#\n  #  \nz", "32:z", "", 0},
     {"TooManyParameters", "#define P(a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q) 1\nz", "32:z", "260", 3},
     {"MacroNameTooLong", kLongName.c_str(), "32:z", "16", 3},
@@ -84,6 +87,48 @@ const SourceCase kDirectives[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Preprocessor, DirectiveTest, ::testing::ValuesIn(kDirectives),
                          [](const auto& info) { return std::string(info.param.name); });
+
+using DirectiveFileTest = SourceCaseTest;
+
+TEST_P(DirectiveFileTest, GivesItsTokensAndMessages) {
+  CheckFixture();
+}
+
+// Model files of the lexer's test data.
+const SourceCase kDirectiveFiles[] = {
+    // The directive that ends the skipping opens a comment that goes on over its line end.
+    {"CommentAfterEndifThatEndsSkipping", "endif_opens_comment.kx", "57:int 32:a 2:;", "", 0},
+    {"CommentAfterElseThatEndsSkipping", "else_opens_comment.kx", "57:int 32:a 2:;", "", 0},
+    {"UnclosedCommentAfterEndifThatEndsSkipping", "endif_opens_unclosed_comment.kx", "", "6", 3},
+    {"TextAfterEndifThatEndsSkipping", "endif_with_text.kx", "57:int 32:a 2:;", "19", 3},
+    {"TextAfterElseThatEndsSkipping", "else_with_text.kx", "57:int 32:a 2:;", "19", 3},
+    {"CommentOpenedByASkippedDefine", "skipped_define_opens_comment.kx", "57:int 32:a 2:;", "", 0},
+    // Between a macro's name and its '(' it is undefined, then undefined and defined anew.
+    {"UndefBetweenNameAndParenthesis", "undef_before_parenthesis.kx",
+     "32:fu 25:( 30:1=1 26:) 2:; 30:2=2 15:+ 30:2=2 2:;", "", 0},
+};
+INSTANTIATE_TEST_SUITE_P(Preprocessor, DirectiveFileTest, ::testing::ValuesIn(kDirectiveFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TokenTest, BodiesLongerThanASegmentKeepTheirTokensApart) {
+  // Two bodies of 400 words each, 1,200 characters: longer than one segment holds.
+  TokenRun run = ReadFile(kData + "/long_macro_bodies.kx");
+  std::string words = Repeat(" 32:ab", 400);
+  EXPECT_EQ(Compact(run), words.substr(1) + " 32:c" + words);
+  EXPECT_EQ(run.messages, "") << CapturedText();
+}
+
+TEST_F(TokenTest, ExpansionWithoutEndStopsAsRunningOutOfMemoryWould) {
+  // A macro named in another's argument is expanded anew, without end; arguments that double
+  // at every level would take for ever.
+  for (const char* file : {"self_in_argument.kx", "doubling_arguments.kx"}) {
+    Restart();
+    TokenRun run = ReadFile(kData + "/" + file);
+    EXPECT_TRUE(run.aborted) << file;
+    EXPECT_EQ(run.messages, "341") << file << CapturedText();
+    EXPECT_LT(gState.memory.totalBytes, 64u << 20) << file;
+  }
+}
 
 TEST_F(TokenTest, ErrorAndWarningTextsAreTheDirectivesStrings) {
   Read("#warning \"look here\"\n#error \"stop here\"\n");
@@ -149,6 +194,21 @@ TEST_F(TokenTest, The255thInputFileIs44) {
   EXPECT_EQ(gState.input.fileCount, kMaxFileRecords);
   ASSERT_EQ(run.lines.size(), 251u);
   EXPECT_EQ(Fields(run.lines.back())[1], "x250");
+}
+
+TEST_F(TokenTest, OnlyRegularFilesAreReadAsIncludes) {
+  // A device, a folder (the test data's "sub") and a FIFO that no one writes to.
+  ASSERT_EQ(mkfifo(folder_.Path("pipe.h").c_str(), 0600), 0);
+  folder_.Write("include_fifo.kx", "#include \"" + folder_.Path("pipe.h") + "\"\nint a;\n");
+  for (std::string model : {kData + "/include_device.kx", kData + "/include_folder.kx",
+                            folder_.Path("include_fifo.kx")}) {
+    Restart();
+    ASSERT_EQ(MdcSetOptionString(OPT_INCLUDE, kData.c_str()), 0);
+    TokenRun run = ReadFile(model);
+    EXPECT_EQ(run.messages, "297") << model << CapturedText();
+    EXPECT_EQ(run.worstLevel, MSG_SEVERE) << model;
+    EXPECT_NE(CapturedText().find("Cannot open the include file"), std::string::npos) << model;
+  }
 }
 
 struct IncludeCase {

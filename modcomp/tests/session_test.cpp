@@ -245,6 +245,41 @@ TEST_F(CompileTest, AFailedCompileLeavesThePreviousOutputsAsTheyWere) {
     EXPECT_NE(FileText(output), "previous\n") << output << " is replaced by a sound compile";
 }
 
+TEST_F(CompileTest, AParseEndedByAFullValueStackFailsTheCompileAlsoWhenTrapsAreTolerated) {
+  MdcSetOptionFlag(OPT_TOLERATETRAPS, 1);
+  std::string model = std::string(NEXORA_TEST_DATA) + "/parser/value_stack_full.kx";
+  EXPECT_EQ(KestrixCCompiler(model.c_str()), 1);
+  EXPECT_NE(CapturedText().find("Error:   VALUE_STACK_FULL.KX"), std::string::npos)
+      << CapturedText();
+  EXPECT_NE(CapturedText().find("***TRAP 50***"), std::string::npos) << CapturedText();
+  EXPECT_FALSE(Exists("value_stack_full.bif"));
+}
+
+TEST_F(CompileTest, MessagesAfterTheInputEndedPointIntoTheModelFile) {
+  struct Case {
+    const char* model;
+    const char* message; // its head and text
+  };
+  const Case cases[] = {
+      // 21 at the end-of-input token, where the model file ended.
+      {"ends_in_body.kx", "Error:   ENDS_IN_BODY.KX    4(  9):\n        %s [MDC#21]"},
+      // 453 and 6 have no position: the model file's record at its first line.
+      {"function_body.kx", "Warning: FUNCTION_BODY.KX    1(  1):\n        %s [MDC#453]"},
+      {"unclosed_comment.kx", "Error:   UNCLOSED_COMMENT.KX    1(  1):\n        %s [MDC#6]"},
+  };
+  for (const Case& c : cases) {
+    ResetCompilerState();
+    ASSERT_EQ(MdcInit(BuildRoot(), Capture), 1);
+    CapturedPieces().clear();
+    std::string model = std::string(NEXORA_TEST_DATA) + "/parser/" + c.model;
+    KestrixCCompiler(model.c_str());
+    std::string expected = c.message;
+    std::string number = expected.substr(expected.rfind('#') + 1);
+    expected.replace(expected.find("%s"), 2, TableTexts("Tarvo").at(std::stoi(number)));
+    EXPECT_NE(CapturedText().find(expected), std::string::npos) << c.model << CapturedText();
+  }
+}
+
 TEST_F(CompileTest, TheMessageOutputFileTakesTheMessagesAndTheFinalText) {
   ASSERT_EQ(MdcSetOptionString(OPT_STDOUT, "messages.txt"), 0);
   ASSERT_EQ(MdcSetOptionString(OPT_FINAL, "done"), 0);

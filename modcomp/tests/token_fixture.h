@@ -109,9 +109,13 @@ inline void PrintTo(const SourceCase& c, std::ostream* out) {
 /// Reads a case's source and checks its tokens, messages and worst level.
 class SourceCaseTest : public TokenTest, public ::testing::WithParamInterface<SourceCase> {
 protected:
-  void Check() {
+  void Check() { Check(Read(GetParam().source)); }
+  /// The same for a case whose source names a model file of the lexer's test data.
+  void CheckFixture() {
+    Check(ReadFile(std::string(NEXORA_TEST_DATA) + "/lexer/" + GetParam().source));
+  }
+  void Check(const TokenRun& run) {
     const SourceCase& c = GetParam();
-    TokenRun run = Read(c.source);
     if (c.tokens) {
       EXPECT_EQ(Compact(run), c.tokens);
     }

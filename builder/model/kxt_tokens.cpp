@@ -1,0 +1,71 @@
+// The token parsers of the interface table reader.
+#include "builder/model/kxt.h"
+
+#include <cstring>
+
+#include "builder/project/text_rules.h"
+#include "platform/strings.h"
+
+namespace {
+
+/// The text after "key:" when the token begins with it, else null.
+const char* KeyedValue(const std::string& token, const char* key) {
+  size_t n = std::strlen(key);
+  if (token.compare(0, n, key) != 0 || token.size() <= n || token[n] != ':')
+    return nullptr;
+  return token.c_str() + n + 1;
+}
+
+/// The keyed value when it parses, else the whole token as the bare value.
+template <class T, class Parse>
+bool GetToken(const std::string& token, const char* key, T& out, Parse parse) {
+  const char* value = KeyedValue(token, key);
+  if (value && parse(value, out))
+    return true;
+  return parse(token.c_str(), out);
+}
+
+} // namespace
+
+bool CKxt::ParseInt(const char* text, int& out, int base) {
+  return ParseInt32(text, base, out);
+}
+
+bool CKxt::ParseUnsigned(const char* text, unsigned& out, int base) {
+  return ParseUInt32(text, base, out);
+}
+
+bool CKxt::ParseBool(const char* text, bool& out) {
+  if (!text)
+    return false;
+  for (const char* word : {"1", "true", "yes"})
+    if (plat::EqualsNoCase(text, word)) {
+      out = true;
+      return true;
+    }
+  for (const char* word : {"0", "false", "no"})
+    if (plat::EqualsNoCase(text, word)) {
+      out = false;
+      return true;
+    }
+  return false;
+}
+
+bool CKxt::GetIntToken(const std::string& token, const char* key, int& out, int base) {
+  return GetToken(token, key, out, [base](const char* t, int& o) { return ParseInt(t, o, base); });
+}
+
+bool CKxt::GetUnsignedToken(const std::string& token, const char* key, unsigned& out, int base) {
+  return GetToken(token, key, out,
+                  [base](const char* t, unsigned& o) { return ParseUnsigned(t, o, base); });
+}
+
+bool CKxt::GetBoolToken(const std::string& token, const char* key, bool& out) {
+  return GetToken(token, key, out, [](const char* t, bool& o) { return ParseBool(t, o); });
+}
+
+bool CKxt::GetTextToken(const std::string& token, const char* key, std::string& out) {
+  const char* value = KeyedValue(token, key);
+  out = value ? value : token;
+  return true;
+}
