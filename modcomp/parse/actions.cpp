@@ -5,6 +5,7 @@
 #include "modcomp/parse/parser.h"
 
 #include "modcomp/lex/tokens.h"
+#include "modcomp/sema/declarations.h"
 #include "modcomp/sema/declarators.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/specifiers.h"
@@ -26,17 +27,29 @@ enum ActionCode : uint16_t {
   ACT_LIST_START = 9,   // a list of the first value
   ACT_LIST_APPEND = 10, // the list, with the item after it appended
   ACT_INTERRUPT_TASK = 83,
-  ACT_SPECIFIERS_ONLY = 86,     // a declaration of specifiers alone
-  ACT_OLD_STYLE_HEAD = 87,      // a function head with old-style parameter declarations
+  ACT_DECLARATION = 84, // a declaration with specifiers: its declarators are declared
+  ACT_DECLARATION_NO_SPECIFIERS = 85,
+  ACT_SPECIFIERS_ONLY = 86, // a declaration of specifiers alone
+  ACT_OLD_STYLE_HEAD = 87,  // a function head with old-style parameter declarations
+  ACT_FUNCTION_HEAD = 88,
   ACT_FUNCTION_DECLARATOR = 89, // specifiers and the declarator of a function definition
   ACT_BARE_FUNCTION_DECLARATOR = 90,
   ACT_OLD_STYLE_PARAMETERS = 91, // a declaration of old-style parameters
-  ACT_POINTER = 94,              // '*' with optional qualifiers before a declarator
-  ACT_STORAGE = 104,             // STORAGE: a storage-class specifier of the keyword's flags
-  ACT_STATIC = 105,              // static
-  ACT_MEMORY = 106,              // offchip, onchip
-  ACT_CONFIG = 107,              // config as a declaration specifier
-  ACT_QUALIFIER = 108,           // const, volatile
+  ACT_BLOCK_DECLARATIONS = 92,
+  ACT_POINTER = 94,          // '*' with optional qualifiers before a declarator
+  ACT_NEXT_DECLARATOR = 95,  // a further declarator of the declaration
+  ACT_FIRST_DECLARATOR = 96, // the specifiers and the first declarator
+  ACT_DECLARATOR_NO_SPECIFIERS = 97,
+  ACT_BLOCK_DECLARATION = 98,
+  ACT_BLOCK_SPECIFIERS_ONLY = 99,
+  ACT_NV_PROPERTIES = 100, // a declarator with its property list
+  ACT_INITIALISED = 101,   // a declarator with its initialiser
+  ACT_PLAIN_DECLARATOR = 102,
+  ACT_STORAGE = 104,   // STORAGE: a storage-class specifier of the keyword's flags
+  ACT_STATIC = 105,    // static
+  ACT_MEMORY = 106,    // offchip, onchip
+  ACT_CONFIG = 107,    // config as a declaration specifier
+  ACT_QUALIFIER = 108, // const, volatile
   ACT_BASIC_TYPE = 109,
   ACT_SIZE = 110, // long, short
   ACT_TYPEDEF_NAME = 111,
@@ -66,6 +79,8 @@ enum ActionCode : uint16_t {
   ACT_POLLED_NV = 141,
   ACT_SYNC_NV = 142,
   ACT_NV = 143,
+  ACT_COMPOUND_STATEMENT = 163,
+  ACT_BLOCK_OPEN = 166,
   ACT_ASSIGNMENT = 190,
   ACT_CONDITIONAL = 191,
   ACT_COMMA = 192,
@@ -239,15 +254,75 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   *handled = true;
   switch (code) {
   case ACT_SPECIFIERS_ONLY:
+  case ACT_BLOCK_SPECIFIERS_ONLY:
     DeclareTagOnly(TakeList(rhs, 0), at);
     return nullptr;
-  case ACT_OLD_STYLE_HEAD: {
-    TreeNode* head = Take(rhs, 0);
-    TreeNode* declarations = TakeListItems(TakeList(rhs, 1));
-    if (head && head->kind == NK_FUNCTION_HEAD)
-      static_cast<FunctionHeadNode*>(head)->oldStyleDeclarations = declarations;
+  case ACT_DECLARATION:
+  case ACT_DECLARATION_NO_SPECIFIERS:
+  case ACT_BLOCK_DECLARATION:
+  case ACT_BLOCK_DECLARATIONS:
+    return nullptr; // each declarator was declared as it was read
+  case ACT_FIRST_DECLARATOR:
+  case ACT_DECLARATOR_NO_SPECIFIERS: {
+    // The specifiers are combined once, for all declarators of the declaration.
+    ListNode* specifiers = code == ACT_FIRST_DECLARATOR ? TakeList(rhs, 0) : nullptr;
+    TreeNode* declarator = Take(rhs, count - 1);
+    ResolvedDeclaratorNode* declaration =
+        MakeResolvedDeclarator(declarator ? &declarator->position : at, specifiers, -1);
+    FreeTreeT(&specifiers);
+    DeclareDeclarator(declaration, declarator);
+    return declaration;
+  }
+  case ACT_NEXT_DECLARATOR: {
+    TreeNode* declaration = Take(rhs, 0);
+    TreeNode* declarator = Take(rhs, 2);
+    if (declaration && declaration->kind == NK_RESOLVED_DECLARATOR)
+      DeclareDeclarator(static_cast<ResolvedDeclaratorNode*>(declaration), declarator);
     else
+      FreeTree(&declarator);
+    return declaration;
+  }
+  case ACT_INITIALISED: {
+    TreeNode* declarator = Take(rhs, 0);
+    TreeNode* initialiser = Take(rhs, 2);
+    if (declarator && declarator->kind == NK_DECLARATOR)
+      static_cast<DeclaratorNode*>(declarator)->initialiser = initialiser;
+    else
+      FreeTree(&initialiser);
+    return declarator;
+  }
+  case ACT_NV_PROPERTIES: {
+    TreeNode* declarator = Take(rhs, 0);
+    TreeNode* properties = Take(rhs, 2);
+    if (declarator && declarator->kind == NK_DECLARATOR &&
+        !static_cast<DeclaratorNode*>(declarator)->nvProperties)
+      static_cast<DeclaratorNode*>(declarator)->nvProperties = properties;
+    else
+      FreeTree(&properties);
+    return declarator;
+  }
+  case ACT_PLAIN_DECLARATOR:
+    return Take(rhs, 0);
+  case ACT_BLOCK_OPEN:
+    // A function body takes the scope its parameters were declared into.
+    PushScope(nullptr);
+    return nullptr;
+  case ACT_COMPOUND_STATEMENT:
+    // The statements go before the scope whose names they use.
+    ReleaseValues(rhs, count);
+    ReleaseScope(PopScope(), false);
+    return nullptr;
+  case ACT_OLD_STYLE_HEAD:
+  case ACT_FUNCTION_HEAD: {
+    TreeNode* head = Take(rhs, 0);
+    TreeNode* declarations = code == ACT_OLD_STYLE_HEAD ? TakeListItems(TakeList(rhs, 1)) : nullptr;
+    if (head && head->kind == NK_FUNCTION_HEAD) {
+      auto* definition = static_cast<FunctionHeadNode*>(head);
+      definition->oldStyleDeclarations = declarations;
+      PushScope(definition); // the parameters' scope, which the body's block takes over
+    } else {
       FreeTree(&declarations);
+    }
     return head;
   }
   case ACT_FUNCTION_DECLARATOR: {
@@ -514,11 +589,11 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* resu
   bool handled;
   TreeNode* node = Build(code, rhs, count, result, &handled);
   if (!handled) {
-    // External declarations (1-6, 84-85, 92, 95-102), functional blocks and property lists
+    // External declarations (1, 3, 5), functional blocks and property lists
     // (7-32, 93), I/O objects (33-56), when clauses and interrupt sources (57-82), network
     // variables and bind attributes (135, 138-140, 144-153), configuration properties
-    // (154-162), statements (163-189), events, built-in calls and objects and the '::'
-    // references (204, 215, 225-235): their builders take these cases over.
+    // (154-162), statements (164-165, 167-189), events, built-in calls and objects and the
+    // '::' references (204, 215, 225-235): their builders take these cases over.
     return PassOrRelease(rhs, count, result);
   }
   result->node = node;

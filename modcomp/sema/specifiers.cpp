@@ -293,11 +293,14 @@ TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* positio
       bindInfo = static_cast<TypeNode*>(s);
       break;
     default:
-      if (IsTypeKind(s->kind) && !type) {
-        type = AddTypeRef(static_cast<TypeNode*>(s));
+      // A value that is no type is left by a specifier whose builder is not there yet (the
+      // property and bind attributes); it adds nothing.
+      if (!IsTypeKind(s->kind))
         break;
-      }
-      breach = true;
+      if (type)
+        breach = true;
+      else
+        type = AddTypeRef(static_cast<TypeNode*>(s));
       break;
     }
     if (breach) {

@@ -22,7 +22,7 @@ struct ModelCase {
 const ModelCase kModels[] = {
     {"int counter;\nnetwork output int nvo_count;\n", 0, nullptr},
     // A function body is parsed, and dropped in the interface modes with a warning.
-    {"int counter;\nvoid f(void) { int local; }\n", 0, "[MDC#453]"},
+    {"int counter;\nvoid f(void) { counter = (counter + 1) * 2; }\n", 0, "[MDC#453]"},
     {"int counter;\nvoid f(void) { counter = (counter + 1)) * 2; }\n", 1, "[MDC#302]"},
     {"int counter;\nvoid f(void) { counter = while; }\n", 1, "[MDC#301]"},
 };

@@ -79,9 +79,9 @@ TEST_F(ParserLexerTest, AnEmptyModelFileIsAccepted) {
 }
 
 TEST_F(ParserLexerTest, TheAllConstructsModelParsesWithoutASyntaxErrorThroughTheLexer) {
-  // The typedef names are type names before the model declares them, as declarations would
-  // make them.
-  for (const char* name : {"count_t", "level_t", "mode_t", "SNVT_temp", "SCPT_delay", "member_t"})
+  // The model declares its own typedef names; the type library's names, and a name the model
+  // also uses as a tag and a member, are type names before it is read.
+  for (const char* name : {"SNVT_temp", "SCPT_delay", "member_t"})
     NameAt(InternName(name))->namespaceKind = 3;
   gBelowErrorLimit = true;
   bool parsed = ParseFile(DataFile("all_constructs.kx"));

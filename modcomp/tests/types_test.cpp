@@ -132,7 +132,7 @@ const SnippetCase kTypeErrors[] = {
     {"ArrayAbove65535Bytes", "enum { S = sizeof(long [40000]) };", "2:352@1:12", {}},
     {"VoidAmongParameters", "void f(int, void);", "2:179@1:13", {}},
     {"StructureParameter", "struct w { int a; };\nvoid f(struct w x);", "2:180@2:17", {}},
-    {"OldStyleParameterAsFunction", "int g(a) int a(); { }", "2:195@1:14", {}},
+    {"OldStyleParameterAsFunction", "int g(w) int w(); { }", "2:195@1:14", {}},
     {"MemberArrayWithoutCount",
      "enum { S = sizeof(struct { int a[]; }) };",
      "2:215@1:32 2:65@1:12",
@@ -156,6 +156,49 @@ const SnippetCase kTypeErrors[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Declarations, TypeErrorTest, ::testing::ValuesIn(kTypeErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- names the model declares itself, with the types its declarators give them
+
+class DeclaredNameTest : public SnippetTest {};
+
+TEST_P(DeclaredNameTest, TakesTheTypeOfItsDeclarator) {
+  Check();
+}
+
+const SnippetCase kDeclaredNames[] = {
+    {"VariablesParametersAndLocals",
+     "long total;\nvoid add(int step) {\n  int local;\n  local = step;\n  total = local;\n}",
+     "",
+     {"(=2 local step)", "(=2 total (190 local))"}},
+    {"NetworkVariableAndTimer",
+     "network output long nvo_total;\nmtimer repeating tick;\nvoid g(void) {\n  nvo_total = 1;\n"
+     "  tick = 5;\n}",
+     "",
+     {"(=2 nvo_total #1/4)", "(=2 tick #5/5)"}},
+    {"TypedefName",
+     "typedef unsigned char byte_t;\nbyte_t small;\nvoid h(void) {\n  small = sizeof(byte_t);\n}",
+     "",
+     {"(=2 small #1/3)"}},
+    {"ConstVariableIsReadOnly",
+     "const int limit = 3;\nvoid k(void) {\n  limit = 4;\n}",
+     "2:188@3:3",
+     {"(=2 limit #4/2)"}},
+    {"ALocalEndsWithItsBlock",
+     "void m(void) {\n  { int inner; }\n  inner = 1;\n}",
+     "2:306@3:3",
+     {"(=2 ? #1/0)"}},
+    {"AFunctionIsCalledAfterItsDefinition",
+     "long twice(long x) { return x; }\nvoid n(void) {\n  twice(2);\n}",
+     "",
+     {"(call twice #2/4)"}},
+    {"OldStyleParameterTakesItsDeclaredType",
+     "int old(w) long w; {\n  w = 1;\n}",
+     "",
+     {"(=2 w #1/4)"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Declarations, DeclaredNameTest, ::testing::ValuesIn(kDeclaredNames),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the type services, on types built directly
