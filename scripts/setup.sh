@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build git pkg-config   # compilers and the build
-  clang libclang-rt-14-dev                           # fuzz targets and sanitizer runtimes
+  clang libclang-rt-14-dev libtsan2                  # fuzz targets and sanitizer runtimes
   libgtest-dev libgmock-dev libbenchmark-dev         # tests and benchmarks
   bison                                              # the model compiler's parser tables
   libpugixml-dev libxml2-utils                       # XML documents, and xmllint for their tests

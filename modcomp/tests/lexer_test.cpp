@@ -31,6 +31,8 @@ const SourceCase kLiterals[] = {
     {"OctalWith9", "09", "30:09=9", "293", 3},
     {"FloatIsRefused", "1.5 x", "2:1.5", "3", 4},
     {"FloatFromDot", ".5", "2:.5", "3", 4},
+    {"FloatWithSignedExponent", "1.5e+3 x", "2:1.5e+3", "3", 4},
+    {"FloatWithNegativeExponent", "2e-1 x", "2:2e-1", "3", 4},
     {"FloatWithFSuffix", "0F", "2:0F", "3", 4},
     // The second error at the same position is not shown.
     {"MalformedExponent", "1e+", "2:1e+", "290", 4},
