@@ -320,6 +320,7 @@ void ResetCompilerState() {
   gState.pool = NamePoolState{};
   gState.symbols = SymbolState{};
   gState.types = TypeState{};
+  gState.expr = ExprState{};
   gState.pragmas = PragmaState{};
   gState.codegen = CodegenState{};
   gState.parser = ParserState{};
