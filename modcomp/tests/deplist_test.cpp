@@ -48,10 +48,10 @@ protected:
     for (const char* header : {"corvane.h", "modnvlen.h"})
       fs::copy_file(build + "/" INCLUDE_FOLDER "/" + header, include + header);
     fs::copy_file(build + "/" MESSAGES_FOLDER "/dorozedf.str", messages + "dorozed.str");
-    std::ofstream(include + "sys.h") << "int systemValue;\n";
-    folder_.Write("work/local.h", "int localValue;\n");
+    std::ofstream(include + "sys.h") << "extern int systemValue;\n";
+    folder_.Write("work/local.h", "extern int localValue;\n");
     folder_.Write("work/dev.kx", "#include \"local.h\"\n#include <sys.h>\n"
-                                 "network output unsigned int nvoValue;\n");
+                                 "extern unsigned int deviceValue;\n");
     previous_ = fs::current_path();
     fs::current_path(work_);
     Start(Capture);
@@ -171,8 +171,8 @@ void PrintTo(const ResultCase& c, std::ostream* out) {
   *out << c.name;
 }
 const ResultCase kResults[] = {
-    {"clean", "int x;\n", false, "Program complete.\n", true},
-    {"warning", "#warning \"check\"\nint x;\n", false, "Warning(s).\n", true},
+    {"clean", "extern int x;\n", false, "Program complete.\n", true},
+    {"warning", "#warning \"check\"\nextern int x;\n", false, "Warning(s).\n", true},
     {"error", "int x\n)\n", false, "Error(s) - no object produced.\n", false},
     {"cancelled", "#warning \"stop\"\nint x;\n", true, "Severe error(s) - compilation halted.\n",
      false},
