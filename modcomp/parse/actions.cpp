@@ -7,6 +7,7 @@
 #include "modcomp/lex/tokens.h"
 #include "modcomp/sema/declarations.h"
 #include "modcomp/sema/declarators.h"
+#include "modcomp/sema/events.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/specifiers.h"
 #include "modcomp/sema/string_pool.h"
@@ -26,6 +27,25 @@ enum ActionCode : uint16_t {
   ACT_PASS = 8,         // the first value, as it is
   ACT_LIST_START = 9,   // a list of the first value
   ACT_LIST_APPEND = 10, // the list, with the item after it appended
+  ACT_PRIORITY_WHEN_CLAUSE = 57,
+  ACT_WHEN_CLAUSE = 58,
+  ACT_PREEMPT_SAFE_WHEN = 59,
+  ACT_WHEN = 60,
+  ACT_WHEN_EXPRESSION = 61, // the parenthesised event expression
+  ACT_WHEN_RESET = 62,
+  ACT_NODE_EVENT = 63, // flush_completes, online, wink
+  ACT_OFFLINE_EVENT = 64,
+  ACT_IO_CHANGES_EVENT = 65, // io_changes without "by" or "to"
+  ACT_IO_UPDATE_EVENT = 66,
+  ACT_MSG_EVENT_OPERAND = 67,
+  ACT_MSG_EVENT = 68,
+  ACT_NV_EVENT_RANGE = 69,
+  ACT_NV_EVENT_ELEMENT = 70,
+  ACT_NV_EVENT_NAMED = 71,
+  ACT_NV_EVENT = 72,
+  ACT_TIMER_EVENT_NAMED = 73,
+  ACT_TIMER_EVENT = 74,
+  ACT_IO_CHANGES = 75,
   ACT_INTERRUPT_TASK = 83,
   ACT_DECLARATION = 84, // a declaration with specifiers: its declarators are declared
   ACT_DECLARATION_NO_SPECIFIERS = 85,
@@ -95,6 +115,7 @@ enum ActionCode : uint16_t {
   ACT_BITWISE_AND = 201,
   ACT_EQUALITY = 202,
   ACT_RELATIONAL = 203,
+  ACT_IO_CHANGES_COMPARE = 204, // io_changes with "by" or "to"
   ACT_SHIFT = 205,
   ACT_ADDITIVE = 206,
   ACT_ADDITIVE_OPERATOR = 207,
@@ -105,6 +126,7 @@ enum ActionCode : uint16_t {
   ACT_UNARY_PLUS = 212,
   ACT_SIZEOF_EXPRESSION = 213,
   ACT_SIZEOF_TYPE = 214,
+  ACT_EVENT_EXPRESSION = 215,
   ACT_UNARY_OPERATOR = 216,
   ACT_CALL = 217,
   ACT_SUBSCRIPT = 218,
@@ -416,6 +438,52 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   }
   case ACT_ABSTRACT_SUFFIX:
     return Take(rhs, 0);
+  case ACT_PRIORITY_WHEN_CLAUSE:
+    return MakeWhenClause(NK_WHEN_PRIORITY, rhs[1].value.nameId, at, Take(rhs, 2));
+  case ACT_WHEN_CLAUSE:
+    return MakeWhenClause(NK_WHEN, first.nameId, at, Take(rhs, 1));
+  case ACT_PREEMPT_SAFE_WHEN:
+    gState.codegen.preemptSafeTask = 1;
+    result->nameId = 1; // the clause's preempt value
+    return nullptr;
+  case ACT_WHEN:
+    result->nameId = 0;
+    return nullptr;
+  case ACT_WHEN_EXPRESSION:
+  case ACT_EVENT_EXPRESSION:
+    return Take(rhs, 0);
+  case ACT_WHEN_RESET:
+    return MakeSimpleEvent(NK_EVENT_RESET, &rhs[1].value.position);
+  case ACT_NODE_EVENT:
+    return MakeSimpleEvent(first.nameId, at);
+  case ACT_OFFLINE_EVENT:
+    return MakeSimpleEvent(NK_EVENT_OFFLINE, at);
+  case ACT_IO_CHANGES_EVENT:
+    return ConvertEvent(Take(rhs, 0));
+  case ACT_IO_UPDATE_EVENT:
+    return MakeIoEvent(NK_EVENT_IO_UPDATE, at, rhs[2].value.nameId);
+  case ACT_IO_CHANGES:
+    return MakeIoEvent(NK_EVENT_IO_CHANGES, at, rhs[2].value.nameId);
+  case ACT_IO_CHANGES_COMPARE: {
+    TreeNode* event = Take(rhs, 0);
+    return MakeIoChangesCompare(event, rhs[1].value.nameId, Take(rhs, 2));
+  }
+  case ACT_MSG_EVENT_OPERAND:
+    return MakeMsgEvent(first.nameId, at, Take(rhs, 2));
+  case ACT_MSG_EVENT:
+    return MakeMsgEvent(first.nameId, at, nullptr);
+  case ACT_NV_EVENT_RANGE:
+    return MakeNvEvent(first.nameId, at, rhs[2].value.nameId, nullptr, rhs[4].value.nameId);
+  case ACT_NV_EVENT_ELEMENT:
+    return MakeNvEvent(first.nameId, at, rhs[2].value.nameId, Take(rhs, 3), kNoName);
+  case ACT_NV_EVENT_NAMED:
+    return MakeNvEvent(first.nameId, at, rhs[2].value.nameId, nullptr, kNoName);
+  case ACT_NV_EVENT:
+    return MakeNvEvent(first.nameId, at, kNoName, nullptr, kNoName);
+  case ACT_TIMER_EVENT_NAMED:
+    return MakeTimerEvent(at, rhs[2].value.nameId);
+  case ACT_TIMER_EVENT:
+    return MakeTimerEvent(at, kNoName);
   case ACT_MSG_TAG:
     return MakeMsgTagSpec(at);
   case ACT_REPEATING_TIMER:
@@ -590,10 +658,10 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* resu
   TreeNode* node = Build(code, rhs, count, result, &handled);
   if (!handled) {
     // External declarations (1, 3, 5), functional blocks and property lists
-    // (7-32, 93), I/O objects (33-56), when clauses and interrupt sources (57-82), network
-    // variables and bind attributes (135, 138-140, 144-153), configuration properties
-    // (154-162), statements (164-165, 167-189), events, built-in calls and objects and the
-    // '::' references (204, 215, 225-235): their builders take these cases over.
+    // (7-32, 93), I/O objects (33-56), interrupt sources (76-82), network variables and bind
+    // attributes (135, 138-140, 144-153), configuration properties (154-162), statements
+    // (164-165, 167-189), built-in calls and objects and the '::' references (225-235): their
+    // builders take these cases over.
     return PassOrRelease(rhs, count, result);
   }
   result->node = node;

@@ -2,6 +2,7 @@
 #include "modcomp/sema/declarations.h"
 
 #include "modcomp/sema/declarators.h"
+#include "modcomp/sema/message_tags.h"
 #include "modcomp/sema/types.h"
 #include "modcomp/state.h"
 
@@ -24,12 +25,6 @@ uint16_t ClassOfDeclared(TypeNode* type) {
   default:
     return SYM_VARIABLE;
   }
-}
-
-/// The timer code: 1 mtimer, 2 stimer, 3 and 4 their repeating forms.
-uintptr_t TimerCode(const TypeNode* type) {
-  auto* timer = static_cast<const TimerTypeNode*>(type);
-  return timer->timerKind + (timer->repeating ? 2u : 0u);
 }
 
 } // namespace
@@ -67,8 +62,11 @@ void DeclareDeclarator(ResolvedDeclaratorNode* declaration, TreeNode* declarator
     e->data.nv.storage = storage;
     e->data.nv.memory = declaration->memory;
     break;
+  case SYM_MSG_TAG:
+    DeclareMessageTag(e, d, StripDerived(type), storage);
+    break;
   case SYM_TIMER:
-    e->timerCode = TimerCode(StripDerived(type));
+    DeclareTimer(e, d, StripDerived(type), storage);
     break;
   case SYM_VARIABLE:
     e->type = AddTypeRef(type);
@@ -76,7 +74,7 @@ void DeclareDeclarator(ResolvedDeclaratorNode* declaration, TreeNode* declarator
     e->data.variable.size = TypeSizeQuiet(type);
     e->data.variable.frameOffset = kOffsetNotKnown;
     break;
-  default: // property families and message tags keep their type node
+  default: // property families keep their type node
     e->type = AddTypeRef(type);
     break;
   }

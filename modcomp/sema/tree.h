@@ -86,12 +86,26 @@ enum NodeKind : uint32_t {
   NK_DEFAULT = 97,
   NK_WHEN_PRIORITY = 98,
   NK_WHEN = 99,
-  NK_EVENT_FIRST = 100, // flush_completes; the event kinds run to 118
+  NK_EVENT_FIRST = 100, // the event kinds are the values of the event keywords
+  NK_EVENT_FLUSH_COMPLETES = 100,
   NK_EVENT_IO_CHANGES = 101,
   NK_EVENT_IO_CHANGES_BY = 102,
   NK_EVENT_IO_CHANGES_TO = 103,
   NK_EVENT_IO_UPDATE = 104,
+  NK_EVENT_MSG_ARRIVES = 105,
+  NK_EVENT_MSG_COMPLETES = 106,
+  NK_EVENT_MSG_FAILS = 107,
+  NK_EVENT_MSG_SUCCEEDS = 108,
+  NK_EVENT_NV_COMPLETES = 109,
+  NK_EVENT_NV_FAILS = 110,
+  NK_EVENT_NV_OCCURS = 111,
+  NK_EVENT_NV_SUCCEEDS = 112,
+  NK_EVENT_OFFLINE = 113,
+  NK_EVENT_ONLINE = 114,
+  NK_EVENT_WINK = 115,
   NK_EVENT_RESET = 116,
+  NK_EVENT_RESP_ARRIVES = 117,
+  NK_EVENT_TIMER_EXPIRES = 118,
   NK_EVENT_LAST = 118,
   NK_BIND_OPTION_FIRST = 119,
   NK_BIND_OPTION_LAST = 131,
@@ -250,8 +264,13 @@ struct MemberNode : TwoOperandNode { // 19: left the operand, right the address 
   uint32_t directBase;
 };
 
+/// Bits of a call's flags word.
+enum CallFlag : uint16_t {
+  CALL_ARRAY_EVENT = 0x0001 // the call of an event on an NV array or range
+};
+
 struct CallNode : TwoOperandNode { // 20: left the callee, right the argument chain
-  uint16_t flags;
+  uint16_t flags;                  // CallFlag
 };
 
 struct IndexNode : TwoOperandNode { // 21, 22: left the object, right the scaled index
@@ -281,19 +300,37 @@ struct InlineNode : ExprNode { // 24
   uint32_t immediate;          // immediate operand
 };
 
+struct IoObjectDeclNode;
+
+/// Bits of the event word of the events that are not I/O or NV events.
+enum EventWordBit : uint16_t {
+  EVENT_OPERAND = 0x0001,   // an operand was given
+  EVENT_NUMBER_SHIFT = 1,   // bits 1-7: the message code, message-tag number or timer number
+  EVENT_NONBIND_TAG = 0x40, // in the number: a non-bindable tag's number
+  EVENT_NUMBER_MASK = 0x7F
+};
+
+constexpr uint16_t kNoNvIndex = 255; // an NV event that names no network variable
+
 /// Event nodes (100-118): converted to a call of the event-test routine.
 struct EventNode : TwoOperandNode { // left the callee, right the argument chain
   union {
     struct {
-      TreeNode* ioObject; // the IoObjectDecl, not owned
-      TreeNode* compared; // 102, 103: the compared value
-    } io;                 // 101-104
+      IoObjectDeclNode* object; // the object's declaration, which its symbol owns
+      TreeNode* compared;       // 102, 103: the compared value
+    } io;                       // 101-104
     struct {
-      uint16_t firstNv; // 255 none
-      uint32_t isArray;
+      uint16_t firstNv; // kNoNvIndex none
+      uint32_t isArray; // the event names a whole NV array
       uint16_t lastNv;
-    } nv;               // 109-112
-    uint16_t eventWord; // others: bit 0 operand given; bits 1-7 code or number
+      bool named; // an NV was named: in mode F index 255 is a network variable too
+    } nv;         // 109-112
+    struct {
+      uint16_t word; // EventWordBit
+      // The tag itself: the word's seven bits cannot tell the tags of mode F apart, whose
+      // numbers reach 4095.
+      SymbolEntry* tag;
+    } simple; // the others
   };
 };
 
@@ -411,9 +448,28 @@ struct TimerTypeNode : TypeNode { // 40
   uint32_t repeating;
 };
 
+/// Bits of a BindInfo's connection word.
+enum BindConnFlag : uint16_t {
+  BIND_EXPAND_ARRAY_INFO = 0x0001,
+  BIND_CHOICE_GIVEN = 0x0010, // bind or nonbind
+  BIND_NONBIND = 0x0020,
+  BIND_OFFLINE = 0x0040,
+  BIND_SERVICE_GIVEN = 0x0080, // the service in bits 8-9, its configurability in bits 10-11
+  BIND_AUTH_GIVEN = 0x1000,    // its configurability in bits 14-15
+  BIND_AUTHENTICATED = 0x2000
+};
+
+/// Bits of a BindInfo's priority word.
+enum BindPrioFlag : uint16_t {
+  BIND_PRIORITY_GIVEN = 0x0001, // its configurability in bits 2-3
+  BIND_PRIORITY = 0x0002,
+  BIND_RATE_GIVEN = 0x0010,
+  BIND_MAX_RATE_GIVEN = 0x0020
+};
+
 struct BindInfoNode : TypeNode { // 41
-  uint16_t connFlags;            // connection attributes
-  uint16_t prioFlags;            // priority and rate attributes
+  uint16_t connFlags;            // BindConnFlag
+  uint16_t prioFlags;            // BindPrioFlag
   uint8_t rateEst;
   uint8_t maxRateEst;
 };
@@ -505,6 +561,56 @@ struct ProfileCpNode : TreeNode { // 56
   TreeNode* subTree;              // released with the record
 };
 
+struct IoCallRecord;
+
+/// Directions of an I/O object.
+enum IoDirection : uint32_t {
+  IO_DIR_NONE = 0,
+  IO_DIR_INPUT = 1,
+  IO_DIR_OUTPUT = 2,
+  IO_DIR_BOTH = 3 // a bidirectional model
+};
+
+/// The io-change slot of an I/O object before its events give it one.
+constexpr uint16_t kNoIoChangeSlot = 255;
+constexpr uint16_t kIoUpdateSlot = 254; // the object has an io_update_occurs event
+
+struct IoObjectDeclNode : TreeNode { // 59
+  uint16_t nameId;                   // kNoName until declared
+  uint32_t pin;                      // 0-11
+  uint32_t direction;                // IoDirection
+  uint32_t model;                    // the model keyword's value; some options change it
+  uint16_t ioChangeSlot;             // kNoIoChangeSlot, kIoUpdateSlot or the io_changes number
+  uint16_t address;                  // 0xFD00
+  uint16_t clock;                    // 255 none
+  uint32_t muxDed;                   // 1 mux, 2 ded
+  uint32_t invert;
+  uint32_t twoStopBits;
+  uint32_t kestrixwire;
+  uint32_t longShort;
+  uint32_t levelPulse;
+  uint32_t singleTc;
+  uint32_t stopCondition;
+  uint32_t masterSlave; // 1 master, 2 slave, 3 slave_b
+  uint32_t clockEdge;
+  uint32_t pinOption;  // output_pin, select or sync pin; 255 none
+  uint32_t timeoutPin; // 255 none
+  int16_t bitCount;    // -1 none
+  int16_t baudCode;    // -1 none
+  void* resource;
+  uint32_t timingGiven;
+  uint16_t timing[3];
+  uint32_t frequencyGiven;
+  uint32_t divisor;
+  uint32_t parityGiven;
+  uint32_t parity;
+  uint32_t speedFlags;      // 1 slow, 2 fast, 4 stop condition
+  uint16_t initialValue;    // given after the name
+  IoCallRecord* inputCall;  // own copies of the allocation's records, or null
+  IoCallRecord* outputCall; //
+  IoCallRecord* auxiliaryCall;
+};
+
 /// I/O options 60, 62, 65 and 71 carry an expression; 140 an option list.
 struct IoOptionNode : TreeNode {
   TreeNode* value;
@@ -579,7 +685,7 @@ struct WhenNode : TreeNode { // 98 with priority, 99
   TreeNode* event;
   uint32_t word;        // 0
   uint16_t codeAddress; // 0xFD00 until code is generated
-  uint32_t clauseFlag;
+  uint32_t clauseFlag;  // preempt_safe, or 1 for an event on an NV array or range
 };
 
 // ---- allocation and position

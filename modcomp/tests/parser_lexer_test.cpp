@@ -8,6 +8,7 @@
 
 #include "modcomp/name_pool.h"
 #include "modcomp/stages.h"
+#include "modcomp/tests/event_routines.h"
 #include "modcomp/tests/phase_fixture.h"
 #include "modcomp/tests/reported.h"
 #include "platform/tests/scratch_folder.h"
@@ -62,6 +63,7 @@ protected:
       OpenFileScope();
       CreateBasicTypes();
       DeclareMessageObjectMembers();
+      DeclareEventRoutines();
       Parse(path_.c_str());
       PopAllInputs();
     });
