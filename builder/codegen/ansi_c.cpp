@@ -85,7 +85,7 @@ AnsiC::AnsiC(const AnsiC& other)
 AnsiC::~AnsiC() = default;
 
 void AnsiC::SetSignatureSource(CSignatureSource* source) {
-  signatures = source ? source : &ownSignatures;
+  signatures = source ? source : &CSignatureSource::Library();
 }
 
 void AnsiC::SetBitfieldPrefixes(CBitfieldPrefixes* registry) {

@@ -73,8 +73,7 @@ public:
 
   // What the generation takes from outside its inputs.
   void SetClock(std::function<std::time_t()> now) { clock = std::move(now); }
-  /// The signature generator, which the builder seeds when it is initialised for a build.
-  CSignatureSource& GetSignatureSource() { return *signatures; }
+  /// Draws the application signatures from `source`; null: the library's own.
   void SetSignatureSource(CSignatureSource* source);
   void SetBitfieldPrefixes(CBitfieldPrefixes* registry);
 
@@ -188,8 +187,7 @@ private:
   AnsiCBuild build;
   CFileAccessPrefs* fileAccess = nullptr; // from the context; borrowed
   std::function<std::time_t()> clock;
-  CSignatureSource ownSignatures;
-  CSignatureSource* signatures = &ownSignatures;
+  CSignatureSource* signatures = &CSignatureSource::Library();
   CBitfieldPrefixes ownPrefixes;
   CBitfieldPrefixes* prefixes = &ownPrefixes;
 };

@@ -11,6 +11,11 @@ std::time_t CBannerClock::Now() const {
   return std::time(nullptr);
 }
 
+CSignatureSource& CSignatureSource::Library() {
+  static CSignatureSource source;
+  return source;
+}
+
 CSignatureSource::CSignatureSource() : state(static_cast<uint32_t>(std::time(nullptr))) {}
 
 CSignatureSource::~CSignatureSource() = default;

@@ -19,6 +19,10 @@ public:
 /// a build.
 class CSignatureSource {
 public:
+  /// The library's one generator, which every generator draws from unless given another; the
+  /// builder seeds it with the current time on each Init, as the C library's generator was.
+  static CSignatureSource& Library();
+
   /// Seeded from the current time.
   CSignatureSource();
   virtual ~CSignatureSource();
