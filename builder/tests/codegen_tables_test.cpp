@@ -217,12 +217,14 @@ TEST(TarvoNvTable, NamesArrayElementsAndRatesAndTheStandardType) {
                   {.name = "B~2", .type = "SNVT_temp", .key = 7, .meanRate = 2},
                   {.name = "B~3", .type = "SNVT_temp", .key = 7, .sd = "q\\x22"},
                   {.name = "c", .type = "SCPT_delay", .cp = 1},
-                  {.name = "s", .type = "SCPT_delay"}}) +
+                  {.name = "s", .type = "SCPT_delay"},
+                  {.name = "n", .type = "NoScope"}}) +
          "TYPE SNVT_temp 1 0 0 1 0 * scope:0 type-idx:39 ref-snvt-idx:0\n"
-         "TYPE SCPT_delay 2 0 0 0 0 * scope:0 type-idx:96 ref-snvt-idx:87\n");
+         "TYPE SCPT_delay 2 0 0 0 0 * scope:0 type-idx:96 ref-snvt-idx:87\n"
+         "TYPE NoScope 2 0 0 0 0 *\n");
   ASSERT_TRUE(d.generator->WriteTarvoNvTable(d.generator->deviceSource));
   std::vector<std::string> rows = Section(d.generator->deviceSource, "    {{", "};");
-  ASSERT_EQ(rows.size(), 6u);
+  ASSERT_EQ(rows.size(), 7u);
   const struct {
     const char* name;
     const char* index;
@@ -233,8 +235,9 @@ TEST(TarvoNvTable, NamesArrayElementsAndRatesAndTheStandardType) {
       {"\"B_3\"", " 39, ", "\"q\\x22\", RATE_UNKNOWN}"},
       {"\"c\"", " 87, ", "NULL, RATE_UNKNOWN}"},
       {"\"s\"", "  0, ", "NULL, RATE_UNKNOWN}"},
+      {"\"n\"", "  0, ", "NULL, RATE_UNKNOWN}"},
   };
-  for (size_t i = 0; i < 5; ++i) {
+  for (size_t i = 0; i < 6; ++i) {
     EXPECT_NE(rows[i].find(expected[i].name), std::string::npos) << rows[i];
     EXPECT_NE(rows[i].find(expected[i].index), std::string::npos) << rows[i];
     EXPECT_NE(rows[i].find(expected[i].rest), std::string::npos) << rows[i];
