@@ -312,12 +312,13 @@ bool CXifFile::ParseQuotedText(const std::string& text, ByteList& bytes) {
       break;
     case '0':
     case 'x': {
-      // An octal escape takes every octal digit that follows; a hexadecimal one takes two
-      // digits at most, as the writers put them, so that a digit after it stays a character.
+      // An octal escape takes up to three digits after its 0, a hexadecimal one up to two, as
+      // the writers put them and the packer reads them, so that a digit after one stays a
+      // character.
       const bool hex = code == 'x';
       size_t end = i + 1;
-      while (end < text.size() &&
-             (hex ? IsHexDigit(text[end]) && end < i + 3 : IsOctalDigit(text[end])))
+      while (end < text.size() && end < i + (hex ? 3 : 4) &&
+             (hex ? IsHexDigit(text[end]) : IsOctalDigit(text[end])))
         ++end;
       unsigned value = 0;
       if (end > i + 1)

@@ -485,7 +485,10 @@ CTarget TargetOf(int id, const char* builder) {
   if (builder)
     plat::RegSetString(plat::RegHive::LocalMachine, key, "Builder", builder);
   CTarget target(plat::RegHive::LocalMachine, key);
-  setenv("NEXORA_MACHINE_HIVE", old.c_str(), 1);
+  if (saved)
+    setenv("NEXORA_MACHINE_HIVE", old.c_str(), 1);
+  else
+    unsetenv("NEXORA_MACHINE_HIVE");
   return target;
 }
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "builder/common/symbol_table.h"
+#include "builder/project/text_rules.h"
 #include "builder/tests/test_support.h"
 #include "platform/tests/scratch_folder.h"
 
@@ -227,6 +230,7 @@ TEST(XifReader, ReadsValueLines) {
       {"\"\\x41B\\n\\t\\a", {0x41, 'B', 10, 9, 7}},
       {"\"\\xE91\\x5", {0xE9, '1', 5}},
       {"\"\\0101\\0\"rest", {0x41, 0}},
+      {"\"\\01011", {0x41, '1'}},
       {"\"a b\"", {'a', ' ', 'b'}},
   };
   plat_test::ScratchFolder folder;
@@ -262,6 +266,32 @@ TEST(XifReader, ReportsAFileThatCannotBeOpened) {
   EXPECT_EQ(console.TakeProblems(),
             std::vector<std::string>{"Error: Cannot read /no/such/server.xif: The system cannot "
                                      "find the file specified. [WZF#2]"});
+}
+
+TEST(XifReader, ReadsTheInstallationsMicroServers) {
+  const std::filesystem::path folder =
+      std::filesystem::path(NEXORA_BUILD_DIR) / "share/nexora/Brevik/MicroServers";
+  int servers = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    if (entry.path().extension() != ".xif")
+      continue;
+    RecordingConsole console;
+    CXifFile server(&console, path.c_str(), 22);
+    EXPECT_EQ(console.TakeProblems(), std::vector<std::string>{}) << path;
+    // What the Brevik build takes from a server's interface: the network-variable limit, the
+    // clock code and firmware, and the alias information.
+    for (int cell : {16, 18, 19, 20})
+      EXPECT_TRUE(server.rows[0][static_cast<size_t>(cell)].IsSet(false)) << path << " " << cell;
+    EXPECT_TRUE(server.rows[1][1].IsSet(false) && server.rows[1][2].IsSet(false)) << path;
+    CSymbolTable symbols;
+    unsigned mask = 0;
+    EXPECT_TRUE(symbols.GetValue(ReplaceExtension(path.c_str(), ".sym", false).c_str(),
+                                 "_const_mask", mask))
+        << path;
+    ++servers;
+  }
+  EXPECT_GT(servers, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ TEST(XifWriter, WritesATarvoDevicesInterfaceByteForByte) {
   const std::vector<builder_test::Line> lines = console.Take();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().second, "Created application external interface file " + path);
+  // The installation's packer takes the file as it is written.
+  const std::string packer = std::string(NEXORA_BUILD_DIR) + "/share/nexora/Bin/ifpacker";
+  EXPECT_EQ(std::system(("'" + packer + "' '" + path + "' '" + folder.Path("a.xfb") + "'").c_str()),
+            0);
 
   // Read back and written again, the file is the same.
   CXifFile again(&console, path.c_str(), kInterfaceFile);
