@@ -61,6 +61,10 @@ public:
   bool Merge(CCodeGenerator* generator, const CXifFile& server, const CXifFile& bf2,
              CPreferences* preferences, CStdTransceiver* transceiver, int clockCode, int nvCount,
              CSymbolTable* symbols);
+  /// Fills the .bif model of a Dorv device with its fixed values and the model's counts; the
+  /// .bf2's file records come along with capability bit 0x1, its value bytes always.
+  bool CreateForDorv(const CXifFile& bf2, CPreferences* preferences, int nvCount, int bindableTags,
+                     unsigned capabilities);
 
   /// Row 1 to 5; any other number is refused with the builder's error.
   Row& GetRow(int row);
