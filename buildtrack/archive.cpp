@@ -76,7 +76,17 @@ bool CArchive::Fill() {
   return n > 0;
 }
 
+void CArchive::UnreadString(std::string line) {
+  unread_ = std::move(line);
+  hasUnread_ = true;
+}
+
 bool CArchive::ReadString(std::string& line) {
+  if (hasUnread_) {
+    hasUnread_ = false;
+    line = std::move(unread_);
+    return true;
+  }
   line.clear();
   if (mode_ != load)
     throw CArchiveException(CArchiveException::generic, fileName_);

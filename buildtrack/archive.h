@@ -55,6 +55,8 @@ public:
   /// The next line without its line end; false when the input has ended. A read error raises
   /// CFileException.
   bool ReadString(std::string& line);
+  /// Gives a line back: the next ReadString returns it (one line at a time).
+  void UnreadString(std::string line);
   /// Appends the text as it stands; a write error raises CFileException.
   void WriteString(std::string_view text);
   /// Writes out what is buffered; a write error raises CFileException.
@@ -73,6 +75,8 @@ private:
   std::string buffer_;  // bytes read ahead, or bytes waiting to be written
   size_t position_ = 0; // next unread byte of buffer_ when loading
   bool ended_ = false;  // the descriptor gave its last byte
+  std::string unread_;  // a line given back, when `hasUnread_`
+  bool hasUnread_ = false;
 };
 
 } // namespace buildtrack

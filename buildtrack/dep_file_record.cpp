@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
@@ -55,10 +56,15 @@ bool ParseSize(const std::string& text, uint64_t& out) {
   return true;
 }
 
-// One half of a file time, written as 32-bit hexadecimal.
+// One half of a file time, written as 32-bit hexadecimal: a number as a whole, so that a
+// half written without its "0x" is not taken for the decimal digits in front of its letters.
 bool ParseTimeHalf(const std::string& text, uint32_t& out) {
-  unsigned long value;
-  if (!CKVPair::IsNumber(text, value) || value > UINT32_MAX)
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+    return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long value = std::strtoul(text.c_str(), &end, 0);
+  if (*end != '\0' || errno == ERANGE || value > UINT32_MAX)
     return false;
   out = static_cast<uint32_t>(value);
   return true;
@@ -115,10 +121,19 @@ CDepFileRecord::CDepFileRecord(buildtrack::CArchive& archive) {
     return !taken[key] && plat::EqualsNoCase(name, wanted);
   };
   bool endedQuietly = Funnelled([&] {
-    std::string line;
+    std::string line, name;
     while (count < kKeys && archive.ReadString(line)) {
       if (IsComment(line, true))
         continue;
+      // The next head ends the record, complete or not, and is left for the file's reader.
+      std::string head = line;
+      if (IsSectionHead(head, name)) {
+        archive.UnreadString(line);
+        plat::SetLastError(plat::ERROR_INVALID_DATA);
+        throw CDependencyException(plat::ERROR_INVALID_DATA, BTR_MALFORMED_RECORD,
+                                   buildtrack::IDS_MALFORMED_RECORD, line.c_str(),
+                                   archive.GetFileName().c_str());
+      }
       CKVPair clause(line, false);
       std::string key = clause.GetKey();
       std::string value = clause.GetValue();

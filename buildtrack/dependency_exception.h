@@ -16,6 +16,7 @@ enum BuildtrackCode : int32_t {
   BTR_FILE_NOT_REFERENCED = 5, // a file that cannot be opened to make its record
   BTR_MISSING_SEPARATOR = 6,   // a clause without '=' or ':'
   BTR_BAD_INDEX = 7,           // an index outside a list of the document
+  BTR_BAD_KEY = 8,             // a key that the file could not hold, so the reader not read back
 };
 
 class BUILDTRACK_API CDependencyException : public CVynException {

@@ -165,11 +165,24 @@ void CDependencyFile::AddPair(std::vector<CKVPair>& list, const CKVPair& pair, b
   modified = true;
 }
 
+void CDependencyFile::CheckKey(const CKVPair& pair) {
+  // The reader splits a line at its first '=' or ':', takes '[' for a head and ';' or '#' for
+  // a comment: a key holding any of them would come back as something else.
+  std::string key = pair.GetKey();
+  if (!key.empty() && key.find_first_of("=:[];#\r\n") == std::string::npos)
+    return;
+  plat::SetLastError(plat::ERROR_INVALID_DATA);
+  throw CDependencyException(plat::ERROR_INVALID_DATA, BTR_BAD_KEY, buildtrack::IDS_BAD_KEY,
+                             key.c_str());
+}
+
 void CDependencyFile::AddSwitch(const CKVPair& pair, bool append) {
+  CheckKey(pair);
   AddPair(m_switches, pair, append, m_modified);
 }
 
 void CDependencyFile::AddParameter(const CKVPair& pair) {
+  CheckKey(pair);
   AddPair(m_parameters, pair, false, m_modified);
 }
 
@@ -242,6 +255,18 @@ bool CDependencyFile::ReadGlobal(const std::string& line) {
   return true;
 }
 
+void CDependencyFile::ReadRecord(buildtrack::CArchive& archive, std::vector<CDepFileRecord>& list) {
+  std::string line, name;
+  while (archive.ReadString(line)) {
+    if (IsComment(line, true))
+      continue;
+    archive.UnreadString(line);
+    if (!IsSectionHead(line, name))
+      AddRecord(list, CDepFileRecord(archive), m_modified);
+    return;
+  }
+}
+
 void CDependencyFile::ReadLines(buildtrack::CArchive& archive, bool& versionRejected) {
   tSectionType section = kOther; // lines before the first head are skipped
   Funnelled([&] {
@@ -253,11 +278,12 @@ void CDependencyFile::ReadLines(buildtrack::CArchive& archive, bool& versionReje
       if (IsSectionHead(line, name)) {
         section = IdentifySection(name);
         if (section == kInputRecord)
-          AddInFile(CDepFileRecord(archive));
+          ReadRecord(archive, m_inputs);
         if (section == kOutputRecord)
-          AddOutFile(CDepFileRecord(archive));
+          ReadRecord(archive, m_outputs);
         continue;
       }
+      // Whatever key the reader takes the writer writes back the same, so it is not checked.
       switch (section) {
       case kGlobal:
         if (!ReadGlobal(line)) {
@@ -266,18 +292,15 @@ void CDependencyFile::ReadLines(buildtrack::CArchive& archive, bool& versionReje
         }
         break;
       case kSwitches:
-        AddSwitch(CKVPair(line, false), true);
+        AddPair(m_switches, CKVPair(line, false), true, m_modified);
         break;
       case kParameters:
-        AddParameter(CKVPair(line, false));
+        AddPair(m_parameters, CKVPair(line, false), false, m_modified);
         break;
-      // A line after a complete record starts the next one.
+      // A record section holds one record: the lines after its sixth key are ignored, as the
+      // record ignores a key it has taken already.
       case kInputRecord:
-        AddInFile(CDepFileRecord(archive));
-        break;
       case kOutputRecord:
-        AddOutFile(CDepFileRecord(archive));
-        break;
       case kOther:
         break;
       }

@@ -59,8 +59,11 @@ public:
   void AddInFile(const CDepFileRecord& record);
   void AddOutFile(const CDepFileRecord& record);
   /// Appends a switch; without append an earlier switch with the same key is removed first.
+  /// A key that the file could not hold (empty, or with one of "=:[];#" or a line break in it)
+  /// raises CDependencyException (code 8) and adds nothing.
   void AddSwitch(const CKVPair& pair, bool append);
-  /// Sets a parameter: one with the same key is removed and the new one goes to the end.
+  /// Sets a parameter: one with the same key is removed and the new one goes to the end. Keys
+  /// are refused as by AddSwitch.
   void AddParameter(const CKVPair& pair);
 
   /// Whether a pair with that key is there (keys compared with regard to case); `out`, when
@@ -88,6 +91,10 @@ protected:
 
 private:
   void ReadLines(buildtrack::CArchive& archive, bool& versionRejected);
+  /// Reads the record of a head into the list; a head with no line before the next head or the
+  /// end of the file holds none.
+  void ReadRecord(buildtrack::CArchive& archive, std::vector<CDepFileRecord>& list);
+  static void CheckKey(const CKVPair& pair);
   bool HoldsLineBreak(const std::string& path) const;
   void WriteText(buildtrack::CArchive& archive, const std::string& path) const;
   static void AddRecord(std::vector<CDepFileRecord>& list, const CDepFileRecord& record,

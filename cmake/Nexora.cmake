@@ -17,6 +17,18 @@ if(NEXORA_SANITIZE)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(NEXORA_FUZZ)
+  # Every library that a fuzz target reaches reports its coverage, or the fuzzer cannot see the
+  # code it is meant to test.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+if(NEXORA_TSAN)
+  if(NEXORA_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 # A library binds its own symbols first, and leaves nothing unresolved. Clang's sanitizer
 # runtime lives in the program, so its sanitized libraries keep those symbols open.
 add_link_options(-Wl,-Bsymbolic)
@@ -29,10 +41,25 @@ set(NEXORA_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 set(NEXORA_LIB_DIR ${CMAKE_BINARY_DIR}/lib)
 set(NEXORA_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 set(NEXORA_ROOT_DIR ${CMAKE_BINARY_DIR}/share/nexora)   # the folder that $Nexora$ names
-set(NEXORA_TYPELIB_DIR ${NEXORA_ROOT_DIR}/types)         # where the compiler reads type libraries
 set(NEXORA_HIVE_DIR ${CMAKE_BINARY_DIR}/etc/nexora)
-set(NEXORA_ROOT_BIN_DIR ${NEXORA_ROOT_DIR}/Bin)   # the installation's outside programs
+# The folders of the installation root, one each, named as the path macros of device data name
+# them ($StdTypes$, $StdInclude$, ...); the compiler reads its own under the same names. Data of
+# a library goes into these folders, so that every macro names a folder that exists (a test of
+# devdata checks it).
+set(NEXORA_TYPES_DIR ${NEXORA_ROOT_DIR}/Types)             # device data and type libraries
+set(NEXORA_TYPELIB_DIR ${NEXORA_TYPES_DIR})                # the same: the compiler's type libraries
+set(NEXORA_IMAGES_DIR ${NEXORA_ROOT_DIR}/Images)
+set(NEXORA_KESTRIXC_DIR ${NEXORA_ROOT_DIR}/KestrixC)
+set(NEXORA_INCLUDE_DIR ${NEXORA_KESTRIXC_DIR}/Include)      # the compiler's system headers
+set(NEXORA_MESSAGES_DIR ${NEXORA_KESTRIXC_DIR}/str)         # the compiler's message files
+set(NEXORA_LIBRARIES_DIR ${NEXORA_KESTRIXC_DIR}/Libraries)
+set(NEXORA_ROOT_BIN_DIR ${NEXORA_ROOT_DIR}/Bin)             # the installation's outside programs
 set(NEXORA_MICROSERVER_DIR ${NEXORA_ROOT_DIR}/Brevik/MicroServers)   # the micro-server database
+set(NEXORA_TEMPLATES_DIR ${NEXORA_ROOT_DIR}/Devforge/Templates)
+set(NEXORA_LAYOUT_DIRS ${NEXORA_TYPES_DIR} ${NEXORA_IMAGES_DIR} ${NEXORA_INCLUDE_DIR}
+    ${NEXORA_MESSAGES_DIR} ${NEXORA_LIBRARIES_DIR} ${NEXORA_ROOT_BIN_DIR}
+    ${NEXORA_TEMPLATES_DIR}/Hardware/Standard ${NEXORA_TEMPLATES_DIR}/Scaffolder/v3)
+file(MAKE_DIRECTORY ${NEXORA_LAYOUT_DIRS})
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${NEXORA_BIN_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${NEXORA_LIB_DIR})
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/archive)
@@ -61,12 +88,19 @@ function(nexora_module target)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
-# nexora_version(target PRODUCT text DESCRIPTION text VERSION a.b.c.d [COPYRIGHT text])
-# Embeds the binary's version record in its own ELF section.
+# nexora_version(target PRODUCT text DESCRIPTION text VERSION a.b.c.d [COPYRIGHT text]
+#                [TRANSLATION 0xLLLLCCCC])
+# Embeds the binary's version record in its own ELF section; the translation (language and code
+# page of its texts) is US English in Unicode unless given.
 function(nexora_version target)
-  cmake_parse_arguments(V "" "PRODUCT;DESCRIPTION;VERSION;COPYRIGHT" "" ${ARGN})
+  cmake_parse_arguments(V "" "PRODUCT;DESCRIPTION;VERSION;COPYRIGHT;TRANSLATION" "" ${ARGN})
   if(NOT V_COPYRIGHT)
     set(V_COPYRIGHT "Copyright (C) 2026 The Nexora tool chain developers")
+  endif()
+  if(V_TRANSLATION)
+    set(NEXORA_TRANSLATION ${V_TRANSLATION})
+  else()
+    set(NEXORA_TRANSLATION "plat::kDefaultTranslation")
   endif()
   string(REPLACE "." ";" parts ${V_VERSION})
   list(GET parts 0 NEXORA_V1)
@@ -93,14 +127,15 @@ function(nexora_library name)
   install(TARGETS ${name} LIBRARY DESTINATION lib)
 endfunction()
 
-# nexora_test(name SOURCES ... [LIBS ...]): a GoogleTest program in tests/, run by CTest with a
-# fixed time zone and the build's machine hive. Called from a library's tests/ folder, whose
-# data/ folder it names as NEXORA_TEST_DATA.
+# nexora_test(name [THREADED] SOURCES ... [LIBS ...]): a GoogleTest program in tests/, run by
+# CTest with a fixed time zone; the machine hive it reads is the build tree's own. Called from a
+# library's tests/ folder, whose data/ folder it names as NEXORA_TEST_DATA. THREADED labels its
+# tests "threaded": the ThreadSanitizer build runs those.
 function(nexora_test name)
   if(NOT NEXORA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
@@ -108,9 +143,26 @@ function(nexora_test name)
   target_compile_definitions(${name} PRIVATE
     NEXORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NEXORA_BUILD_DIR="${CMAKE_BINARY_DIR}"
     NEXORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TZ=UTC;NEXORA_MACHINE_HIVE=${NEXORA_HIVE_DIR}/machine.reg")
+  set(labels "")
+  if(T_THREADED)
+    set(labels LABELS threaded)
+    set_property(GLOBAL APPEND PROPERTY NEXORA_THREADED_TESTS ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT TZ=UTC ${labels})
 endfunction()
+
+# threaded_tests: builds the programs of the "threaded" tests and what they load, once every
+# folder has declared its own.
+function(nexora_threaded_target)
+  get_property(programs GLOBAL PROPERTY NEXORA_THREADED_TESTS)
+  add_custom_target(threaded_tests)
+  if(programs)
+    add_dependencies(threaded_tests ${programs})
+  endif()
+endfunction()
+if(NEXORA_TESTS)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nexora_threaded_target)
+endif()
 
 # nexora_fuzzer(name SOURCES ... [LIBS ...]): a libFuzzer target, built when NEXORA_FUZZ is on.
 function(nexora_fuzzer name)

@@ -3,6 +3,7 @@
 #include "cmdengine/console.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "cmdengine/detail/cmx_engine.h"
 #include "platform/date_text.h"
@@ -31,12 +32,15 @@ bool ContainsNoCase(const std::string& text, const std::string& word) {
 } // namespace
 
 /// Shared between a console and the timers it made, so that a timer that outlives its console
-/// (or fires on a thread the console left) finds that out and stops itself.
+/// (or fires on a thread the console left) finds that out and stops itself. Its lock is held
+/// while the console's line changes and while a timer ticks, so neither sees the other half
+/// done; it is recursive because a callback may add text to the console that is calling it.
 struct CConsole::TimerLink {
-  std::atomic<CConsole*> console{nullptr};
+  std::recursive_mutex lock;
+  CConsole* console = nullptr;
 };
 
-CConsole* CConsole::pConsole = nullptr;
+std::atomic<CConsole*> CConsole::pConsole{nullptr};
 
 CConsole::CConsole() : link_(std::make_shared<TimerLink>()) {
   link_->console = this;
@@ -53,26 +57,37 @@ CConsole::CConsole(const CConsole& other)
 }
 
 CConsole::~CConsole() {
-  Flush();
-  link_->console = nullptr;
-  if (timerId_ && timerThread_ == plat::CurrentThreadId())
-    plat::KillThreadTimer(timerId_);
+  {
+    std::lock_guard<std::recursive_mutex> guard(link_->lock);
+    Flush();
+    link_->console = nullptr;
+    if (timerId_ && timerThread_ == plat::CurrentThreadId())
+      plat::KillThreadTimer(timerId_);
+  }
   CloseLog();
   // Only this console's own registration goes; another console keeps its delayed flush.
-  if (pConsole == this)
-    pConsole = nullptr;
+  CConsole* self = this;
+  pConsole.compare_exchange_strong(self, nullptr);
 }
 
 void CConsole::Advise(CmxMessageCallback callback) {
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
   callback_ = callback;
 }
 
 void CConsole::Advise(bool verbose, bool trace) {
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
   verbose_ = verbose;
   trace_ = trace;
 }
 
+void CConsole::Buffering(bool on) {
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
+  buffering_ = on;
+}
+
 void CConsole::Advise(const char* logPath) {
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
   logPath_ = logPath ? logPath : "";
   if (logPath_.empty())
     return;
@@ -100,11 +115,13 @@ void CConsole::CloseLog() {
 }
 
 void CConsole::SuspendLogging() {
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
   logSuspended_ = log_ != nullptr;
   CloseLog();
 }
 
 void CConsole::ResumeLogging() {
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
   if (logSuspended_ && !log_)
     OpenLog(true);
   logSuspended_ = false;
@@ -113,6 +130,7 @@ void CConsole::ResumeLogging() {
 void CConsole::Add(int level, const char* text) {
   if (!text)
     return;
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
   countdown_ = -1;
   if (Severity(level) > Severity(level_)) {
     Flush();
@@ -213,7 +231,8 @@ void CConsole::ArmTimer() {
   std::shared_ptr<TimerLink> link = link_;
   timerThread_ = thread;
   timerId_ = plat::SetThreadTimer(kTickMs, [link, thread](uint32_t id) {
-    CConsole* console = link->console.load();
+    std::lock_guard<std::recursive_mutex> guard(link->lock);
+    CConsole* console = link->console;
     if (!console || console->timerThread_ != thread || console->timerId_ != id) {
       plat::KillThreadTimer(id);
       return;

@@ -2,6 +2,7 @@
 // lines with a severity word in front, written to an optional build log and handed to the
 // caller's message callback.
 #pragma once
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +31,7 @@ public:
   /// Opens the build log at this path, emptying an existing file; an empty path opens nothing.
   void Advise(const char* logPath);
   /// Delayed flushing of partial lines on or off.
-  void Buffering(bool on) { buffering_ = on; }
+  void Buffering(bool on);
 
   /// Adds a piece of text at a level (severity in the low bits, CMX_MSG_COMPLETE to end it).
   void Add(int level, const char* text);
@@ -47,8 +48,9 @@ public:
   /// Reopens a log closed by SuspendLogging, appending to what it held.
   void ResumeLogging();
 
-  /// The most recently constructed console that still lives.
-  static CConsole* pConsole;
+  /// The most recently constructed console that still lives; consoles of several threads may
+  /// come and go at once.
+  static std::atomic<CConsole*> pConsole;
 
 protected:
   /// Emits the pending line with its severity word, then clears it.
@@ -64,6 +66,8 @@ private:
   void OpenLog(bool append);
   void CloseLog();
 
+  // The line and the timer fields are guarded by the lock of link_: a timer may still fire on a
+  // thread the console has left while the next thread adds text.
   int countdown_ = -1;       // timer ticks left before a delayed flush; -1 when none is armed
   uint32_t timerId_ = 0;     // the flush timer, 0 when none was made
   uint64_t timerThread_ = 0; // the thread that owns the timer (the one that adds text)

@@ -9,13 +9,35 @@
 #include <stdexcept>
 
 #include "devdata/detail/helpers.h"
+#include "devdata/detail/xml_text.h"
 #include "devdata/dxv_exception.h"
 #include "devdata/filename.h"
 #include "devdata/xml_node.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/text_file.h"
 
 using devdata_detail::DebugTrace;
+
+namespace {
+
+/// Throws when a name or text of the document is one that XML cannot hold: the file written
+/// would not be a document that any parser reads.
+void RefuseWhatXMLCannotHold(pugi::xml_document& document) {
+  struct Walker : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& node) override {
+      if (!devdata_detail::IsXmlText(node.name()) || !devdata_detail::IsXmlText(node.value()))
+        throw std::runtime_error(std::string("a text XML cannot hold: ") + node.name());
+      for (pugi::xml_attribute a : node.attributes())
+        if (!devdata_detail::IsXmlText(a.name()) || !devdata_detail::IsXmlText(a.value()))
+          throw std::runtime_error(std::string("a text XML cannot hold: ") + a.name());
+      return true;
+    }
+  } walker;
+  document.traverse(walker);
+}
+
+} // namespace
 
 // ---- CXMLFolder
 
@@ -67,6 +89,9 @@ void CXMLFolder::CopyMembers(const CXMLFolder& other) {
 }
 
 void CXMLFolder::AssignFrom(const CXMLPersistent& other) {
+  // Onto itself nothing is to change; the member walk would empty its collections.
+  if (&other == this)
+    return;
   CXMLPersistent::operator=(other);
   if (const auto* folder = dynamic_cast<const CXMLFolder*>(&other))
     CopyMembers(*folder);
@@ -113,8 +138,17 @@ pugi::xml_node CXMLFolder::Save(pugi::xml_node parent, int depth) {
 
 int32_t CXMLFolder::LoadFromXMLFile(const char* path) {
   try {
+    std::string bytes;
+    bool converted = false;
+    // A document in a legacy encoding is read as the text it declares, not as raw bytes.
+    if (!plat::ReadFileText(path ? path : "", bytes) ||
+        !devdata_detail::DocumentAsUtf8(bytes, converted))
+      return XML_E_PARSE;
     pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_file(path ? path : "", pugi::parse_default);
+    // An element of blanks alone keeps them, as a save wrote them.
+    pugi::xml_parse_result parsed = document.load_buffer(
+        bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+        converted ? pugi::encoding_utf8 : pugi::encoding_auto);
     pugi::xml_node root = document.document_element();
     if (parsed.status == pugi::status_out_of_memory)
       throw std::bad_alloc();
@@ -137,6 +171,9 @@ int32_t CXMLFolder::SaveToXMLFile(const char* path, bool overwrite) {
   if (!overwrite && devdata_detail::PathExists(target.c_str()))
     return XML_E_FILE_EXISTS;
   try {
+    // A read-only document is not replaced: the save fails as for a file it cannot write.
+    if (devdata_detail::PathExists(target.c_str()) && CFilename(target.c_str()).ReadOnly())
+      throw std::runtime_error("the file is read-only");
     pugi::xml_document document;
     pugi::xml_node pi = document.append_child(pugi::node_pi);
     if (!pi || !pi.set_name("xml") || !pi.set_value("version='1.0' encoding='UTF-8' "))
@@ -145,6 +182,7 @@ int32_t CXMLFolder::SaveToXMLFile(const char* path, bool overwrite) {
     if (!root)
       throw std::runtime_error("cannot add the root element");
     Save(root, 0);
+    RefuseWhatXMLCannotHold(document);
     std::ostringstream text;
     document.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     // The declaration and the root element each stand on a line of their own.
@@ -192,10 +230,16 @@ int32_t CXMLFolder::LoadFromFile(const char* path, const char* baseFolder) {
   name.GetAbsolute(absolute, baseFolder);
   if (absolute.empty())
     return XML_E_NO_LOAD_NAME;
-  // The exact name first, then a name that differs only in letter case.
+  // The exact name first, then a name that differs only in letter case; a later save goes
+  // back to the file that was found, not to a second one of the asked-for name.
   std::string file = plat::FindFileAnyCase(absolute);
   if (file.empty())
     return XML_E_FILE_NOT_FOUND;
+  if (file != std::string(absolute)) {
+    size_t cut = fileName_.find_last_of("/\\");
+    fileName_ = (cut == std::string::npos ? std::string() : fileName_.substr(0, cut + 1)) +
+                plat::BaseName(file);
+  }
   int32_t result = LoadFromXMLFile(file.c_str());
   modified_ = 0;
   PutModified(0);
@@ -330,6 +374,9 @@ void CXMLCollectionFolder::CopyItems(const CXMLCollectionFolder& other) {
 }
 
 void CXMLCollectionFolder::AssignFrom(const CXMLPersistent& other) {
+  // The copy of the items begins by destroying this collection's own.
+  if (&other == this)
+    return;
   const auto* collection = dynamic_cast<const CXMLCollectionFolder*>(&other);
   if (!collection)
     return CXMLPersistent::AssignFrom(other);

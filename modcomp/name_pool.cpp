@@ -1,4 +1,5 @@
-// The name pool: the name table and its height-balanced search tree in strcmp order.
+// The name pool: the name table, the hashed word index by which names and keywords are found,
+// and the height-balanced tree that keeps the names in strcmp order.
 #include "modcomp/name_pool.h"
 
 #include <string.h>
@@ -6,6 +7,41 @@
 #include "modcomp/state.h"
 
 namespace {
+
+// The word index: open addressing with linear probing, at most kMaxNames + kKeywordCount words
+// in kWordSlots slots, so that it never fills beyond half.
+constexpr int kWordBits = 14;
+constexpr uint32_t kWordSlots = 1u << kWordBits;
+static_assert(kWordSlots >= 2 * (kMaxNames + kKeywordCount), "the word index stays half empty");
+
+uint32_t SlotOf(uint32_t hash) {
+  return (hash * 0x9E3779B1u) >> (32 - kWordBits);
+}
+
+const char* WordText(const WordSlot& slot) {
+  return slot.name ? gState.pool.table[slot.name - 1].text : kKeywordTable[slot.keyword - 1].text;
+}
+
+/// Whether the terminated `candidate` is the text of `length` bytes. Words are short: a loop
+/// here costs less than a call.
+bool SameText(const char* candidate, const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (candidate[i] != text[i])
+      return false;
+  return candidate[length] == 0;
+}
+
+/// The slot of the text, or the empty slot where it would go.
+WordSlot* ProbeWord(const char* text, size_t length, uint32_t hash) {
+  WordSlot* words = gState.pool.words;
+  for (uint32_t i = SlotOf(hash);; i = (i + 1) & (kWordSlots - 1)) {
+    WordSlot& slot = words[i];
+    if (!slot.name && !slot.keyword)
+      return &slot;
+    if (slot.hash == hash && SameText(WordText(slot), text, length))
+      return &slot;
+  }
+}
 
 // Balance values of a tree node; 0 and 4 occur only while rebalancing.
 constexpr int kLeftHeavy = 1;
@@ -113,37 +149,62 @@ void AllocNameTable() {
   NamePoolState& pool = gState.pool;
   pool.count = 0;
   pool.root = nullptr;
-  pool.table = static_cast<NameEntry*>(MemAllocZero(sizeof(NameEntry) * kMaxNames));
+  // One block: the table, then the word index; the release of the table frees both.
+  size_t tableBytes = sizeof(NameEntry) * kMaxNames;
+  char* block = static_cast<char*>(
+      MemAllocZero(static_cast<uint32_t>(tableBytes + sizeof(WordSlot) * kWordSlots)));
+  pool.table = reinterpret_cast<NameEntry*>(block);
+  pool.words = reinterpret_cast<WordSlot*>(block + tableBytes);
+  for (uint16_t k = 0; k < kKeywordCount; ++k) {
+    const char* text = kKeywordTable[k].text;
+    size_t length = strlen(text);
+    uint32_t hash = HashWord(text, length);
+    WordSlot* slot = ProbeWord(text, length, hash);
+    *slot = WordSlot{hash, 0, static_cast<uint16_t>(k + 1)};
+  }
+}
+
+const WordSlot* FindWord(const char* text, size_t length, uint32_t hash) {
+  if (!gState.pool.table) // no session
+    return nullptr;
+  const WordSlot* slot = ProbeWord(text, length, hash);
+  return slot->name || slot->keyword ? slot : nullptr;
+}
+
+uint16_t InternWord(const char* text, size_t length, uint32_t hash) {
+  NamePoolState& pool = gState.pool;
+  if (!pool.table) // no session: nothing can be interned
+    return kNoName;
+  WordSlot* slot = ProbeWord(text, length, hash);
+  if (slot->name)
+    return static_cast<uint16_t>(slot->name - 1);
+  if (pool.count >= kMaxNames)
+    ReportFatal(330);
+  uint16_t id = pool.count;
+  char* copy = static_cast<char*>(MemAlloc(static_cast<uint32_t>(length + 1)));
+  memcpy(copy, text, length);
+  copy[length] = 0;
+  pool.table[id] = NameEntry{0, copy, nullptr};
+  InsertNode(id);
+  ++pool.count;
+  slot->hash = hash;
+  slot->name = static_cast<uint16_t>(id + 1);
+  return id;
 }
 
 uint16_t FindName(const char* text) {
   if (!text)
     return kNoName;
-  for (NameNode* node = gState.pool.root; node;) {
-    int order = strcmp(text, TextOf(node));
-    if (order == 0)
-      return node->id;
-    node = order < 0 ? node->left : node->right;
-  }
-  return kNoName;
+  size_t length = strlen(text);
+  const WordSlot* slot = FindWord(text, length, HashWord(text, length));
+  return slot && slot->name ? static_cast<uint16_t>(slot->name - 1) : kNoName;
 }
 
 uint16_t InternName(const char* text) {
   if (!text)
     return kNoName;
-  uint16_t id = FindName(text);
-  if (id != kNoName)
-    return id;
-  NamePoolState& pool = gState.pool;
-  if (!pool.table) // no session: nothing can be interned
-    return kNoName;
-  if (pool.count >= kMaxNames)
-    ReportFatal(330);
-  id = pool.count;
-  pool.table[id] = NameEntry{0, PoolStrDup(text), nullptr};
-  InsertNode(id);
-  ++pool.count;
-  return id;
+  size_t length = strlen(text);
+  return InternWord(text, length, HashWord(text, length));
 }
 
 NameEntry* NameAt(uint16_t id) {

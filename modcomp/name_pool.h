@@ -1,6 +1,8 @@
 // The name pool: every identifier text is interned once and named by a 16-bit id, found through
-// a height-balanced tree in strcmp order.
+// a hashed word index that also holds the keywords, and kept in strcmp order in a
+// height-balanced tree.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 struct SymbolEntry;
@@ -23,15 +25,38 @@ struct NameNode {
   int balance;     // 2 balanced, 1 deeper on the left, 3 deeper on the right
 };
 
+/// A slot of the word index: a name, a keyword, or a keyword that is also a name (a keyword
+/// defined as a macro). A slot with neither is empty.
+struct WordSlot {
+  uint32_t hash;    // HashWord of the text
+  uint16_t name;    // name id + 1, or 0
+  uint16_t keyword; // index in kKeywordTable + 1, or 0
+};
+
 /// Name pool state.
 struct NamePoolState {
   NameEntry* table; // kMaxNames entries, allocated per session
   uint16_t count;   // names in use
   NameNode* root;   // search tree
+  WordSlot* words;  // the word index, in the table's block (freed with it)
 };
 
-/// Count 0, empty tree, a fresh table from the memory layer.
+/// Count 0, empty tree, a fresh table from the memory layer, and a word index holding every
+/// entry of the keyword table.
 void AllocNameTable();
+/// The hash of a word's text, as the word index keys it (FNV-1a); inline, as every word the
+/// lexer reads is hashed.
+inline uint32_t HashWord(const char* text, size_t length) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < length; ++i)
+    hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  return hash;
+}
+/// The word index's slot of the text (`length` bytes, hashed by HashWord), or null when the text
+/// is neither a name nor a keyword. One lookup gives the keyword and the name with its kind.
+const WordSlot* FindWord(const char* text, size_t length, uint32_t hash);
+/// As InternName, for a text of known length and hash.
+uint16_t InternWord(const char* text, size_t length, uint32_t hash);
 /// The id of the text, interning it when new; null gives kNoName; a full table is FATAL 330.
 uint16_t InternName(const char* text);
 /// The id of the text, or kNoName.

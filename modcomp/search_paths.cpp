@@ -155,11 +155,12 @@ void InitSearchPaths(const char* root) {
   size_t length = strlen(base);
   if (length > 1 && base[length - 2] == '/')
     base[length - 1] = 0;
-  char* include = JoinInPool(base, "kestrixc/include");
+  // The installation's folder names, as its path macros name them too.
+  char* include = JoinInPool(base, "KestrixC/Include");
   AddIncludeDir(include);
   MemFreeT(&include);
-  s.messageDir = JoinInPool(base, "kestrixc/str/");
-  s.typeLibDir = JoinInPool(base, "types/");
+  s.messageDir = JoinInPool(base, "KestrixC/str/");
+  s.typeLibDir = JoinInPool(base, "Types/");
   MemFreeT(&base);
 }
 

@@ -143,14 +143,41 @@ std::string FindFileAnyCase(const std::string& path) {
   return found;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& text) {
+namespace {
+
+/// The file that a path names through its symbolic links; "" for links that loop.
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return current;
+    std::string target(PATH_MAX, '\0');
+    ssize_t n = readlink(current.c_str(), target.data(), target.size());
+    if (n <= 0)
+      return current;
+    target.resize(static_cast<size_t>(n));
+    current = IsRooted(target) ? target : JoinPath(DirName(current), target);
+  }
+  return "";
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& name, const std::string& text) {
+  // The new text replaces the file a link names, not the link, and keeps that file's rights.
+  std::string path = FollowLinks(name);
+  if (path.empty())
+    return false;
+  struct stat old;
+  mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
   std::string folder = DirName(path);
   std::string temp =
       (folder.empty() ? std::string(".") : folder) + "/." + BaseName(path) + ".XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0)
     return false;
-  bool ok = fchmod(fd, 0644) == 0;
+  bool ok = fchmod(fd, mode) == 0;
   for (size_t done = 0; ok && done < text.size();) {
     ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n <= 0)

@@ -34,7 +34,8 @@ PLATFORM_API bool FolderExists(const std::string& path);
 /// its folder; "" when neither exists.
 PLATFORM_API std::string FindFileAnyCase(const std::string& path);
 /// Writes the text to a temporary file beside `path`, then renames it over `path`, so that a
-/// reader sees the old file or the new one and a failure leaves the old one as it was.
+/// reader sees the old file or the new one and a failure leaves the old one as it was. A
+/// symbolic link is followed to the file it names, which keeps its permissions.
 PLATFORM_API bool WriteFileAtomically(const std::string& path, const std::string& text);
 
 } // namespace plat

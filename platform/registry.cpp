@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 
 #include "platform/installation.h"
@@ -66,16 +66,21 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 struct Value {
   std::string name;
   RegValue value;
+  std::vector<std::string> notes; // comment lines just before it in the file
 };
 
 struct Key {
   std::string path;
   std::vector<Value> values;
+  std::vector<std::string> notes; // comment lines after its last value
 };
 
-/// A hive held in memory; keys keep the spelling under which they were first made.
+/// A hive held in memory; keys keep the spelling under which they were first made. Comment
+/// lines go with what follows them (or with the key they end), so that a rewrite keeps them.
 struct Hive {
+  std::vector<std::string> notes; // comment lines before the first key
   std::vector<Key> keys;
+  bool unicode = true; // a version 5 export (texts in UTF-16), else a REGEDIT4 one (bytes)
 
   Key* Find(std::string_view path) {
     for (Key& k : keys)
@@ -86,7 +91,7 @@ struct Hive {
   Key& Make(std::string_view path) {
     if (Key* k = Find(path))
       return *k;
-    keys.push_back(Key{std::string(path), {}});
+    keys.push_back(Key{std::string(path), {}, {}});
     return keys.back();
   }
   /// Removes the key and every key below it; true when anything went.
@@ -280,26 +285,55 @@ bool ParseValue(std::string_view text, bool unicode, RegValue& value) {
   return true;
 }
 
-/// Splits a file into lines, dropping LF and CR LF ends.
-bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  std::string line;
-  while (std::getline(in, line)) {
+/// How far a hive file could be read.
+enum class HiveRead {
+  kWhole,     // every line understood (comments included), or no file at all
+  kSkipped,   // lines the reader does not understand were left out
+  kUnreadable // the file is there but cannot be read
+};
+
+/// Splits a file into lines, dropping LF and CR LF ends; a missing file has none.
+HiveRead ReadLines(const std::string& path, std::vector<std::string>& lines) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file)
+    return errno == ENOENT || errno == ENOTDIR ? HiveRead::kWhole : HiveRead::kUnreadable;
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, n);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed)
+    return HiveRead::kUnreadable;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
-    lines.push_back(line);
+    lines.push_back(std::move(line));
+    start = end + 1;
   }
-  return true;
+  return HiveRead::kWhole;
 }
 
-/// Reads a hive file; a missing or unreadable file is an empty hive.
-Hive ReadHive(const std::string& path) {
+/// Reads a hive file; a missing or unreadable file is an empty hive. `how` tells whether it
+/// was read whole, so that a write never replaces a hive with the part of it that was read.
+Hive ReadHive(const std::string& path, HiveRead* how = nullptr) {
   Hive hive;
   std::vector<std::string> lines;
-  if (!ReadLines(path, lines))
+  HiveRead read = ReadLines(path, lines);
+  if (how)
+    *how = read;
+  if (read == HiveRead::kUnreadable)
     return hive;
+  auto skip = [&] {
+    if (how)
+      *how = HiveRead::kSkipped;
+  };
+  std::vector<std::string> notes; // comment lines waiting for what follows them
   size_t next = 0;
   auto readLine = [&](std::string& out) {
     if (next >= lines.size())
@@ -324,18 +358,30 @@ Hive ReadHive(const std::string& path) {
       if (line.starts_with("\xEF\xBB\xBF"))
         line.erase(0, 3);
       if (line == "REGEDIT4") {
-        unicode = false;
+        unicode = hive.unicode = false;
         continue;
       }
       if (line.starts_with("Windows Registry Editor"))
         continue;
     }
-    if (line.empty() || line[0] == ';')
+    if (line.empty())
       continue;
+    if (line[0] == ';') {
+      notes.push_back(line);
+      continue;
+    }
+    // Comments before a key head end the key before it.
+    auto closeKey = [&] {
+      auto& owner = current ? current->notes : hive.notes;
+      owner.insert(owner.end(), notes.begin(), notes.end());
+      notes.clear();
+    };
     if (line[0] == '[') {
+      closeKey();
       size_t close = line.rfind(']');
       if (close == std::string::npos) {
         current = nullptr;
+        skip();
         continue;
       }
       std::string name = line.substr(1, close - 1);
@@ -347,19 +393,24 @@ Hive ReadHive(const std::string& path) {
       current = &hive.Make(KeyPath(name));
       continue;
     }
-    if (!current)
-      continue;
     std::string name;
     size_t pos = 0;
+    if (!current) {
+      skip();
+      continue;
+    }
     if (line[0] == '@') {
       pos = 1;
     } else if (line[0] != '"' || !ReadQuoted(line, pos, name)) {
+      skip();
       continue;
     }
     while (pos < line.size() && line[pos] == ' ')
       ++pos;
-    if (pos >= line.size() || line[pos] != '=')
+    if (pos >= line.size() || line[pos] != '=') {
+      skip();
       continue;
+    }
     std::string rest = Trim(line.substr(pos + 1));
     auto it = std::find_if(current->values.begin(), current->values.end(),
                            [&](const Value& v) { return EqualsNoCase(v.name, name); });
@@ -369,13 +420,20 @@ Hive ReadHive(const std::string& path) {
       continue;
     }
     RegValue value;
-    if (!ParseValue(rest, unicode, value))
+    if (!ParseValue(rest, unicode, value)) {
+      skip();
       continue;
-    if (it != current->values.end())
+    }
+    if (it != current->values.end()) {
       it->value = value;
-    else
-      current->values.push_back(Value{name, value});
+      it->notes.insert(it->notes.end(), notes.begin(), notes.end());
+    } else {
+      current->values.push_back(Value{name, value, notes});
+    }
+    notes.clear();
   }
+  auto& owner = current ? current->notes : hive.notes;
+  owner.insert(owner.end(), notes.begin(), notes.end());
   return hive;
 }
 
@@ -399,16 +457,30 @@ std::string HexBytes(const std::string& bytes) {
   return out;
 }
 
-std::string WriteValue(const RegValue& v) {
+bool HoldsLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+/// A text value in the form of the export: the hexadecimal bytes of its UTF-16 text with its
+/// NUL, or of the bytes as they stand in an older export.
+std::string WriteValue(const RegValue& v, bool unicode) {
+  auto text = [&](const char* form) {
+    std::string bytes = v.data + '\0';
+    return form + HexBytes(unicode ? Utf8ToUtf16(bytes) : bytes);
+  };
   switch (v.type) {
   case RegType::String:
+    // A line break would end the value's line and let the rest pass for keys and values of
+    // the file; the hexadecimal form of a text holds it and reads back the same.
+    if (HoldsLineBreak(v.data))
+      return text("hex(1):");
     return Quote(v.data);
   case RegType::Dword:
     return Format("dword:%08x", v.dword);
   case RegType::ExpandString:
-    return "hex(2):" + HexBytes(Utf8ToUtf16(v.data + '\0'));
+    return text("hex(2):");
   case RegType::MultiString:
-    return "hex(7):" + HexBytes(Utf8ToUtf16(v.data + '\0'));
+    return text("hex(7):");
   case RegType::Binary:
     return "hex:" + HexBytes(v.data);
   default:
@@ -436,12 +508,22 @@ bool MakeFolders(const std::string& folder) {
 bool WriteHive(RegHive which, Hive& hive) {
   std::sort(hive.keys.begin(), hive.keys.end(),
             [](const Key& a, const Key& b) { return CompareNoCase(a.path, b.path) < 0; });
-  std::string text = "Windows Registry Editor Version 5.00\n";
+  // An older export is written as one again, so that its texts keep their bytes.
+  std::string text = hive.unicode ? "Windows Registry Editor Version 5.00\n" : "REGEDIT4\n";
+  auto putNotes = [&](const std::vector<std::string>& notes) {
+    for (const std::string& note : notes)
+      text += note + "\n";
+  };
+  putNotes(hive.notes);
   for (const Key& k : hive.keys) {
-    text += Format("\n[%s%s%s]\n", RootName(which), k.path.empty() ? "" : "\\", k.path.c_str());
-    for (const Value& v : k.values)
-      text +=
-          (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + WriteValue(v.value) + "\n";
+    // Joined as texts: a path may hold a NUL, which a format would end it at.
+    text += std::string("\n[") + RootName(which) + (k.path.empty() ? "" : "\\") + k.path + "]\n";
+    for (const Value& v : k.values) {
+      putNotes(v.notes);
+      text += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" +
+              WriteValue(v.value, hive.unicode) + "\n";
+    }
+    putNotes(k.notes);
   }
   return WriteFileAtomically(HivePath(which), text);
 }
@@ -450,6 +532,8 @@ bool WriteHive(RegHive which, Hive& hive) {
 /// under a lock on the hive's folder, so that two writers (threads or programs) never lose
 /// each other's changes.
 bool Update(RegHive which, const std::function<bool(Hive&)>& change) {
+  if (HivePath(which).empty())
+    return false;
   std::string folder = DirName(HivePath(which));
   if (!MakeFolders(folder))
     return false;
@@ -458,8 +542,9 @@ bool Update(RegHive which, const std::function<bool(Hive&)>& change) {
     return false;
   bool ok = flock(lock, LOCK_EX) == 0;
   if (ok) {
-    Hive hive = ReadHive(HivePath(which));
-    ok = change(hive) && WriteHive(which, hive);
+    HiveRead how;
+    Hive hive = ReadHive(HivePath(which), &how);
+    ok = how == HiveRead::kWhole && change(hive) && WriteHive(which, hive);
   }
   close(lock);
   return ok;
@@ -534,6 +619,9 @@ std::vector<std::string> RegEnumValues(RegHive hive, std::string_view key) {
 }
 
 bool RegSetValue(RegHive hive, std::string_view key, std::string_view name, const RegValue& value) {
+  // A name or a key path has no form in the file that holds a line break.
+  if (HoldsLineBreak(key) || HoldsLineBreak(name))
+    return false;
   return Update(hive, [&](Hive& h) {
     Key& k = h.Make(KeyPath(key));
     auto it = std::find_if(k.values.begin(), k.values.end(),
@@ -541,7 +629,7 @@ bool RegSetValue(RegHive hive, std::string_view key, std::string_view name, cons
     if (it != k.values.end())
       it->value = value;
     else
-      k.values.push_back(Value{std::string(name), value});
+      k.values.push_back(Value{std::string(name), value, {}});
     return true;
   });
 }
@@ -556,6 +644,8 @@ bool RegSetDword(RegHive hive, std::string_view key, std::string_view name, uint
 }
 
 bool RegCreateKey(RegHive hive, std::string_view key) {
+  if (HoldsLineBreak(key))
+    return false;
   if (RegKeyExists(hive, key))
     return true;
   return Update(hive, [&](Hive& h) {

@@ -1,6 +1,10 @@
 // Text files read line by line with LF or CR LF ends, and written with LF ends.
 #include "platform/text_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace plat {
 
 LineReader::~LineReader() {
@@ -13,12 +17,31 @@ bool LineReader::Open(const std::string& path) {
   return file_ != nullptr;
 }
 
+bool LineReader::OpenRegular(const std::string& path) {
+  Close();
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  file_ = ::fdopen(fd, "rb");
+  if (!file_)
+    ::close(fd);
+  return file_ != nullptr;
+}
+
 void LineReader::Close() {
   if (file_)
     std::fclose(file_);
   file_ = nullptr;
   lineNumber_ = 0;
   ended_ = false;
+  overlong_ = false;
 }
 
 bool LineReader::ReadLine(std::string& line, bool ctrlZEnds) {
@@ -37,6 +60,11 @@ bool LineReader::ReadLine(std::string& line, bool ctrlZEnds) {
         line.pop_back();
       ++lineNumber_;
       return true;
+    }
+    if (limit_ && line.size() >= limit_) {
+      overlong_ = ended_ = true;
+      line.clear();
+      return false;
     }
     line += static_cast<char>(c);
   }

@@ -1,5 +1,6 @@
 // Text files: lines read with LF or CR LF ends (and an optional Ctrl-Z end), written with LF.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -16,12 +17,20 @@ public:
   LineReader& operator=(const LineReader&) = delete;
 
   bool Open(const std::string& path);
+  /// As Open, for a regular file only: a folder, a FIFO or a device is refused without waiting
+  /// for a writer.
+  bool OpenRegular(const std::string& path);
   bool IsOpen() const { return file_ != nullptr; }
   void Close();
   /// The next line without its line end; false at the end of the file. A CR before the LF is
   /// dropped, a lone CR stays in the line, and a last line without a line end is still a line;
   /// with `ctrlZEnds` a Ctrl-Z character ends the file.
   bool ReadLine(std::string& line, bool ctrlZEnds = false);
+  /// Bounds the lines: a longer one ends the reading (ReadLine false, Overlong true). 0, the
+  /// default, is no bound.
+  void SetLineLimit(std::size_t bytes) { limit_ = bytes; }
+  /// The reading ended at a line longer than the limit.
+  bool Overlong() const { return overlong_; }
   /// Number of lines read so far.
   int LineNumber() const { return lineNumber_; }
 
@@ -29,6 +38,8 @@ private:
   std::FILE* file_ = nullptr;
   int lineNumber_ = 0;
   bool ended_ = false;
+  std::size_t limit_ = 0;
+  bool overlong_ = false;
 };
 
 /// Writes a text file; every line ends with LF.

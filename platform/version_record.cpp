@@ -100,6 +100,7 @@ std::optional<VersionInfo> DecodeRecord(const unsigned char* bytes) {
   info.fileVersion = FieldText(r.fileVersion, sizeof r.fileVersion);
   info.legalCopyright = FieldText(r.legalCopyright, sizeof r.legalCopyright);
   info.fileDescription = FieldText(r.fileDescription, sizeof r.fileDescription);
+  info.translation = static_cast<uint32_t>(Little(bytes + offsetof(VersionRecord, translation), 4));
   return info;
 }
 

@@ -20,11 +20,17 @@ struct VersionRecord {
   char fileVersion[32];
   char legalCopyright[128];
   char fileDescription[128];
+  uint32_t translation; // language << 16 | code page of the texts above
 };
+
+/// US English in the Unicode code page: the language of every record the build writes unless it
+/// names another.
+constexpr uint32_t kDefaultTranslation = 0x0409u << 16 | 0x04B0u;
 
 constexpr VersionRecord MakeVersionRecord(uint32_t major, uint32_t minor, uint32_t release,
                                           uint32_t build, const char* product, const char* version,
-                                          const char* copyright, const char* description) {
+                                          const char* copyright, const char* description,
+                                          uint32_t translation = kDefaultTranslation) {
   VersionRecord r{};
   const char magic[] = "NXVERS1";
   for (int i = 0; i < 8; ++i)
@@ -39,6 +45,7 @@ constexpr VersionRecord MakeVersionRecord(uint32_t major, uint32_t minor, uint32
   copy(r.fileVersion, version, sizeof r.fileVersion);
   copy(r.legalCopyright, copyright, sizeof r.legalCopyright);
   copy(r.fileDescription, description, sizeof r.fileDescription);
+  r.translation = translation;
   return r;
 }
 
@@ -50,6 +57,7 @@ struct VersionInfo {
   std::string fileVersion;
   std::string legalCopyright;
   std::string fileDescription;
+  uint32_t translation = 0;
 };
 
 /// Reads the version record of a binary file (an ELF object) without loading it; empty when the

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build for a few seconds each, from its seed corpus.
+# Runs every fuzz target of a fuzz build for a few seconds each, from its seed corpus, each with a
+# temporary folder of its own that it must leave empty.
 # Usage: scripts/fuzz.sh BUILD_DIR SECONDS
 set -euo pipefail
 build=${1:-build/fuzz}
@@ -13,10 +14,16 @@ for fuzzer in "$build"/fuzz/*; do
   seeds=()
   [ -d "fuzz/$name" ] && seeds+=("fuzz/$name")
   for d in */tests/fuzz/"$name" */*/tests/fuzz/"$name"; do seeds+=("$d"); done
+  scratch=$(mktemp -d)
   echo "fuzz: $name for ${seconds}s"
-  "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$corpus" "${seeds[@]}" \
-    > "$corpus.log" 2>&1 || { tail -n 60 "$corpus.log"; exit 1; }
-  rm -rf "$corpus" "$corpus.log"
+  TMPDIR="$scratch" "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$corpus" \
+    "${seeds[@]}" > "$corpus.log" 2>&1 || { tail -n 60 "$corpus.log"; exit 1; }
+  if [ -n "$(ls -A "$scratch")" ]; then
+    echo "fuzz: $name left files in its temporary folder:" >&2
+    ls -A "$scratch" >&2
+    exit 1
+  fi
+  rm -rf "$corpus" "$corpus.log" "$scratch"
   ran=$((ran + 1))
 done
 if [ "$ran" -eq 0 ]; then

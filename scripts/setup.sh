@@ -5,11 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build git pkg-config   # compilers and the build
-  clang libclang-rt-14-dev                           # fuzz targets and sanitizer runtimes
+  clang libclang-rt-14-dev libtsan2                  # fuzz targets and sanitizer runtimes
   libgtest-dev libgmock-dev libbenchmark-dev         # tests and benchmarks
   bison                                              # the model compiler's parser tables
   libpugixml-dev libxml2-utils                       # XML documents, and xmllint for their tests
   qt6-base-dev dbus xvfb                             # the wizard and the calculator, headless tests
+  fonts-dejavu-core                                  # dialog text in headless tests and screenshots
+  tcc linux-perf valgrind                            # the compile benchmark, by hand
 )
 
 missing=()

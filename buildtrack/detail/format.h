@@ -18,6 +18,7 @@ enum : unsigned {
   IDS_NO_DETAILS = 7,
   IDS_FILE_ERROR = 8,
   IDS_PROCESSING_ERROR = 9,
+  IDS_BAD_KEY = 10,
 };
 
 } // namespace buildtrack

@@ -110,6 +110,13 @@ TEST(DepFileRecord, RefusesMalformedAndUnfinishedRecords) {
       {"Size=1\nBasename=a\nType=0\nFullname=/a\nTimestampHigh=0x100000000\n", BTR_PROCESSING_ERROR,
        wrapped + "malformed record 'TimestampHigh=0x100000000' in dependency file test.kxdep "
                  "(The data is invalid.) [BTR#4] [BTR#2]"},
+      // A time half is a number as a whole: its leading digits alone are no time.
+      {"Size=1\nBasename=a\nType=0\nFullname=/a\nTimestampHigh=1d9f\n", BTR_PROCESSING_ERROR,
+       wrapped + "malformed record 'TimestampHigh=1d9f' in dependency file test.kxdep (The data "
+                 "is invalid.) [BTR#4] [BTR#2]"},
+      {"Size=1\nBasename=a\nType=0\nFullname=/a\nTimestampLow=12 34\n", BTR_PROCESSING_ERROR,
+       wrapped + "malformed record 'TimestampLow=12 34' in dependency file test.kxdep (The "
+                 "data is invalid.) [BTR#4] [BTR#2]"},
       {"Size=-2147483649\nBasename=a\n" + rest, BTR_PROCESSING_ERROR,
        wrapped + "malformed record 'Size=-2147483649' in dependency file test.kxdep (The data "
                  "is invalid.) [BTR#4] [BTR#2]"},

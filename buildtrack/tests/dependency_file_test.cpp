@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "buildtrack/tests/test_support.h"
+#include "platform/strings.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -223,6 +224,11 @@ TEST_F(DependencyFileTest, RefusesMalformedFilesAndKeepsTheDocument) {
                                     path + invalid + " [BTR#4] [BTR#2] [BTR#2]"},
       {"[Input_1]\nSize=1\n",
        wrap + "unexpected end of dependency file " + path + invalid + " [BTR#4] [BTR#2]"},
+      // A record that the next head cuts short.
+      {"[Input_1]\nSize=1\n[Input_2]\n", wrap + wrap +
+                                             "malformed record '[Input_2]' in "
+                                             "dependency file " +
+                                             path + invalid + " [BTR#4] [BTR#2] [BTR#2]"},
   };
   for (const Case& c : cases) {
     bttest::WriteFile(path, c.text);
@@ -235,6 +241,62 @@ TEST_F(DependencyFileTest, RefusesMalformedFilesAndKeepsTheDocument) {
     EXPECT_EQ(plat::GetLastError(), plat::ERROR_INVALID_DATA);
     ExpectPreloaded(doc);
   }
+}
+
+TEST_F(DependencyFileTest, ReadsRecordsWithExtraLinesAndEmptyHeads) {
+  const std::string keys = "Basename=a.h\nFullname=/a.h\nType=1\nSize=1\n"
+                           "TimestampHigh=0x1\nTimestampLow=0x2\n";
+  const struct {
+    const char* name;
+    std::string text;
+    int inputs, outputs;
+  } cases[] = {
+      // After its sixth key a record ignores the lines of its section, as it ignores a key it
+      // has taken already.
+      {"a seventh key line", "[Input_1]\n" + keys + "Extra=1\nSize=9\n[Output_1]\n" + keys, 1, 1},
+      // A head with no line of its own before the next head, or the end, holds no record.
+      {"a head followed by a head", "[Input_1]\n; nothing\n[Input_2]\n" + keys + "[Output_1]\n", 1,
+       0},
+  };
+  std::string path = dir / "extra.kxdep";
+  for (const auto& c : cases) {
+    bttest::WriteFile(path, c.text);
+    CDependencyFile doc;
+    ASSERT_NO_THROW(EXPECT_TRUE(doc.Read(path.c_str()))) << c.name;
+    ASSERT_EQ(doc.GetInfileCount(), c.inputs) << c.name;
+    EXPECT_EQ(doc.GetOutfileCount(), c.outputs) << c.name;
+    EXPECT_EQ(doc.GetInfile(0).GetSize(), 1u) << c.name;
+  }
+}
+
+TEST_F(DependencyFileTest, RefusesKeysThatTheReaderCouldNotReadBack) {
+  const char* const keys[] = {"", "  ", "a=b", "a:b", "[P]", "a]", "x;y", "#x", "a\nb", "a\rb"};
+  for (const char* key : keys) {
+    for (bool parameter : {true, false}) {
+      CDependencyFile doc;
+      plat::SetLastError(0);
+      bttest::Raised r = bttest::Catch([&] {
+        if (parameter)
+          doc.AddParameter(CKVPair(key, "1", false));
+        else
+          doc.AddSwitch(CKVPair(key, "1", false), true);
+      });
+      EXPECT_EQ(r.code, BTR_BAD_KEY) << key;
+      EXPECT_EQ(r.text, "key '" + plat::Trim(key, " ") +
+                            "' cannot be written to a dependency file (The data is invalid.) "
+                            "[BTR#8]");
+      EXPECT_EQ(plat::GetLastError(), plat::ERROR_INVALID_DATA);
+      EXPECT_EQ(doc.GetParameterCount() + doc.GetSwitchCount(), 0) << key;
+    }
+  }
+  // What is left is written and read back as it was.
+  CDependencyFile doc;
+  doc.AddParameter(CKVPair("name.with-dots/and (more) {signs}", "a=b:c [d] ; #e", false));
+  std::string path = dir / "keys.kxdep";
+  ASSERT_TRUE(doc.Write(path.c_str()));
+  CDependencyFile back(path.c_str(), false);
+  ASSERT_EQ(back.GetParameterCount(), 1);
+  EXPECT_TRUE(back.GetParameter(0) == doc.GetParameter(0));
 }
 
 TEST_F(DependencyFileTest, AFileThatCannotBeOpenedChangesNothing) {
@@ -318,7 +380,7 @@ TEST_F(DependencyFileTest, WritesNoTextWithALineBreak) {
   std::string path = dir / "kept.kxdep";
   const std::function<void(CDependencyFile&)> cases[] = {
       [](CDependencyFile& doc) { doc.AddSwitch(CKVPair(3, "1\n[Input_9]", false), true); },
-      [](CDependencyFile& doc) { doc.AddParameter(CKVPair("a\nb", "1", false)); },
+      [](CDependencyFile& doc) { doc.AddParameter(CKVPair("b", "1\nVersion=9", false)); },
       [](CDependencyFile& doc) { doc.SetProvider("p\nVersion=9"); },
       [&](CDependencyFile& doc) {
         doc.AddInFile(CDepFileRecord((dir / "a\n[Input_9]").c_str(), DEP_INCLUDE_FILE));

@@ -42,6 +42,9 @@ TEST(DependencyFunctions, RecordAToolRun) {
   EXPECT_EQ(AddParameterI(h, "N", 1), 0);
   EXPECT_EQ(AddParameterS(h, " M ", "m"), 0);
   EXPECT_EQ(AddParameterI(h, "N", 2), 0);
+  // A name the file cannot hold is refused with the invalid-data error and recorded nowhere.
+  EXPECT_EQ(AddParameterS(h, "O=P", "q"), 13);
+  EXPECT_EQ(AddParameterI(h, "", 1), 13);
   std::string path = dir / "model.kxdep";
   EXPECT_EQ(WriteDependencyFile(h, path.c_str()), 0);
   CloseDependencyFile(h);

@@ -32,7 +32,21 @@ enum : int {
 };
 
 // Engine strings used here.
-constexpr unsigned kStrFailToPerform = 28, kStrWarningText = 50;
+constexpr unsigned kStrFailToPerform = 28, kStrWarningText = 50, kStrTooManyCommands = 55;
+
+/// Probing for a secondary's commands ends at this id, on either side: a service that answers
+/// for every id would keep it going without end.
+constexpr int kMaxCommands = 1024;
+
+/// Marks an Init as running, also when it leaves by an exception.
+class InitGuard {
+public:
+  explicit InitGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~InitGuard() { flag_ = false; }
+
+private:
+  bool& flag_;
+};
 
 /// The engine's text for a result code of a refused command.
 unsigned CodeTextId(int code) {
@@ -88,15 +102,16 @@ CCmxEnvironment::CCmxEnvironment(CCmxEnvironment& live)
       strict(live.strict), nodefaults(live.nodefaults), internalMode(live.internalMode),
       unlock(live.unlock), nostop(live.nostop), console(live.console), silent(live.silent),
       defaultFolder(live.defaultFolder), locked(live.locked), errorCount(live.errorCount),
-      lastServiceCode(live.lastServiceCode), runService(live.runService),
-      optionCount(live.optionCount), scriptPath(std::move(live.scriptPath)) {
+      lastServiceCode(live.lastServiceCode), lastErrorCode(live.lastErrorCode),
+      runService(live.runService), optionCount(live.optionCount),
+      scriptPath(std::move(live.scriptPath)) {
   live.scriptLines.clear();
   live.scriptPath.clear();
   for (const auto& [id, record] : live.commands)
     commands[id] = std::make_unique<TCommandRecord>(*record);
   // Another reference on the very library the live session holds.
   if (live.secondary)
-    secondary = std::make_unique<CCmxClient>(*live.secondary);
+    secondary = std::make_shared<CCmxClient>(*live.secondary);
 }
 
 CCmxEnvironment::~CCmxEnvironment() {
@@ -107,6 +122,7 @@ void CCmxEnvironment::ResetForSession() {
   strict = nodefaults = internalMode = unlock = nostop = console = silent = false;
   errorCount = 0;
   lastServiceCode = 0;
+  lastErrorCode = 0;
   runService = true;
   optionCount = 0;
   unnamedArguments.clear();
@@ -181,8 +197,13 @@ void CCmxCmx::BuildCommandTable() {
 
 int CCmxCmx::Init(const std::string& root, CmxMessageCallback callback, const char* secondary) {
   Env& env = session_;
+  // A secondary that opens a session from inside its own Init or GetCommand would make this
+  // Init release the library whose code is running.
+  if (initializing_)
+    return CMX_WRONG_CONTEXT;
   if (env.locked)
     return CMX_LOCKED;
+  InitGuard guard(initializing_);
   env.locked = true;
   // The error count, the run flag and the settings of an earlier session decide nothing here.
   env.ResetForSession();
@@ -197,7 +218,7 @@ int CCmxCmx::Init(const std::string& root, CmxMessageCallback callback, const ch
     env.commands.clear();
     env.secondary.reset();
     if (secondary) {
-      env.secondary = std::make_unique<CCmxClient>();
+      env.secondary = std::make_shared<CCmxClient>();
       if (!env.secondary->Attach(secondary))
         return CMX_SECONDARY_FAILED;
       int code = env.secondary->Init(root, callback, "");
@@ -227,6 +248,9 @@ int CCmxCmx::Init(const std::string& root, CmxMessageCallback callback, const ch
 void CCmxCmx::EnumerateCommands(Env& env, int start, int step) {
   int bound = std::max(8, 2 * Abs(start) * Abs(step)) * step;
   for (int id = start; Abs(id) < Abs(bound); id += step) {
+    if (Abs(id) >= kMaxCommands)
+      throw CCmxException(CMX_BAD_COMMAND_SET, CCmxException::StringId{kStrTooManyCommands},
+                          env.serviceBaseName.c_str(), kMaxCommands);
     const CmxCommandInfo* info = nullptr;
     if (LookupCommand(env, id, &info) != CMX_OK || !info)
       continue;
@@ -302,9 +326,24 @@ void CCmxCmx::Unlock(bool unlock) {
 }
 
 void CCmxCmx::Cancel(bool) {
-  std::lock_guard<std::mutex> lock(executingLock_);
-  for (CCmxClient* client : executing_)
-    client->Cancel();
+  // A Cancel that a secondary passes back to the engine ends here: the engine is passing it on
+  // already.
+  thread_local bool passing = false;
+  if (passing)
+    return;
+  std::vector<std::shared_ptr<CCmxClient>> running;
+  {
+    std::lock_guard<std::mutex> lock(executingLock_);
+    running = executing_;
+  }
+  passing = true;
+  try {
+    for (const auto& client : running)
+      client->Cancel();
+  } catch (...) {
+    // Cancel has no result to report a failure with.
+  }
+  passing = false;
 }
 
 // ---- lookups ----
@@ -501,12 +540,17 @@ void CCmxCmx::ReportServiceError(Env& env, int code, const CToken& option) {
     return;
   ++env.errorCount;
   env.lastServiceCode = code;
+  env.lastErrorCode = code;
   std::string codeText = EngineString(CodeTextId(code));
   env.MessageId(CMX_MSG_ERROR, kStrFailToPerform, option.text.c_str(), codeText.c_str(), code);
 }
 
 void CCmxCmx::ReportException(Env& env, CException& e) {
   ++env.errorCount;
+  // The protocol reads 0 and codes from 1000 up as success, so those count as unspecified.
+  auto* cmx = dynamic_cast<CCmxException*>(&e);
+  int code = cmx ? cmx->GetCode() : CMX_UNSPECIFIED;
+  env.lastErrorCode = code >= 1 && code < CMX_SERVICE_NOT_FAILURE ? code : int(CMX_UNSPECIFIED);
   if (env.console && env.errorCount == 1) {
     try {
       PrintBanner(env);
@@ -522,6 +566,7 @@ void CCmxCmx::ReportException(Env& env, CException& e) {
 
 void CCmxCmx::ReportInternalError(Env& env) {
   ++env.errorCount;
+  env.lastErrorCode = CMX_UNSPECIFIED;
   env.Message(CMX_MSG_ERROR, "Internal error in component \"%s\": Uncaught exception [CMX#%d]",
               env.serviceBaseName.c_str(), int(CMX_UNSPECIFIED));
 }

@@ -68,10 +68,11 @@ public:
   bool locked = false;
   int errorCount = 0;
   int lastServiceCode = 0;
+  int lastErrorCode = 0; // the failure code of the last counted error (1 to 999)
   bool runService = true;
   int optionCount = 0;
-  std::unique_ptr<CCmxClient> secondary;
-  std::string scriptPath; // mkscript
+  std::shared_ptr<CCmxClient> secondary; // shared with a Cancel that reaches it meanwhile
+  std::string scriptPath;                // mkscript
 };
 
 /// The engine: one object per process, registered as the library's service.
@@ -134,9 +135,13 @@ private:
   void SetInternalMode(Env& env, const std::string& code);
 
   Env session_;
+  bool initializing_ = false; // an Init runs: its secondary's code may be on the stack
   std::vector<std::unique_ptr<CCmxCmd>> builtins_; // index = -id - 1
-  std::vector<CCmxClient*> executing_;             // secondaries whose Execute runs
-  std::mutex executingLock_;                       // Cancel may come from another thread
+  // Secondaries whose Execute runs, outermost first. Cancel may come from another thread; it
+  // takes copies under the lock and calls them without it, since a secondary may hand the
+  // Cancel back to the engine.
+  std::vector<std::shared_ptr<CCmxClient>> executing_;
+  std::mutex executingLock_;
 };
 
 /// A text of the engine's string table, whichever module is current.

@@ -16,12 +16,15 @@ constexpr unsigned kStrUnknownCommand = 7, kStrSkipping = 9, kStrNoCommandFile =
                    kStrUnexpected = 13, kStrMissing = 14, kStrMalformed = 15, kStrNoName = 19,
                    kStrSecretRequired = 20, kStrBoolSetter = 21, kStrStringSetter = 22,
                    kStrNumberSetter = 23, kStrTwoUnnamed = 24, kStrMalformedArgument = 26,
-                   kStrRequired = 27, kStrTryHelp = 40, kStrIncorrectScript = 49, kStrMultiple = 52;
+                   kStrRequired = 27, kStrTryHelp = 40, kStrIncorrectScript = 49, kStrMultiple = 52,
+                   kStrLineTooLong = 54;
 
 constexpr int kCmdFile = -1, kCmdHelp = -3;
 
 /// Command files read one inside another; deeper includes are skipped like a repeated one.
 constexpr int kMaxFileDepth = 16;
+/// The longest line of a command file, in bytes: one command and its value.
+constexpr size_t kMaxCommandFileLine = 65536;
 
 bool IsValueOrWord(const CToken& t) {
   return t.kind == CToken::kValue || t.kind == CToken::kWord;
@@ -30,10 +33,11 @@ bool IsValueOrWord(const CToken& t) {
 /// Keeps the executing stack right while a secondary's Execute runs, also when it throws.
 class ExecutingEntry {
 public:
-  ExecutingEntry(std::vector<CCmxClient*>& stack, std::mutex& lock, CCmxClient* client)
+  using Stack = std::vector<std::shared_ptr<CCmxClient>>;
+  ExecutingEntry(Stack& stack, std::mutex& lock, std::shared_ptr<CCmxClient> client)
       : stack_(stack), lock_(lock) {
     std::lock_guard<std::mutex> guard(lock_);
-    stack_.push_back(client);
+    stack_.push_back(std::move(client));
   }
   ~ExecutingEntry() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -41,7 +45,7 @@ public:
   }
 
 private:
-  std::vector<CCmxClient*>& stack_;
+  Stack& stack_;
   std::mutex& lock_;
 };
 
@@ -220,14 +224,28 @@ void CCmxCmx::ProcessCommandFile(Env& env, const std::string& path, bool explici
     env.MessageId(CMX_MSG_WARNING, kStrSkipping, path.c_str());
     return;
   }
+  // A folder, a FIFO or a device cannot be used as a command file, as a missing file cannot.
   plat::LineReader reader;
-  if (!reader.Open(resolved)) {
+  if (!reader.OpenRegular(resolved)) {
     if (explicitFile)
       throw CCmxException(CMX_FILE_ERROR, CCmxException::StringId{kStrNoCommandFile}, path.c_str());
     return;
   }
+  reader.SetLineLimit(kMaxCommandFileLine);
   DepthGuard depth(env.fileDepth);
-  CFileParser parser([&reader](std::string& line) { return reader.ReadLine(line); }, resolved);
+  bool told = false; // the overlong line is reported once, the reading ends there
+  CFileParser parser(
+      [&reader, &path, &told](std::string& line) {
+        if (reader.ReadLine(line))
+          return true;
+        if (reader.Overlong() && !told) {
+          told = true;
+          throw CCmxException(CMX_FILE_ERROR, CCmxException::StringId{kStrLineTooLong},
+                              reader.LineNumber() + 1, path.c_str());
+        }
+        return false;
+      },
+      resolved);
   DispatchAll(env, parser);
 }
 
@@ -272,6 +290,10 @@ void CCmxCmx::CheckAssignments(Env& env) {
 }
 
 CmxResult CCmxCmx::Execute(int argumentCount, char** arguments) {
+  // Inside Init the live session is still being built, and giving up its secondary here would
+  // release the library that called.
+  if (initializing_)
+    return CmxResult{CMX_WRONG_CONTEXT, 0, 0};
   CmxResult result{CMX_OK, 0, 0};
   std::unique_ptr<Env> copy;
   try {
@@ -296,6 +318,7 @@ CmxResult CCmxCmx::Execute(int argumentCount, char** arguments) {
 CmxResult CCmxCmx::RunCopy(Env& copy, int argumentCount, char** arguments) {
   CmxResult result{CMX_OK, 0, 0};
   bool started = false, caught = false;
+  bool answered = false; // the secondary gave its own record (or was only unlocked)
   try {
     try {
       ValidateCommandSet(copy);
@@ -312,6 +335,7 @@ CmxResult CCmxCmx::RunCopy(Env& copy, int argumentCount, char** arguments) {
       if (copy.unlock) {
         copy.secondary->Unlock();
         result.code = CMX_OK;
+        answered = true;
       } else {
         if (!copy.nostop)
           CheckAssignments(copy);
@@ -326,9 +350,10 @@ CmxResult CCmxCmx::RunCopy(Env& copy, int argumentCount, char** arguments) {
           PrintBanner(copy);
         started = true;
         {
-          ExecutingEntry entry(executing_, executingLock_, copy.secondary.get());
+          ExecutingEntry entry(executing_, executingLock_, copy.secondary);
           result = copy.secondary->Execute(static_cast<int>(words.size()), vector.data());
         }
+        answered = true;
         if (result.code >= 1 && result.code <= 999) {
           std::string warning =
               plat::FormatDynamic(EngineString(kStrIncorrectScript).c_str(),
@@ -346,5 +371,10 @@ CmxResult CCmxCmx::RunCopy(Env& copy, int argumentCount, char** arguments) {
   }
   if (caught && !started && copy.console)
     copy.Message(CMX_MSG_INFO, "\n%s\n", EngineString(kStrTryHelp).c_str());
+  // An error that kept the secondary from giving its record is the caller's failure too: a
+  // compile that never ran must not read as one that passed.
+  bool success = result.code == CMX_OK || result.code >= CMX_SERVICE_NOT_FAILURE;
+  if (!answered && copy.errorCount > 0 && success)
+    result.code = copy.lastErrorCode ? copy.lastErrorCode : int(CMX_UNSPECIFIED);
   return result;
 }

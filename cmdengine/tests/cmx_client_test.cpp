@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,18 +54,21 @@ TEST(CmxClient, RunsAServiceThroughItsTable) {
   client.Unlock();
 }
 
-TEST(CmxClient, FlagValueTwoArrivesAsTrue) {
+TEST(CmxClient, EveryNonZeroFlagValueArrivesAsTrue) {
+  // Through the raw entry, as a caller that is no CCmxClient passes it: the entry must turn
+  // every word but 0 into true, whichever bits it holds.
   CCmxClient client("cmxtest_ok");
   ASSERT_TRUE(client.IsAttached());
-  const CmxInterfaceTable* table = nullptr;
-  {
-    plat::DynamicLibrary lib;
-    ASSERT_TRUE(lib.Open(client.GetLibraryPath(), nullptr));
-    table = static_cast<const CmxInterfaceTable*>(lib.FindOwnSymbol("CmxInterface"));
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->SetOptionFlag(0, 2), 1001);
-    EXPECT_EQ(table->SetOptionFlag(0, 0), 1000);
-  }
+  plat::DynamicLibrary lib;
+  ASSERT_TRUE(lib.Open(client.GetLibraryPath(), nullptr));
+  auto* table = static_cast<const CmxInterfaceTable*>(lib.FindOwnSymbol("CmxInterface"));
+  ASSERT_NE(table, nullptr);
+  const struct {
+    int value;
+    int answer; // 1000 + the flag the service saw
+  } cases[] = {{0, 1000}, {1, 1001}, {2, 1001}, {-1, 1001}, {0x100, 1001}, {INT_MIN, 1001}};
+  for (const auto& c : cases)
+    EXPECT_EQ(table->SetOptionFlag(0, c.value), c.answer) << c.value;
 }
 
 TEST(CmxClient, HelpTextIsCopiedAndGivenBack) {

@@ -3,11 +3,21 @@
 // help, scripts, the internal mode and every failure with the engine's own texts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <regex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -60,6 +70,18 @@ protected:
     argv.push_back(nullptr);
     return engine_.Execute(static_cast<int>(words.size()), argv.data());
   }
+  /// Run on a thread of its own: when it still waits after a while (on a FIFO that no one
+  /// writes), the FIFO gets a writer and an end, so that the test fails instead of hanging.
+  CmxResult RunWithin(std::vector<std::string> words, const std::string& fifo) {
+    auto run = std::async(std::launch::async, [&] { return Run(words); });
+    if (run.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      ADD_FAILURE() << "Execute waits on " << fifo;
+      int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0)
+        ::close(fd);
+    }
+    return run.get();
+  }
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
   std::string Write(const std::string& name, const std::string& text) const {
     std::ofstream(Path(name), std::ios::binary) << text;
@@ -84,6 +106,18 @@ protected:
   CCmxClient engine_{"cmdengine"};
   std::filesystem::path folder_;
 };
+
+// Runs on a thread of its own and ends the test program when the run does not come back, so that
+// a deadlock or an endless loop fails the test instead of hanging it.
+CmxResult RunOrEnd(const std::function<CmxResult()>& run) {
+  auto future = std::async(std::launch::async, run);
+  if (future.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+    ADD_FAILURE() << "the run does not come back";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  return future.get();
+}
 
 TEST_F(Engine, AttachesTheBuilderAndListsItsCommands) {
   ASSERT_EQ(Open("cmxfake_builder"), 0);
@@ -207,6 +241,7 @@ TEST_F(Engine, ReportsSyntaxErrorsAndSkipsTheCommand) {
     std::vector<std::string> words;
     std::vector<std::string> errors;
     const char* got; // "" when the builder must not run
+    int code = 0;
   } cases[] = {
       {{"--nosuch=1", "-v"},
        {"\"--nosuch\" (Command line, position 1): Unknown command. [CMX#10]",
@@ -226,17 +261,26 @@ TEST_F(Engine, ReportsSyntaxErrorsAndSkipsTheCommand) {
       {{"-v", "maybe", "--project"},
        {"\"--project\" (Command line, position 4): Error: Parameter missing. [CMX#10]"},
        "builder got: 0=yes"},
+      // A number or a hexadecimal number as the last word has no value to take.
+      {{"--level"},
+       {"\"--level\" (Command line, position 1): Error: Parameter missing. [CMX#10]"},
+       "builder got:"},
+      {{"--mask"},
+       {"\"--mask\" (Command line, position 1): Error: Parameter missing. [CMX#10]"},
+       "builder got:"},
       {{"*", "?x"},
        {"\"*\" (Command line, position 1): Error: Malformed argument. [CMX#10]"},
        "builder got:"},
+      // A word the tokenizer cannot read stops the run, and the caller learns it failed.
       {{"--project=p", "-", "-v"},
        {"Error: Command not understood: - (Syntax error) [CMX#10]"},
-       ""},
+       "",
+       10},
   };
   for (const auto& c : cases) {
     gLines.clear();
     ASSERT_EQ(Open("cmxfake_builder"), 0);
-    EXPECT_EQ(Run(c.words).code, 0) << c.words[0];
+    EXPECT_EQ(Run(c.words).code, c.code) << c.words[0];
     EXPECT_EQ(At(kErr), c.errors) << c.words[0];
     EXPECT_EQ(BuilderGot(), c.got) << c.words[0];
   }
@@ -245,7 +289,7 @@ TEST_F(Engine, ReportsSyntaxErrorsAndSkipsTheCommand) {
 TEST_F(Engine, CommandFilesThatCannotBeReadOrIncludeThemselves) {
   ASSERT_EQ(Open("cmxfake_builder"), 0);
   std::string missing = Path("missing.cmx");
-  EXPECT_EQ(Run({"-@", missing, "-v"}).code, 0);
+  EXPECT_EQ(Run({"-@", missing, "-v"}).code, 12) << "the builder did not run: no success";
   EXPECT_EQ(At(kErr), (std::vector<std::string>{"Error: Can't attach to command file " + missing +
                                                 " (File I/O error) [CMX#12]"}));
   EXPECT_EQ(At(kInfo).back(), "\nTry using '/?' or '/? <cmd>' for help.\n");
@@ -263,6 +307,43 @@ TEST_F(Engine, CommandFilesThatCannotBeReadOrIncludeThemselves) {
                                       "Warning: Skipping " + folder_.string() +
                                           "//self.cmx to avoid endless recursion [CMX#4003]"}));
   EXPECT_EQ(BuilderGot(), "builder got: 1=x 0=yes");
+}
+
+TEST_F(Engine, ReadsOnlyRegularFilesAsCommandFiles) {
+  std::string fifo = Path("pipe.cmx");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string longLine = Write("long.cmx", "-v\n--project=" + std::string(100000, 'p') + "\n");
+  const struct {
+    std::string path;
+    const char* why;
+  } cases[] = {
+      {folder_.string(), "a folder"},
+      {fifo, "a FIFO, which would wait for a writer"},
+      {"/dev/zero", "a device, which never ends a line"},
+  };
+  for (const auto& c : cases) {
+    gLines.clear();
+    ASSERT_EQ(Open("cmxfake_builder"), 0);
+    EXPECT_EQ(RunWithin({"-@", c.path, "-v"}, fifo).code, 12) << c.why;
+    EXPECT_EQ(At(kErr), (std::vector<std::string>{"Error: Can't attach to command file " + c.path +
+                                                  " (File I/O error) [CMX#12]"}))
+        << c.why;
+    EXPECT_EQ(BuilderGot(), "") << c.why;
+  }
+  gLines.clear();
+  ASSERT_EQ(Open("cmxfake_builder"), 0);
+  EXPECT_EQ(Run({"-@", longLine}).code, 12);
+  EXPECT_EQ(At(kErr), (std::vector<std::string>{"Error: Line 2 of command file " + longLine +
+                                                " is too long (File I/O error) [CMX#12]"}));
+  EXPECT_EQ(BuilderGot(), "") << "the lines before it were read, and the run is stopped";
+
+  // A default command file that is no regular file is left out, as a missing one is.
+  ASSERT_EQ(::rename(fifo.c_str(), Path("cmxfake_builder.def").c_str()), 0);
+  gLines.clear();
+  ASSERT_EQ(Open("cmxfake_builder"), 0);
+  EXPECT_EQ(engine_.SetOptionString(-11, folder_.string().c_str()), 0);
+  EXPECT_EQ(RunWithin({"-v"}, Path("cmxfake_builder.def")).code, 0);
+  EXPECT_EQ(BuilderGot(), "builder got: 0=yes");
 }
 
 TEST_F(Engine, CommandFilesNestSixteenDeep) {
@@ -288,6 +369,16 @@ TEST_F(Engine, LibrariesThatDoNotServe) {
   EXPECT_EQ(At(kErr)[0].rfind("Fail to load service DLL 'cmxno_such_service': ", 0), 0u);
   EXPECT_NE(At(kErr)[0].find(" (Service not found) [CMX#2]"), std::string::npos);
   EXPECT_EQ(At(kErr)[0].find('\n'), std::string::npos);
+  // The session keeps a client that never attached: an option sent through it is refused with
+  // the client's report, and a run through it fails instead of passing for a run.
+  gLines.clear();
+  EXPECT_EQ(engine_.SetOptionString(1, "p"), 5);
+  EXPECT_EQ(At(kErr), (std::vector<std::string>{
+                          "service is not initialized (Client not initialized) [CMX#8]"}));
+  EXPECT_EQ(Run({"-v"}).code, 8);
+  EXPECT_EQ(Open("cmxfake_builder"), 0) << "Execute unlocked the session";
+  engine_.Unlock();
+  ASSERT_EQ(Open("cmxno_such_service"), 8);
   EXPECT_EQ(Open("cmxfake_builder"), 1) << "the failed session stays locked";
   for (const char* name : {"cmxtest_notable", "cmxtest_v0"}) {
     engine_.Unlock();
@@ -349,28 +440,33 @@ TEST_F(Engine, ChecksAssignmentsBeforeTheRun) {
     std::vector<std::string> words;
     bool entrySet; // the project set once through the entry first
     std::vector<std::string> errors;
+    int code; // the code Execute returns
   } cases[] = {
       {"cmxfake_compiler",
        {"m.kx"},
        false,
-       {"Error: Required but missing: -b (Bad command set) [CMX#11]"}},
+       {"Error: Required but missing: -b (Bad command set) [CMX#11]"},
+       11},
       // A required command whose value is missing was not given.
       {"cmxfake_compiler",
        {"--basename", "--define=X", "m.kx"},
        false,
        {"\"--basename\" (Command line, position 1): Error: Parameter missing. [CMX#10]",
-        "Error: Required but missing: -b (Bad command set) [CMX#11]"}},
+        "Error: Required but missing: -b (Bad command set) [CMX#11]"},
+       11},
       {"cmxfake_builder",
        {"--project=a", "-p", "b"},
        false,
        {"Error: Multiple (2) assignments to command : -p are not permitted (Bad command set) "
-        "[CMX#11]"}},
+        "[CMX#11]"},
+       11},
       {"cmxfake_builder",
        {"--project=b"},
        true,
        {"Error: Multiple (1) assignments to command : -p are not permitted (Bad command set) "
-        "[CMX#11]"}},
-      {"cmxfake_builder", {"--level=1", "--define=a", "--define=b"}, true, {}},
+        "[CMX#11]"},
+       11},
+      {"cmxfake_builder", {"--level=1", "--define=a", "--define=b"}, true, {}, 0},
   };
   for (const auto& c : cases) {
     gLines.clear();
@@ -378,7 +474,7 @@ TEST_F(Engine, ChecksAssignmentsBeforeTheRun) {
     if (c.entrySet) {
       EXPECT_EQ(engine_.SetOptionString(1, "a"), 0);
     }
-    Run(c.words);
+    EXPECT_EQ(Run(c.words).code, c.code) << c.words[0];
     EXPECT_EQ(At(kErr), c.errors) << c.words[0];
   }
   // A required command set only through the entry passes.
@@ -387,6 +483,24 @@ TEST_F(Engine, ChecksAssignmentsBeforeTheRun) {
   EXPECT_EQ(engine_.SetOptionString(1, "dev"), 0);
   EXPECT_EQ(Run({"m.kx"}).code, 0);
   EXPECT_TRUE(At(kErr).empty());
+}
+
+TEST_F(Engine, RefusesAnInitFromInsideItsCommandProbing) {
+  // Before the refusal the new session (or the run) unloaded the library whose GetCommand was
+  // running.
+  EXPECT_EQ(Open("cmxtest_cmdset", "reenter"), 0);
+  std::string answer;
+  EXPECT_EQ(engine_.GetHelpText(0, 1, answer), 0);
+  EXPECT_EQ(answer, "9 9") << "both requests come in the wrong context";
+  EXPECT_EQ(Run({"-a"}).code, 0) << "the first session goes on";
+}
+
+TEST_F(Engine, CapsTheCommandsOfASecondaryThatAnswersEveryId) {
+  int code = RunOrEnd([&] { return CmxResult{Open("cmxtest_cmdset", "endless"), 0, 0}; }).code;
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(At(kErr), (std::vector<std::string>{"Error: Service cmxtest_cmdset answers for more "
+                                                "than 1024 commands (Bad command set) [CMX#11]"}));
+  EXPECT_EQ(Run({"-a"}).code, 11) << "a session with a counted error does not run";
 }
 
 TEST_F(Engine, NestedSessionFromInsideTheSecondary) {
@@ -609,6 +723,41 @@ TEST_F(Engine, CancelReachesOnlyASecondaryThatIsRunning) {
   engine_.Cancel();
   EXPECT_TRUE(boxes.empty()) << "nothing runs after Execute";
   plat::SetMessageBoxHook({});
+}
+
+TEST_F(Engine, CancelThatTheSecondaryPassesBackEndsThere) {
+  plat::SetMessageBoxHook(
+      [](const std::string&, const std::string&, unsigned) { return plat::IDOK; });
+  ASSERT_EQ(Open("cmxfake_builder"), 0);
+  CmxResult r = RunOrEnd([&] { return Run({"--cancel", "--relay"}); });
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(BuilderGot(), "builder got: 10=yes 11=yes");
+  plat::SetMessageBoxHook({});
+}
+
+TEST_F(Engine, CancelFromAnotherThreadReachesTheRunningSecondary) {
+  for (bool relay : {false, true}) {
+    gLines.clear();
+    ASSERT_EQ(Open("cmxfake_builder"), 0);
+    std::atomic<bool> done{false};
+    std::thread canceller([&] {
+      while (!done) {
+        engine_.Cancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    std::vector<std::string> words = {"--wait"};
+    if (relay)
+      words.push_back("--relay");
+    CmxResult r = RunOrEnd([&] { return Run(words); });
+    done = true;
+    canceller.join();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(At(kInfo).back(), "builder: done");
+    EXPECT_NE(std::find(gLines.begin(), gLines.end(), Line(kInfo, "builder: cancelled")),
+              gLines.end())
+        << (relay ? "relayed" : "plain");
+  }
 }
 
 } // namespace

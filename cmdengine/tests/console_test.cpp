@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -156,6 +157,47 @@ TEST_F(Console, TimerRunsOnTheThreadThatAddsText) {
   EXPECT_EQ(PumpUntilLine(std::chrono::seconds(10)), (std::vector<Line>{{0, "again"}}))
       << "the timer follows the console back to this thread";
   EXPECT_EQ(gLastThread, plat::CurrentThreadId());
+}
+
+TEST_F(Console, HandedToAThreadWhileTheOldOneStillPumps) {
+  CConsole console(Collect);
+  std::atomic<bool> stop{false};
+  std::atomic<bool> flushed{false};
+  std::thread worker([&] {
+    console.Add(0, "from the worker");
+    // The worker keeps reading its queue, as a thread with a message loop does, so its timer
+    // still fires after the console has moved on to the main thread.
+    while (!stop) {
+      plat::PumpMessages();
+      std::lock_guard<std::mutex> lock(gMutex);
+      if (!gLines.empty())
+        flushed = true;
+    }
+  });
+  while (!flushed)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(Take(), (std::vector<Line>{{0, "from the worker"}}));
+  for (int i = 0; i < 50; ++i) {
+    console.Add(0, "x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(PumpUntilLine(std::chrono::seconds(10)), (std::vector<Line>{{0, std::string(50, 'x')}}))
+      << "the line stays whole, flushed on this thread";
+  stop = true;
+  worker.join();
+}
+
+TEST_F(Console, ConsolesMadeOnTwoThreadsAtOnceLeaveNoneRegistered) {
+  auto churn = [] {
+    for (int i = 0; i < 500; ++i) {
+      CConsole console;
+      console.Add(0x80, "");
+    }
+  };
+  std::thread a(churn), b(churn);
+  a.join();
+  b.join();
+  EXPECT_EQ(CConsole::pConsole, nullptr);
 }
 
 TEST_F(Console, AnotherConsoleGoingAwayKeepsTheDelayedFlush) {

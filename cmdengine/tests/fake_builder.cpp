@@ -2,9 +2,12 @@
 // to 42, Init, GetCommand, help, Execute answering 0 or 100) and, given a model file, compiles
 // it the way a builder's compiler driver does, through a nested engine session whose pieces
 // reach the builder's console.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cmdengine/cmx_client.h"
@@ -31,6 +34,8 @@ enum : int {
   kFail = 8,     // --fail: the build fails
   kCompiler = 9, // --compiler: the compiler library of the nested session
   kCancel = 10,  // --cancel: while running, ask the engine to cancel what it runs
+  kRelay = 11,   // --relay: a Cancel is passed back to the engine
+  kWait = 12,    // --wait: Execute waits for a Cancel (ten seconds at most)
   kLastId = 42
 };
 
@@ -50,6 +55,8 @@ std::vector<CmxCommandInfo> MakeCommands() {
       {0, "fail", CMX_CMD_HIDDEN, CMX_SET_FLAG, CMX_TYPE_BOOL, 0},
       {0, "compiler", CMX_CMD_HIDDEN, CMX_SET_STRING, CMX_TYPE_STRING, 0},
       {0, "cancel", CMX_CMD_HIDDEN, CMX_SET_FLAG, CMX_TYPE_BOOL, 0},
+      {0, "relay", CMX_CMD_HIDDEN, CMX_SET_FLAG, CMX_TYPE_BOOL, 0},
+      {0, "wait", CMX_CMD_HIDDEN, CMX_SET_FLAG, CMX_TYPE_BOOL, 0},
   };
   static std::vector<std::string> names;
   names.reserve(kLastId + 1);
@@ -89,6 +96,9 @@ public:
     compiler_ = "cmxfake_compiler";
     fail_ = false;
     cancel_ = false;
+    relay_ = false;
+    wait_ = false;
+    cancelled_ = false;
     return CMX_OK;
   }
 
@@ -99,6 +109,10 @@ public:
       fail_ = value;
     if (id == kCancel)
       cancel_ = value;
+    if (id == kRelay)
+      relay_ = value;
+    if (id == kWait)
+      wait_ = value;
     Note(id, value ? "yes" : "no");
     return CMX_OK;
   }
@@ -137,6 +151,12 @@ public:
       CCmxClient engine("cmdengine");
       engine.Cancel();
     }
+    if (wait_) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!cancelled_ && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Send(cancelled_ ? "builder: cancelled" : "builder: no cancel came");
+    }
     bool ok = !fail_;
     if (!model_.empty())
       ok = Compile() && ok;
@@ -145,7 +165,13 @@ public:
   }
 
   void Cancel(bool) override {
-    plat::MessageBox("Cancellation is not supported.", "Builder", plat::MB_ICONWARNING);
+    cancelled_ = true;
+    if (!wait_)
+      plat::MessageBox("Cancellation is not supported.", "Builder", plat::MB_ICONWARNING);
+    if (relay_) {
+      CCmxClient engine("cmdengine");
+      engine.Cancel();
+    }
   }
   void Unlock(bool unlock) override {
     if (unlock)
@@ -227,6 +253,9 @@ private:
   std::string compiler_;
   bool fail_ = false;
   bool cancel_ = false;
+  bool relay_ = false;
+  bool wait_ = false;
+  std::atomic<bool> cancelled_{false}; // set by a Cancel, which may come from another thread
 };
 
 FakeBuilder gService;

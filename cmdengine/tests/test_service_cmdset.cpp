@@ -1,9 +1,14 @@
 // A test service whose command set breaks one rule of a service's command set, chosen by the
 // root text given to Init ("noname", "secretrequired", "boolsetter", "stringsetter",
-// "numbersetter", "twounnamed"); any other root gives a sound set.
+// "numbersetter", "twounnamed"); any other root gives a sound set. Two roots misuse the engine
+// while it learns the commands: "endless" answers for every id, "reenter" opens a new session on
+// the engine and runs it from inside the first GetCommand, and gives the engine's two answers as
+// text 1 of its help.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "cmdengine/cmx_client.h"
 #include "cmdengine/cmx_service.h"
 
 namespace {
@@ -45,6 +50,8 @@ public:
     for (const Set& s : kSets)
       if (root == s.root)
         set_ = &s;
+    endless_ = root == "endless";
+    reenter_ = root == "reenter";
     return CMX_OK;
   }
   int SetOptionFlag(int, bool) override { return CMX_OK; }
@@ -53,14 +60,35 @@ public:
   void Cancel(bool) override {}
   void Unlock(bool) override {}
   int GetCommand(int id, const CmxCommandInfo** out) override {
+    if (reenter_) {
+      reenter_ = false;
+      CCmxClient engine("cmdengine");
+      engine.Unlock();
+      reentered_ = std::to_string(engine.Init("/root", nullptr, "cmxtest_ok")) + " " +
+                   std::to_string(engine.Execute(0, nullptr).code);
+    }
+    if (endless_ && id >= 0) {
+      *out = &set_->commands[0];
+      return CMX_OK;
+    }
     if (id < 0 || id > 1)
       return CMX_INVALID_COMMAND;
     *out = &set_->commands[id];
     return CMX_OK;
   }
+  int GetHelpText(int, int textId, char** out) override {
+    if (textId != 1)
+      return CMX_INVALID_COMMAND;
+    *out = strdup(reentered_.c_str());
+    return CMX_OK;
+  }
+  void FreeText(int, int, char* text) override { free(text); }
 
 private:
   const Set* set_ = &kSets[0];
+  bool endless_ = false;
+  bool reenter_ = false;
+  std::string reentered_; // the engine's answers to Init and Execute from inside GetCommand
 };
 
 CommandSetService gService;

@@ -7,6 +7,8 @@
 #include "platform/message_box.h"
 #include "platform/module.h"
 
+extern "C" void VynThrowerRaise();
+
 namespace {
 
 class TestException : public CVynException {
@@ -80,11 +82,18 @@ TEST(VynException, ReportErrorShowsTheTextInABoxOfTheGivenStyle) {
   plat::SetMessageBoxHook({});
 }
 
-TEST(VynException, IsCaughtAsTheClassLibraryBase) {
+TEST(VynException, RaisedInAnotherLibraryIsCaughtWholeByTheClassLibraryBase) {
+  // The library raises it: its caller catches it by the base, and finds the system's exception
+  // behind it, neither cut down to the base nor foreign to this program.
   try {
-    throw TestException(13, 2, "thrown");
+    VynThrowerRaise();
+    FAIL() << "no exception";
   } catch (CException& e) {
-    EXPECT_STREQ(e.what(), "thrown [CMX#2]");
+    auto* raised = dynamic_cast<CVynException*>(&e);
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(raised->GetOrigin(), CVynException::kOriginCMX);
+    EXPECT_EQ(raised->GetCode(), 12);
+    EXPECT_STREQ(e.what(), "raised in a library (File I/O error) [CMX#12]");
   }
 }
 

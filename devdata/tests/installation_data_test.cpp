@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "devdata/kestrix_typ.h"
+#include "devdata/macro_string.h"
 #include "devdata/nexora_ui.h"
 #include "devdata/spid_data.h"
 #include "devdata/std_xcvr.h"
 #include "devdata/tests/test_support.h"
+#include "platform/installation.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -95,6 +99,31 @@ TEST_F(InstallationData, ChipModelDocumentWithItsSupplement) {
   EXPECT_EQ(clock->oEncoding, "6");
   EXPECT_EQ(multiplier->Cpu(), 6);
   EXPECT_EQ(doc.oClockingSchemes.Find(9), nullptr); // supplements add models only
+
+  // Each memory type holds the values of its own tags, as the installed file gives them.
+  CKestrixModel4* model = doc.oKestrixModels4.FindByName("KX 7704");
+  ASSERT_NE(model, nullptr);
+  CNVMemoryTypes& types = model->NVMemoryTypes();
+  ASSERT_EQ(types.Count(), 2);
+  const struct {
+    const char *key, *name, *sectors;
+    bool writeTime;
+    const char *description, *symbol;
+    int driver;
+  } expected[] = {{"0", "EEPROM", "0", true, "On-chip EEPROM", "NV_EEPROM", 0},
+                  {"1", "Flash", "512;4096", false, "On-chip flash", "NV_FLASH", 2}};
+  for (int i = 0; i < 2; ++i) {
+    const CNVMemoryType* t = types[i];
+    const auto& e = expected[i];
+    EXPECT_EQ(t->Key(), e.key);
+    EXPECT_EQ(t->DriverKey(), i);
+    EXPECT_STREQ(t->Name(), e.name);
+    EXPECT_EQ(t->oFlashSectorSizes, e.sectors);
+    EXPECT_EQ(static_cast<bool>(t->oEEWriteTimeRequired), e.writeTime) << e.name;
+    EXPECT_STREQ(t->Description(), e.description);
+    EXPECT_STREQ(t->Symbol(), e.symbol);
+    EXPECT_EQ(t->FlashDriverID(), e.driver);
+  }
 }
 
 TEST_F(InstallationData, ProgramIdDocument) {
@@ -111,6 +140,29 @@ TEST_F(InstallationData, UserInterfaceDocument) {
   RoundTrip(doc, "$StdNexoraUI$", "NexoraUI.xml");
   EXPECT_EQ(doc.oUIInfo.oClockSpeeds, "5 MHz;6.5536 MHz;10 MHz;20 MHz;40 MHz");
   EXPECT_EQ(doc.oContents.oFormat, "1");
+}
+
+/// The macro table as the tests may read it.
+struct MacroTable : CMacroString {
+  using CMacroString::GetMacroName;
+};
+
+TEST_F(InstallationData, EveryMacroNamesAFolderOrFileOfTheBuiltInstallation) {
+  MacroTable table; // fills the table from the build's own machine hive
+  ASSERT_GT(MacroTable::GetMacroCount(), 0);
+  for (int i = 0; i < MacroTable::GetMacroCount(); ++i) {
+    std::string name = MacroTable::GetMacroName(i);
+    // The user's own template folder lies outside any installation.
+    if (name == "$USERHWTFOLDER$")
+      continue;
+    std::string path;
+    ASSERT_TRUE(CMacroString(name.c_str()).Explode(path)) << name;
+    EXPECT_EQ(path.rfind(plat::DefaultNexoraRoot(), 0), 0u) << name << " names " << path;
+    EXPECT_TRUE(std::filesystem::exists(path)) << name << " names " << path;
+    if (plat::Extension(path) != ".xml") {
+      EXPECT_TRUE(std::filesystem::is_directory(path)) << name << " names " << path;
+    }
+  }
 }
 
 TEST(NewDocuments, CarryTheirOwnHeaders) {

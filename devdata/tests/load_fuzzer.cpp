@@ -1,9 +1,8 @@
 // Loads arbitrary bytes as each device-data document: a malformed file must give a result
 // code, never a crash.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "devdata/dxv_exception.h"
@@ -11,9 +10,13 @@
 #include "devdata/nexora_ui.h"
 #include "devdata/spid_data.h"
 #include "devdata/std_xcvr.h"
+#include "platform/tests/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/devdata-fuzz-" + std::to_string(getpid()) + ".xml";
+  static const plat_test::ScratchFolder scratch; // removed when the fuzzer ends
+  static const std::string path = scratch.Path("document.xml");
+  if (!scratch.Made())
+    std::abort();
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file)
     return 0;

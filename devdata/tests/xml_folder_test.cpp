@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "devdata/dxv_exception.h"
@@ -245,6 +247,102 @@ TEST(XMLFolder, RelativePathsResolveAgainstTheBaseFolder) {
   EXPECT_EQ(back.oItems.Count(), 2);
 }
 
+TEST(XMLFolder, LoadsADocumentOfALegacyEncodingAsUTF8) {
+  TempFolder tmp;
+  // 0xE9 and 0x80 are e acute and the euro sign in windows-1252.
+  std::string path = tmp.Write("legacy.xml", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+                                             "<TestDoc><Title>Caf\xE9 \x80 10</Title></TestDoc>");
+  Doc doc;
+  ASSERT_EQ(doc.LoadFromFile(path.c_str()), 0);
+  EXPECT_EQ(doc.oTitle, "Caf\xC3\xA9 \xE2\x82\xAC 10");
+  // An encoding there is no converter for is no document that can be read.
+  path = tmp.Write("unknown.xml", "<?xml version='1.0' encoding='x-no-such-code'?>\n"
+                                  "<TestDoc><Title>t</Title></TestDoc>");
+  Doc other;
+  EXPECT_EQ(other.LoadFromFile(path.c_str()), XML_E_PARSE);
+  EXPECT_EQ(other.oTitle, "none");
+}
+
+TEST(XMLFolder, SavesOnlyWhatXMLCanHold) {
+  TempFolder tmp;
+  const struct {
+    const char* name;
+    std::function<void(Doc&)> set;
+  } refused[] = {
+      {"a control character in an element", [](Doc& d) { d.oTitle = "a\x01b"; }},
+      {"a control character in an attribute", [](Doc& d) { d.oItems.Add("x\x1f"); }},
+      {"bytes that are not UTF-8", [](Doc& d) { d.oTitle = "caf\xE9"; }},
+  };
+  std::string path = tmp / "doc.xml";
+  for (const auto& c : refused) {
+    Doc doc = Sample();
+    c.set(doc);
+    EXPECT_EQ(doc.SaveToFile(path.c_str()), XML_E_SAVE_FAILED) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+    EXPECT_TRUE(doc.GetModified());
+  }
+  // Blanks alone, tabs and line ends are texts of XML, and read back as they were saved.
+  Doc doc = Sample();
+  doc.oTitle = "   ";
+  doc.oItems.At(0)->oValue = "\t";
+  doc.oItems.At(1)->oName = "two  ";
+  ASSERT_EQ(doc.SaveToFile(path.c_str()), 0);
+  Doc back;
+  ASSERT_EQ(back.LoadFromFile(path.c_str()), 0);
+  EXPECT_EQ(back.oTitle, "   ");
+  EXPECT_EQ(back.oItems.At(0)->oValue, "\t");
+  EXPECT_EQ(back.oItems.At(1)->oName, "two  ");
+}
+
+TEST(XMLFolder, SaveKeepsAReadOnlyDocumentAndWritesThroughALink) {
+  TempFolder tmp;
+  std::string locked = tmp.Write("locked.xml", "<TestDoc/>");
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read);
+  Doc doc = Sample();
+  EXPECT_EQ(doc.SaveToFile(locked.c_str()), XML_E_SAVE_FAILED);
+  EXPECT_EQ(ReadFile(locked), "<TestDoc/>");
+  EXPECT_TRUE(doc.GetModified());
+
+  std::string real = tmp.Write("data/real.xml", "<TestDoc/>");
+  std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  std::string link = tmp / "link.xml";
+  std::filesystem::create_symlink("data/real.xml", link);
+  ASSERT_EQ(doc.SaveToFile(link.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(MaskDate(ReadFile(real)), kSaved);
+  EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the file keeps its own rights";
+}
+
+TEST(XMLFolder, ADocumentFoundInAnotherCaseIsSavedBackToThatFile) {
+  TempFolder tmp;
+  std::string real = tmp.Write("Doc.XML", "<TestDoc><Title>old</Title></TestDoc>");
+  Doc doc;
+  ASSERT_EQ(doc.LoadFromFile((tmp / "doc.xml").c_str()), 0);
+  doc.oTitle = "new";
+  ASSERT_EQ(doc.SaveToFile(""), 0);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "doc.xml"));
+  Doc back;
+  ASSERT_EQ(back.LoadFromFile(real.c_str()), XML_COLLECTION_EMPTY);
+  EXPECT_EQ(back.oTitle, "new");
+}
+
+TEST(XMLFolder, AssignFromItselfChangesNothing) {
+  TempFolder tmp;
+  Doc doc = Sample();
+  ASSERT_EQ(doc.SaveToFile((tmp / "doc.xml").c_str()), 0);
+  doc.AssignFrom(doc);
+  ASSERT_EQ(doc.oItems.Count(), 2);
+  EXPECT_EQ(doc.oItems.At(1)->oDetail.oDepth, "7");
+  EXPECT_EQ(doc.oTitle, "a <b>");
+  EXPECT_FALSE(doc.GetModified());
+  doc.oItems.AssignFrom(doc.oItems);
+  EXPECT_EQ(doc.oItems.Count(), 2);
+}
+
 TEST(XMLCollectionFolder, DuplicatesNeedTheIgnoreKeySwitch) {
   TempFolder tmp;
   std::string path = tmp.Write(
@@ -268,6 +366,21 @@ TEST(XMLCollectionFolder, DuplicatesNeedTheIgnoreKeySwitch) {
   plain.Delete("a");
   EXPECT_EQ(plain.Count(), 0);
   EXPECT_EQ(plain.Add(""), nullptr);
+}
+
+TEST(XMLCollectionFolder, ACopyTakesTheItemTagAndTheKeyAttributeOfItsSource) {
+  Items<CXMLCollectionFolder> source; // items "Item", keyed by "Name"
+  source.Add("a");
+  Items<CXMLCollectionFolder> target;
+  target.setTags("Others", "Other", "Id");
+  target.AssignFrom(source);
+  ASSERT_EQ(target.Count(), 1);
+  EXPECT_EQ(target.At(0)->GetTag(), "Item");
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<Items><Item Name=\"x\"/><Item Name=\"y\" Id=\"z\"/></Items>"));
+  EXPECT_EQ(target.Load(xml.document_element()), 0);
+  ASSERT_EQ(target.Count(), 2);
+  EXPECT_EQ(target.FindItem("y"), target[1]) << "the items are found by the source's key";
 }
 
 TEST(XMLContents, UpgradeStatusKeepsAll32Bits) {

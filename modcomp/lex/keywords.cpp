@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "modcomp/lex/lexer.h"
+#include "modcomp/name_pool.h"
 
 namespace {
 
@@ -134,7 +135,8 @@ constexpr CharClassTable MakeClassTable() {
 
 extern const CharClassTable kCharClasses = MakeClassTable();
 
-// Keep this table sorted by text in strcmp order: LookupKeyword searches it by halves. The
+// Keep this table sorted by text in strcmp order, the order it is given in. Its texts are found
+// through the name pool's word index, which holds every entry from the start of a session. The
 // values are operator codes, pin numbers, I/O model numbers, built-in ids, event codes,
 // storage and type bits: whatever the parser's actions need to tell the members of a class.
 const KeywordEntry kKeywordTable[kKeywordCount] = {
@@ -409,19 +411,12 @@ const KeywordEntry kKeywordTable[kKeywordCount] = {
 };
 
 int LookupKeyword(const char* text, uint16_t* value) {
-  int low = 0, high = kKeywordCount - 1;
-  while (low <= high) {
-    int middle = (low + high) / 2;
-    int order = strcmp(text, kKeywordTable[middle].text);
-    if (order == 0) {
-      if (value)
-        *value = kKeywordTable[middle].value;
-      return static_cast<int>(kKeywordTable[middle].tokenClass);
-    }
-    if (order < 0)
-      high = middle - 1;
-    else
-      low = middle + 1;
-  }
-  return 32;
+  size_t length = strlen(text);
+  const WordSlot* word = FindWord(text, length, HashWord(text, length));
+  if (!word || !word->keyword)
+    return 32;
+  const KeywordEntry& keyword = kKeywordTable[word->keyword - 1];
+  if (value)
+    *value = keyword.value;
+  return static_cast<int>(keyword.tokenClass);
 }

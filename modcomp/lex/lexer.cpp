@@ -204,8 +204,13 @@ void FreeEntry(InputSource* e) {
 
 SourcePosition CurrentInputPosition() {
   const InputSource* top = gState.input.top;
-  if (top && top->kind == INPUT_FILE)
-    return top->position;
+  if (top && top->kind == INPUT_FILE) {
+    // Field by field: the column was just stored alone, and a load wider than that store would
+    // wait for it to reach the cache. (A relaxed atomic load is never merged with its
+    // neighbours; nothing else about it matters here.)
+    const SourcePosition& at = top->position;
+    return SourcePosition{at.file, __atomic_load_n(&at.column, __ATOMIC_RELAXED), at.line};
+  }
   if (!top)
     for (const FileRecord* r = gState.input.files; r; r = r->next)
       if (r->index == kModelFile)
@@ -588,6 +593,117 @@ int SkipComment() {
 
 namespace {
 
+// The character path's fast lanes. GetChar takes one character at a time with everything a
+// character may need (a held character, the end of a line or of the input, continuations). The
+// runs that make up most of a model, the rest of a name and the blanks between tokens, are
+// taken here straight from the current line, as GetChar would take them, up to the first
+// character that may need more; that one is left to GetChar.
+
+/// The current line, when the characters after the read index can be taken directly.
+InputSource* DirectLine() {
+  const LexerState& lx = gState.lexer;
+  InputSource* e = gState.input.top;
+  if (lx.held || !e || e->readIndex >= e->lineLength || StopReading())
+    return nullptr;
+  return e;
+}
+
+/// The column after a character, as GetChar counts it.
+uint16_t ColumnAfter(char c, uint16_t column) {
+  if (c != '\t')
+    return static_cast<uint16_t>(column + 1);
+  int width = gState.session.tabWidth > 0 ? gState.session.tabWidth : 8;
+  return static_cast<uint16_t>((column + width) / width * width);
+}
+
+/// GetChar for the characters that need more than their column, kept out of line so that the
+/// fast lane that calls it stays small.
+[[gnu::noinline]] int CharByGetChar(int* ch) {
+  return GetChar(ch);
+}
+
+/// The next character, straight from the current line when it needs nothing but its column
+/// (not a backslash, which may continue the line, nor an end-of-file byte); else by GetChar.
+[[gnu::always_inline]] inline int NextChar(int* ch) {
+  if (InputSource* e = DirectLine()) {
+    char c = e->line[e->readIndex];
+    int cls = CharClassOf(static_cast<unsigned char>(c));
+    if (cls != CC_BACKSLASH && cls != CC_EOF) {
+      gState.lexer.columnBefore = e->position.column;
+      e->position.column = ColumnAfter(c, e->position.column);
+      ++e->readIndex;
+      *ch = static_cast<unsigned char>(c);
+      return cls;
+    }
+  }
+  return CharByGetChar(ch);
+}
+
+/// Appends the characters of the current line that continue a name to the token text. True
+/// when the name ends on the line, before a character that GetChar would hand out as it stands;
+/// that character is then left as GetChar and UngetChar would leave it: put back, or passed over
+/// when it is white space that UngetChar drops.
+bool TakeNameCharacters() {
+  InputSource* e = DirectLine();
+  if (!e)
+    return false;
+  LexerState& lx = gState.lexer;
+  const char* from = e->line + e->readIndex;
+  int left = e->lineLength - e->readIndex;
+  int room = kMaxTokenText - lx.length;
+  char* to = lx.text + lx.length;
+  int n = 0;
+  int cls = CC_EOF;
+  while (n < left) {
+    cls = CharClassOf(static_cast<unsigned char>(from[n]));
+    if (!IsIdentifierClass(cls))
+      break;
+    if (n < room)
+      to[n] = from[n];
+    ++n;
+  }
+  if (n > room) { // the text is full: the rest goes through Append for message 1
+    lx.length = kMaxTokenText;
+    for (int i = room; i < n; ++i)
+      Append(static_cast<unsigned char>(from[i]));
+  } else {
+    lx.length += n;
+  }
+  lx.text[lx.length] = 0;
+  e->readIndex += n;
+  uint16_t column = static_cast<uint16_t>(e->position.column + n);
+  if (n > 0)
+    lx.columnBefore = static_cast<uint16_t>(column - 1);
+  e->position.column = column;
+  if (n == left || cls == CC_BACKSLASH || cls == CC_EOF)
+    return false; // the line ends, or the character may need more than one look
+  lx.columnBefore = column;
+  if (cls == CC_SPACE && !lx.collectingMacro) {
+    e->position.column = ColumnAfter(from[n], column);
+    ++e->readIndex;
+  }
+  return true;
+}
+
+/// Passes over the blanks and tabs that follow on the current line.
+void SkipBlanksOnLine() {
+  InputSource* e = DirectLine();
+  if (!e)
+    return;
+  uint16_t column = e->position.column;
+  uint16_t before = column;
+  int i = e->readIndex;
+  for (; i < e->lineLength && (e->line[i] == ' ' || e->line[i] == '\t'); ++i) {
+    before = column;
+    column = ColumnAfter(e->line[i], column);
+  }
+  if (i == e->readIndex)
+    return;
+  gState.lexer.columnBefore = before;
+  e->readIndex = i;
+  e->position.column = column;
+}
+
 /// Reads an escape sequence after its backslash; its value. With `asWritten` (character
 /// constants) the characters read go into the token text as they stand.
 int ReadEscape(bool asWritten) {
@@ -906,33 +1022,50 @@ int ScanNumber(int cls, int c) {
 /// type name or an identifier; 0 when a macro was expanded and scanning starts again.
 int ScanWord(int cls, int c) {
   LexerState& lx = gState.lexer;
-  while (IsIdentifierClass(cls)) {
-    Append(c);
+  for (;;) {
+    if (lx.length < kMaxTokenText) { // the common case of Append, without its call
+      lx.text[lx.length++] = static_cast<char>(c);
+      lx.text[lx.length] = 0;
+    } else {
+      Append(c);
+    }
+    if (TakeNameCharacters())
+      break;
     cls = GetChar(&c);
+    if (!IsIdentifierClass(cls)) {
+      UngetChar(cls, c);
+      break;
+    }
   }
-  UngetChar(cls, c);
   lx.inToken = false; // a macro call may go on over the next lines, directives included
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
-  if (ExpandMacro())
+  // One lookup in the word index tells a macro, a keyword and a name apart.
+  size_t length = static_cast<size_t>(lx.length);
+  uint32_t hash = HashWord(lx.text, length);
+  const WordSlot* word = FindWord(lx.text, length, hash);
+  const NameEntry* names = gState.pool.table;
+  if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO && ExpandMacro())
     return TK_FAILED;
-  uint16_t value = 0;
-  int code = LookupKeyword(lx.text, &value);
-  if (code != TK_IDENTIFIER) {
-    lx.value = value;
-    return code;
+  if (word && word->keyword) {
+    const KeywordEntry& keyword = kKeywordTable[word->keyword - 1];
+    lx.value = keyword.value;
+    return static_cast<int>(keyword.tokenClass);
   }
   if (gState.symbols.hiddenInForce) {
     for (const char* alias : kHiddenAliases)
       if (strcmp(lx.text, alias) == 0) {
         lx.text[--lx.length] = 0;
+        length = static_cast<size_t>(lx.length);
+        hash = HashWord(lx.text, length);
+        word = FindWord(lx.text, length, hash);
         break;
       }
   }
-  uint16_t id = InternName(lx.text);
+  uint16_t id = word && word->name ? static_cast<uint16_t>(word->name - 1)
+                                   : InternWord(lx.text, length, hash);
   lx.value = id;
-  const NameEntry* name = NameAt(id);
-  if (name && name->namespaceKind == NS_TYPE_NAME)
+  if (id != kNoName && names[id].namespaceKind == NS_TYPE_NAME)
     return TK_TYPENAME;
   return TK_IDENTIFIER;
 }
@@ -1096,7 +1229,7 @@ constexpr StartTable kStart = MakeStartTable();
 int ScanOperator(uint16_t state) {
   while (state < kFinal) {
     int c;
-    int cls = GetChar(&c);
+    int cls = NextChar(&c);
     const Transition* entry = &kTransitions[state];
     while (entry->cls < cls)
       ++entry;
@@ -1127,7 +1260,8 @@ int NextToken() {
       return lx.token = TK_EOF;
     }
     int c;
-    int cls = GetChar(&c);
+    SkipBlanksOnLine();
+    int cls = NextChar(&c);
     if (cls == CC_SPACE)
       continue;
     if (cls == CC_NEWLINE) {

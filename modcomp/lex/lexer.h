@@ -141,7 +141,7 @@ struct KeywordEntry {
   uint32_t tokenClass; // its token code
   uint16_t value;      // which member of the class it is
 };
-/// The keyword table, sorted by text in strcmp order.
+/// The keyword table, sorted by text in strcmp order; the name pool's word index finds it.
 extern const KeywordEntry kKeywordTable[kKeywordCount];
 
 /// Input files and the input stack.
@@ -200,7 +200,8 @@ int SkipComment();
 int SkipBlanksAndComments();
 /// Scans the next token; its text, value and position are left in the lexer state.
 int NextToken();
-/// The token class of a keyword or operator text (its value to `value`), or 32.
+/// The token class of a keyword or operator text (its value to `value`), or 32; through the
+/// word index of the session.
 int LookupKeyword(const char* text, uint16_t* value);
 /// Appends a record for a file just opened; 254 records is message 44 at level 4 and null.
 FileRecord* RegisterInputFile(const char* nameAsWritten, const char* fullPath, FILE* fp, char kind);

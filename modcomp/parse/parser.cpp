@@ -10,6 +10,7 @@ namespace {
 
 #include "modcomp/parse/parse_tables.inc"
 
+constexpr uint16_t kPassAction = 8;                // the action that hands the first value on
 constexpr uint16_t kTrapStackFull = 50;            // Shift found the value stack full
 constexpr uint16_t kTrapStackFullShiftReduce = 51; // ShiftReduce found it full
 
@@ -32,18 +33,6 @@ bool IsKeyword(uint32_t symbol) {
   return symbol >= TK_DIRECTION && symbol <= TK_LAST_TERMINAL;
 }
 
-/// The action of the current state for `symbol`: its entry, else the state's default entry.
-uint16_t FindAction(uint16_t state, uint32_t symbol) {
-  const ParseAction* entry = &kParseActions[kStateIndex[state]];
-  while (entry->symbol < symbol)
-    ++entry;
-  if (entry->symbol == symbol)
-    return entry->action;
-  while (entry->symbol != kDefaultSymbol)
-    ++entry;
-  return entry->action;
-}
-
 /// Stores the symbol with the current state on the stack. A full stack ends the parse with
 /// `trap`, whether or not traps are tolerated: nothing is ever written past it. The rest of
 /// the model is then left unparsed, so a tolerated trap is an error here, not a warning.
@@ -60,6 +49,57 @@ bool Push(const ParseSymbol& symbol, uint16_t trap) {
   return true;
 }
 
+/// A rule of one symbol whose action hands that value through unchanged, while actions run (at
+/// a worst level of 3 the values are released instead). Most reductions of a parse are these:
+/// the chains of the expression levels.
+bool PassesThrough(uint16_t rule) {
+  return kParseRules[rule].length == 1 && kParseRules[rule].action == kPassAction &&
+         gState.diag.worstLevel < MSG_ERROR3;
+}
+
+constexpr uint16_t kLookAgain = 0xFFFF; // PassThrough: the state changed otherwise, look again
+
+/// Reduces by a pass-through rule in place: the value on top becomes the left-hand symbol's,
+/// with its node, name and position, and the goto is taken, as Reduce and its action would
+/// leave them, without moving the value off the stack and back. Reductions by further
+/// pass-through rules that follow (before `lookahead`, or as the goto's shift and reduce) go
+/// on in the same way; they all reduce the same top, so the state below it stays. Returns the
+/// action for `lookahead` in the state reached, or kLookAgain.
+uint16_t PassThrough(uint16_t rule, uint32_t lookahead) {
+  ParserState& p = gState.parser;
+  void (*const reduced)(uint16_t) = gSource->reduced;
+  ParseStackEntry& top = p.stack[p.depth - 1];
+  const uint16_t below = top.state;
+  for (;;) {
+    if (reduced)
+      reduced(rule);
+    uint32_t symbol = kParseRules[rule].lhs;
+    uint16_t go = ParseActionOf(below, symbol);
+    if (go > 2 * kRuleCount) { // a plain goto: the entry keeps its place and its state
+      uint16_t state = static_cast<uint16_t>(go - 2 * kRuleCount - 1);
+      uint16_t next = ParseActionOf(state, lookahead);
+      if (next >= 1 && next <= kRuleCount && PassesThrough(static_cast<uint16_t>(next - 1))) {
+        rule = static_cast<uint16_t>(next - 1);
+        continue;
+      }
+      top.value.symbol = symbol;
+      p.state = state;
+      return next;
+    }
+    if (go > kRuleCount && PassesThrough(static_cast<uint16_t>(go - kRuleCount - 1))) {
+      rule = static_cast<uint16_t>(go - kRuleCount - 1);
+      continue;
+    }
+    // Any other goto is taken as after Reduce.
+    top.value.symbol = symbol;
+    p.state = below;
+    ParseSymbol value = top.value;
+    --p.depth;
+    ParseStep(value);
+    return kLookAgain;
+  }
+}
+
 } // namespace
 
 const ParserTokenSource* LexerTokenSource() {
@@ -72,6 +112,20 @@ void SetParserTokenSource(const ParserTokenSource* source) {
 
 uint16_t ParseRuleCount() {
   return kRuleCount;
+}
+
+uint16_t ParseStateCount() {
+  return kStateCount;
+}
+
+uint16_t ParseActionOf(uint16_t state, uint32_t symbol) {
+  // Every symbol up to the default one indexes inside the table, whatever the state's base.
+  if (symbol < kDefaultSymbol) {
+    const IndexedParseAction& entry = kIndexedActions[kRowBase[state] + symbol];
+    if (entry.state == state)
+      return entry.action;
+  }
+  return kRowDefault[state];
 }
 
 void Reduce(uint16_t rule) {
@@ -127,22 +181,44 @@ void Parse(const char* modelPath) {
 
 void ParseStep(const ParseSymbol& symbol) {
   ParserState& p = gState.parser;
+  const ParseSymbol* current = &symbol;
+  ParseSymbol passed; // the symbol after a shift and reduce by a pass-through rule
+  uint16_t action = ParseActionOf(p.state, current->symbol);
   for (;;) {
-    uint16_t action = FindAction(p.state, symbol.symbol);
     if (action == 0)
-      return SyntaxError(symbol);
+      return SyntaxError(*current);
     if (action > 2 * kRuleCount) {
-      if (Shift(symbol))
+      if (Shift(*current))
         p.state = static_cast<uint16_t>(action - 2 * kRuleCount - 1);
       return;
     }
     p.reportsAllowed = true;
-    if (action > kRuleCount)
-      return ShiftReduce(symbol, static_cast<uint16_t>(action - kRuleCount - 1));
-    Reduce(static_cast<uint16_t>(action - 1));
+    if (action > kRuleCount) {
+      uint16_t rule = static_cast<uint16_t>(action - kRuleCount - 1);
+      if (!PassesThrough(rule) || p.depth >= kParseStackSize)
+        return ShiftReduce(*current, rule);
+      // Shifted and reduced at once, the symbol goes on from this state as the rule's left-hand
+      // symbol, with its node, name and position: what Reduce would leave for the goto.
+      if (gSource->reduced)
+        gSource->reduced(rule);
+      passed = *current;
+      passed.symbol = kParseRules[rule].lhs;
+      current = &passed;
+      action = ParseActionOf(p.state, current->symbol);
+      continue;
+    }
+    uint16_t rule = static_cast<uint16_t>(action - 1);
+    if (PassesThrough(rule)) {
+      action = PassThrough(rule, current->symbol);
+      if (action != kLookAgain)
+        continue; // nothing but the state changed
+    } else {
+      Reduce(rule);
+    }
     // The same symbol again, in the state the goto left.
     if (gState.diag.worstLevel >= MSG_FATAL || p.overflowed || p.accepted)
       return;
+    action = ParseActionOf(p.state, current->symbol);
   }
 }
 

@@ -32,10 +32,17 @@ struct ParseRule {
   uint16_t action; // semantic action code, 0 none
 };
 
-/// A record of the action table.
+/// A record of the action table in its scanned form: a state's records in symbol order, the
+/// last one for kDefaultSymbol.
 struct ParseAction {
   uint32_t symbol; // the symbol it matches, or kDefaultSymbol
   uint16_t action; // 0 error, 1..R reduce, R+1..2R shift and reduce, above 2R shift
+};
+
+/// A record of the directly indexed action table: the record at a state's base plus a symbol.
+struct IndexedParseAction {
+  uint16_t state;  // the state it belongs to; another state's record means "use the default"
+  uint16_t action; // as in ParseAction
 };
 
 /// Parser state; lives for one compile, the value stack only during Parse.
@@ -90,3 +97,8 @@ bool TakeTrailingTypedefName(ParseSymbol* specifiers, ParseSymbol* identifier);
 void ReleaseValues(ParseStackEntry* entries, int count);
 /// The number of rules of the grammar, the accept rule 0 included.
 uint16_t ParseRuleCount();
+/// The number of states of the automaton.
+uint16_t ParseStateCount();
+/// The action of `state` for `symbol` (a token or, for a goto, a nonterminal), found in constant
+/// time: its entry, else the state's default action.
+uint16_t ParseActionOf(uint16_t state, uint32_t symbol);

@@ -209,8 +209,8 @@ protected:
   void TearDown() override { ResetCompilerState(); }
   /// An installation root whose message file holds these bytes.
   std::string RootWithMessageFile(const std::string& bytes) {
-    std::filesystem::create_directories(folder_.Path("kestrixc/str"));
-    folder_.Write("kestrixc/str/dorozedf.str", bytes);
+    std::filesystem::create_directories(folder_.Path("KestrixC/str"));
+    folder_.Write("KestrixC/str/dorozedf.str", bytes);
     return folder_.Path("");
   }
   plat_test::ScratchFolder folder_;
@@ -228,9 +228,9 @@ TEST_F(MessageFileTest, AMissingFileFailsTheSessionStartAndOnlyACompileEndsThatS
   EXPECT_STREQ(GetMessageText(42, true), "*** ERROR STRING 42 UNAVAILABLE ***");
   // The failed start leaves its session open: the next start returns at once, even with the
   // file in place, until a compile ends the session.
-  std::filesystem::create_directories(folder_.Path("kestrixc/str"));
-  std::filesystem::copy_file(std::string(BuildRoot()) + "/kestrixc/str/dorozedf.str",
-                             folder_.Path("kestrixc/str/dorozedf.str"));
+  std::filesystem::create_directories(folder_.Path("KestrixC/str"));
+  std::filesystem::copy_file(std::string(BuildRoot()) + "/KestrixC/str/dorozedf.str",
+                             folder_.Path("KestrixC/str/dorozedf.str"));
   CapturedPieces().clear();
   EXPECT_EQ(MdcInit(folder_.Path("").c_str(), Capture), 0);
   EXPECT_TRUE(CapturedPieces().empty());

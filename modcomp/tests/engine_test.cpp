@@ -47,7 +47,7 @@ protected:
     EXPECT_EQ(engine.SetOptionString(kProgramId, "9F:FF:FF:05:00:01:04:00"), CMX_OK);
     for (const char* name : {GetParam().framework, "_MODEL_FILE", "_GEN_5", "_GEN_5_1", "USER"})
       EXPECT_EQ(engine.SetOptionString(kDefine, name), CMX_OK) << name;
-    std::string system = std::string(BuildRoot()) + "/kestrixc/include";
+    std::string system = std::string(BuildRoot()) + "/KestrixC/Include";
     for (const std::string& folder : {system, folder_.Path("include")})
       EXPECT_EQ(engine.SetOptionString(kInclude, folder.c_str()), CMX_OK) << folder;
     if (GetParam().brevik) {

@@ -10,6 +10,7 @@
 
 #include "modcomp/api.h"
 #include "modcomp/tools/token_stream.h"
+#include "platform/tests/scratch_folder.h"
 
 namespace {
 
@@ -34,22 +35,19 @@ std::string BuildRoot() {
   return folder.substr(0, folder.find_last_of('/')) + "/share/nexora";
 }
 
-std::string ScratchFolder() {
-  char pattern[] = "/tmp/lexfuzzXXXXXX";
-  const char* made = mkdtemp(pattern);
-  return made ? made : "/tmp";
-}
-
 void ReadBody(void* context) {
-  modcomp_tools::ReadTokenStream(static_cast<const char*>(context), [](const std::string&) {});
+  modcomp_tools::ReadTokens(static_cast<const char*>(context), [] {});
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string root = BuildRoot();
-  static const std::string folder = ScratchFolder();
-  static const std::string model = folder + "/model.kx";
+  static const plat_test::ScratchFolder scratch; // removed when the fuzzer ends
+  static const std::string folder = scratch.Path("");
+  static const std::string model = scratch.Path("model.kx");
+  if (!scratch.Made())
+    abort();
   if (size == 0)
     return 0;
   {

@@ -31,6 +31,8 @@ const SourceCase kLiterals[] = {
     {"OctalWith9", "09", "30:09=9", "293", 3},
     {"FloatIsRefused", "1.5 x", "2:1.5", "3", 4},
     {"FloatFromDot", ".5", "2:.5", "3", 4},
+    {"FloatWithSignedExponent", "1.5e+3 x", "2:1.5e+3", "3", 4},
+    {"FloatWithNegativeExponent", "2e-1 x", "2:2e-1", "3", 4},
     {"FloatWithFSuffix", "0F", "2:0F", "3", 4},
     // The second error at the same position is not shown.
     {"MalformedExponent", "1e+", "2:1e+", "290", 4},
@@ -54,6 +56,9 @@ const SourceCase kLiterals[] = {
      "103:network 39:input 40:IO_5 123:when 57:unsigned 52:nonauth 116:sizeof 104:kestrixwire "
      "32:x_1 32:_y",
      "", 0},
+    // The word index holds the keyword and, once it is defined, the macro of the same text.
+    {"KeywordDefinedAsAMacro", "#define short long\nshort x;\n#undef short\nshort",
+     "58:long 32:x 2:; 58:short", "", 0},
     {"Comments", "a /* b */ c // d e\nf", "32:a 32:c 32:f", "", 0},
     {"CommentOpenedInComment", "a /* b /* c */ d", "32:a 32:d", "7", 1},
     {"EndOfFileInComment", "a /* b", "32:a", "6", 3},

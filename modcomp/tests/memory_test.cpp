@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "modcomp/lex/tokens.h"
 #include "modcomp/tests/phase_fixture.h"
 
 namespace modcomp_test {
@@ -68,6 +69,23 @@ TEST_F(MemoryTest, InternsEachTextOnceAndWalksInStrcmpOrder) {
       [](uint16_t id, void* out) { static_cast<std::vector<uint16_t>*>(out)->push_back(id); },
       &order);
   EXPECT_EQ(order, (std::vector<uint16_t>{A, B, a, b}));
+}
+
+TEST_F(MemoryTest, AKeywordIsNoNameUntilItIsInternedAndThenIsBoth) {
+  StartWithEmptyPool();
+  uint16_t value = 0;
+  EXPECT_EQ(FindName("while"), kNoName);
+  uint16_t id = InternName("while");
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(FindName("while"), id);
+  EXPECT_EQ(LookupKeyword("while", &value), TK_WHILE);
+  const WordSlot* word = FindWord("while", 5, HashWord("while", 5));
+  ASSERT_NE(word, nullptr);
+  EXPECT_EQ(word->name, id + 1);
+  EXPECT_EQ(kKeywordTable[word->keyword - 1].tokenClass, TK_WHILE);
+  // A prefix or an extension of a word is another word.
+  EXPECT_EQ(FindWord("whil", 4, HashWord("whil", 4)), nullptr);
+  EXPECT_EQ(LookupKeyword("whiles", nullptr), TK_IDENTIFIER);
 }
 
 TEST_F(MemoryTest, KeepsTheTreeBalancedWhateverTheInsertOrder) {

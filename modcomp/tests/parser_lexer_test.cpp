@@ -31,11 +31,11 @@ protected:
   void SetUp() override {
     namespace fs = std::filesystem;
     std::string root = folder_.Path("root");
-    fs::create_directories(root + "/kestrixc/include");
-    fs::create_directories(root + "/types");
-    fs::copy(std::string(BuildRoot()) + "/kestrixc/str", root + "/kestrixc/str");
-    folder_.Write("root/kestrixc/include/corvane.h", "void watchdog_update(void);\n");
-    folder_.Write("root/kestrixc/include/modnvlen.h", "\n");
+    fs::create_directories(root + "/KestrixC/Include");
+    fs::create_directories(root + "/Types");
+    fs::copy(std::string(BuildRoot()) + "/KestrixC/str", root + "/KestrixC/str");
+    folder_.Write("root/KestrixC/Include/corvane.h", "void watchdog_update(void);\n");
+    folder_.Write("root/KestrixC/Include/modnvlen.h", "\n");
     CapturedPieces().clear();
     ASSERT_EQ(MdcInit(root.c_str(), Capture), 1) << CapturedText();
     CapturedPieces().clear();

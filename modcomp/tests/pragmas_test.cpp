@@ -273,14 +273,14 @@ protected:
   void SetUp() override {
     TokenTest::SetUp();
     root_ = folder_.Path("root");
-    std::filesystem::create_directories(root_ + "/kestrixc/include");
-    std::filesystem::create_directories(root_ + "/kestrixc/str");
-    std::filesystem::copy(std::string(BuildRoot()) + "/kestrixc/str", root_ + "/kestrixc/str",
+    std::filesystem::create_directories(root_ + "/KestrixC/Include");
+    std::filesystem::create_directories(root_ + "/KestrixC/str");
+    std::filesystem::copy(std::string(BuildRoot()) + "/KestrixC/str", root_ + "/KestrixC/str",
                           std::filesystem::copy_options::recursive);
-    folder_.Write("root/kestrixc/include/corvane.h",
+    folder_.Write("root/KestrixC/Include/corvane.h",
                   "#pragma hidden\n#define RESERVED_M 1\nint input_value_, other_;\n"
                   "RESERVED_M\n#pragma no_hidden\nint input_value_;\n");
-    folder_.Write("root/kestrixc/include/modnvlen.h", "");
+    folder_.Write("root/KestrixC/Include/modnvlen.h", "");
     ResetCompilerState();
     ASSERT_EQ(MdcInit(root_.c_str(), Capture), 1) << CapturedText();
   }

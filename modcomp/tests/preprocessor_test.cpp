@@ -84,6 +84,8 @@ const SourceCase kDirectives[] = {
      "32:a 32:b 32:_MDC5", "", 0},
     {"IncludeNeedsAName", "#include nothing\nz", "32:z", "18", 3},
     {"UnclosedAngleInclude", "#include <abc\nz", "32:z", "18", 3},
+    // An empty name is refused on its own line; the rest of the model is read on.
+    {"EmptyIncludeName", "#include \"\"\nz\n#include <>\ny", "32:z 32:y", "18 18", 3},
 };
 INSTANTIATE_TEST_SUITE_P(Preprocessor, DirectiveTest, ::testing::ValuesIn(kDirectives),
                          [](const auto& info) { return std::string(info.param.name); });

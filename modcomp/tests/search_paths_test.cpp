@@ -86,7 +86,7 @@ TEST_F(InFolderTest, SearchesEachTypeInItsPlaces) {
     int type;
     std::string expected;
   };
-  std::string sysInclude = std::string(BuildRoot()) + "/kestrixc/include/";
+  std::string sysInclude = std::string(BuildRoot()) + "/KestrixC/Include/";
   const Case cases[] = {
       {1, "sub/x.h", SEARCH_QUOTED, rooted},
       {0, "sub/x.h", SEARCH_QUOTED, ""}, // the current folder is not searched
@@ -95,7 +95,7 @@ TEST_F(InFolderTest, SearchesEachTypeInItsPlaces) {
       {0, "mixed.h", SEARCH_QUOTED, root_ + "/opt/Mixed.H"}, // found by another case
       {0, "mixed.h", SEARCH_SYSTEM, ""},
       {0, "CORVANE.H", SEARCH_SYSTEM, sysInclude + "corvane.h"},
-      {0, "dorozedf.str", SEARCH_MESSAGE, std::string(BuildRoot()) + "/kestrixc/str/dorozedf.str"},
+      {0, "dorozedf.str", SEARCH_MESSAGE, std::string(BuildRoot()) + "/KestrixC/str/dorozedf.str"},
   };
   for (const Case& c : cases) {
     gState.session.options[OPT_IGNORECWD] = c.ignoreCwd;
@@ -111,6 +111,13 @@ TEST_F(InFolderTest, SearchesEachTypeInItsPlaces) {
     if (f)
       fclose(f);
   }
+}
+
+TEST_F(InFolderTest, TheInstallationsFoldersAreThoseTheCompilerNames) {
+  InitSearchPaths(BuildRoot());
+  for (const char* folder :
+       {gState.search.includeDirs[0], gState.search.messageDir, gState.search.typeLibDir})
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
 }
 
 TEST_F(InFolderTest, WithoutARootEveryFolderIsTheRoot) {

@@ -2,14 +2,19 @@
 // as XML for the model grammar, and the grammar itself for the rules' action codes, and writes
 // the parse tables of the compiler's parse loop as C++ data.
 //
-//   lr_tables <automaton.xml> <grammar.y> <output.inc>
+//   lr_tables <automaton.xml> <grammar.y> <output.inc> <scanned.inc>
 //
-// Table format: the rule table {left-hand symbol, length, action code}, rule 0 the accept rule;
-// one u16 per state giving its first entry in the action table; the action table {symbol,
-// action} grouped by state, sorted by symbol, each group closed by the default symbol 261.
 // Terminals keep their token codes (Bison's end of input becomes 1); nonterminals are numbered
 // from 125 in Bison's order. Actions, with R rules: 0 error; 1..R reduce by rule a-1;
 // R+1..2R shift and reduce at once by rule a-R-1; above 2R shift to state a-2R-1.
+//
+// output.inc, read by the parse loop: the rule table {left-hand symbol, length, action code},
+// rule 0 the accept rule; and the actions and gotos directly indexed, one row a state packed
+// into one array by row displacement: the entry at the state's base plus the symbol holds the
+// action when its check word is that state, and otherwise the state's default action applies.
+// scanned.inc, the same automaton in the scanned form, which the tests compare with it: one u16
+// per state giving its first entry in the action table; the action table {symbol, action}
+// grouped by state, sorted by symbol, each group closed by the default symbol 261.
 #include <ctype.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -31,6 +36,7 @@ constexpr uint32_t kFirstNonterminal = 125;
 constexpr uint32_t kLastNonterminal = 260;
 constexpr uint32_t kDefaultSymbol = 261;
 constexpr int kLastActionCode = 238;
+constexpr uint16_t kNoState = 0xFFFF; // the check word of an unused entry of the indexed table
 
 [[noreturn]] void Fail(const std::string& text) {
   fprintf(stderr, "lr_tables: %s\n", text.c_str());
@@ -117,8 +123,8 @@ std::vector<std::pair<std::string, int>> ReadActionCodes(const std::string& path
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4)
-    Fail("usage: lr_tables <automaton.xml> <grammar.y> <output.inc>");
+  if (argc != 5)
+    Fail("usage: lr_tables <automaton.xml> <grammar.y> <output.inc> <scanned.inc>");
   pugi::xml_document doc;
   if (!doc.load_file(argv[1]))
     Fail(std::string("cannot read the automaton ") + argv[1]);
@@ -221,6 +227,8 @@ int main(int argc, char** argv) {
 
   std::vector<uint32_t> stateIndex;
   std::vector<Entry> table;
+  std::vector<std::vector<Entry>> rows; // each state's entries, without its default
+  std::vector<uint32_t> defaults;
   for (const StateInfo& s : states) {
     stateIndex.push_back(static_cast<uint32_t>(table.size()));
     std::vector<Entry> group;
@@ -241,11 +249,54 @@ int main(int argc, char** argv) {
       if (group[i].symbol == group[i - 1].symbol)
         Fail("two actions for one symbol in a state: the grammar has a conflict");
     uint32_t fallback = s.defaultRule >= 0 ? 1 + static_cast<uint32_t>(s.defaultRule) : 0;
+    defaults.push_back(fallback);
+    rows.push_back(group);
     group.push_back({kDefaultSymbol, fallback});
     table.insert(table.end(), group.begin(), group.end());
   }
   if (table.size() > 0xFFFF)
     Fail("the action table outgrows its u16 index");
+
+  // The indexed form: each row, longest first, goes to the first base at which none of its
+  // symbols meets an entry already placed. An entry equal to the row's default is left out.
+  std::vector<uint16_t> checks, actions;
+  std::vector<uint32_t> bases(states.size(), 0);
+  std::vector<size_t> order(states.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+    auto& row = rows[i];
+    row.erase(std::remove_if(row.begin(), row.end(),
+                             [&](const Entry& e) { return e.action == defaults[i]; }),
+              row.end());
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return rows[a].size() > rows[b].size(); });
+  for (size_t state : order) {
+    const std::vector<Entry>& row = rows[state];
+    uint32_t base = 0;
+    for (;; ++base) {
+      bool fits = true;
+      for (const Entry& e : row)
+        if (base + e.symbol < checks.size() && checks[base + e.symbol] != kNoState) {
+          fits = false;
+          break;
+        }
+      if (fits)
+        break;
+    }
+    // Every symbol up to the default one must index inside the table from any base.
+    if (checks.size() < base + kDefaultSymbol + 1) {
+      checks.resize(base + kDefaultSymbol + 1, kNoState);
+      actions.resize(base + kDefaultSymbol + 1, 0);
+    }
+    for (const Entry& e : row) {
+      checks[base + e.symbol] = static_cast<uint16_t>(state);
+      actions[base + e.symbol] = static_cast<uint16_t>(e.action);
+    }
+    bases[state] = base;
+  }
+  if (checks.size() > 0xFFFF)
+    Fail("the indexed table outgrows its u16 bases");
 
   FILE* out = fopen(argv[3], "w");
   if (!out)
@@ -267,13 +318,17 @@ int main(int argc, char** argv) {
     fprintf(out, "  {%u, %zu, %d},\n", symbolCode(rules[i].lhs), rules[i].rhs.size(),
             rules[i].action);
   fprintf(out, "};\n");
-  fprintf(out, "const uint16_t kStateIndex[%zu] = {\n", states.size());
-  for (size_t i = 0; i < stateIndex.size(); ++i)
-    fprintf(out, "%s%u,%s", i % 12 ? " " : "  ", stateIndex[i], i % 12 == 11 ? "\n" : "");
-  fprintf(out, "\n};\n");
-  fprintf(out, "const ParseAction kParseActions[%zu] = {\n", table.size());
-  for (size_t i = 0; i < table.size(); ++i)
-    fprintf(out, "%s{%u, %u},%s", i % 8 ? " " : "  ", table[i].symbol, table[i].action,
+  auto writeU16 = [&](const char* name, const std::vector<uint32_t>& values) {
+    fprintf(out, "const uint16_t %s[%zu] = {\n", name, values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+      fprintf(out, "%s%u,%s", i % 12 ? " " : "  ", values[i], i % 12 == 11 ? "\n" : "");
+    fprintf(out, "\n};\n");
+  };
+  writeU16("kRowBase", bases);
+  writeU16("kRowDefault", defaults);
+  fprintf(out, "const IndexedParseAction kIndexedActions[%zu] = {\n", checks.size());
+  for (size_t i = 0; i < checks.size(); ++i)
+    fprintf(out, "%s{%u, %u},%s", i % 8 ? " " : "  ", checks[i], actions[i],
             i % 8 == 7 ? "\n" : "");
   fprintf(out, "\n};\n");
   fprintf(out, "const char* const kNonterminalNames[%zu] = {\n", nonterminals.size());
@@ -282,5 +337,22 @@ int main(int argc, char** argv) {
   fprintf(out, "};\n");
   if (fclose(out) != 0)
     Fail(std::string("cannot write ") + argv[3]);
+
+  FILE* scanned = fopen(argv[4], "w");
+  if (!scanned)
+    Fail(std::string("cannot write ") + argv[4]);
+  fprintf(scanned, "// The scanned parse tables of the model grammar, generated by lr_tables; do "
+                   "not edit.\n");
+  fprintf(scanned, "const uint16_t kStateIndex[%zu] = {\n", states.size());
+  for (size_t i = 0; i < stateIndex.size(); ++i)
+    fprintf(scanned, "%s%u,%s", i % 12 ? " " : "  ", stateIndex[i], i % 12 == 11 ? "\n" : "");
+  fprintf(scanned, "\n};\n");
+  fprintf(scanned, "const ParseAction kParseActions[%zu] = {\n", table.size());
+  for (size_t i = 0; i < table.size(); ++i)
+    fprintf(scanned, "%s{%u, %u},%s", i % 8 ? " " : "  ", table[i].symbol, table[i].action,
+            i % 8 == 7 ? "\n" : "");
+  fprintf(scanned, "\n};\n");
+  if (fclose(scanned) != 0)
+    Fail(std::string("cannot write ") + argv[4]);
   return 0;
 }

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "modcomp/state.h"
 #include "modcomp/lex/tokens.h"
+#include "modcomp/state.h"
 
 namespace modcomp_tools {
 
@@ -51,17 +51,23 @@ inline std::string TokenLine() {
 }
 
 /// Reads the model file to its end as the parse does (the first scope open, the system headers
-/// first) and gives each token to `line`. Runs inside the abort guard of the caller.
-template <typename Sink> void ReadTokenStream(const char* modelPath, Sink line) {
+/// first) and calls `each` after every token, which stands in the lexer's state. Runs inside the
+/// abort guard of the caller.
+template <typename Each> void ReadTokens(const char* modelPath, Each each) {
   OpenFileScope();
   StartInput(modelPath);
   for (;;) {
     int code = NextToken();
     if (code == TK_EOF)
       break;
-    line(TokenLine());
+    each();
   }
   PopAllInputs();
+}
+
+/// As ReadTokens, giving each token to `line` as a line of the stream.
+template <typename Sink> void ReadTokenStream(const char* modelPath, Sink line) {
+  ReadTokens(modelPath, [&] { line(TokenLine()); });
 }
 
 } // namespace modcomp_tools

@@ -5,13 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "platform/version_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A file of its own for each input, removed at once: the fuzzer may end without running
   // exit handlers.
-  char path[] = "/tmp/nxfuzzverXXXXXX";
+  static const std::string pattern =
+      (std::filesystem::temp_directory_path() / "nxfuzzverXXXXXX").string();
+  std::string name = pattern;
+  char* path = name.data();
   int fd = mkstemp(path);
   if (fd < 0)
     std::abort();

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/installation.h"
+#include "platform/tests/scratch_folder.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -73,6 +74,24 @@ TEST(Installation, BuildTreeIsAnInstallation) {
   ASSERT_TRUE(plat::ReadFileText(plat::MachineHivePath(), hive)) << plat::MachineHivePath();
   EXPECT_NE(hive.find("\"Nexora Path\"=\"" + plat::DefaultNexoraRoot() + "\""), std::string::npos)
       << hive;
+}
+
+TEST(Installation, RootIsTheOneTheMachineHiveNamesElseTheDefault) {
+  plat_test::ScratchFolder folder;
+  std::string saved = plat::MachineHivePath();
+  struct Case {
+    const char* hive;
+    std::string root;
+  } cases[] = {
+      {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n\"Nexora Path\"=\"/opt/nx\"\n", "/opt/nx"},
+      {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n\"Nexora Path\"=\"\"\n", plat::DefaultNexoraRoot()},
+      {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n\"Language\"=\"ENU\"\n", plat::DefaultNexoraRoot()},
+  };
+  for (const Case& c : cases) {
+    setenv("NEXORA_MACHINE_HIVE", folder.Write("machine.reg", c.hive).c_str(), 1);
+    EXPECT_EQ(plat::NexoraRoot(), c.root) << c.hive;
+  }
+  setenv("NEXORA_MACHINE_HIVE", saved.c_str(), 1);
 }
 
 } // namespace

@@ -7,8 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "platform/installation.h"
 
 namespace {
 
@@ -200,6 +206,108 @@ TEST_F(RegistryTest, WriteThatCannotReplaceTheHiveFails) {
   std::ofstream(folder_ / "plain") << "x";
   setenv("NEXORA_USER_HIVE", (folder_ / "plain" / "user.reg").c_str(), 1);
   EXPECT_FALSE(plat::RegSetDword(RegHive::CurrentUser, "Software", "N", 1));
+}
+
+TEST_F(RegistryTest, TextsWithLineBreaksReadBackAndAddNothing) {
+  const std::string forged = "x\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Forged]\r\n\"Injected\"=\"1\"";
+  ASSERT_TRUE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Text", forged));
+  EXPECT_EQ(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Text")->data, forged);
+  // A name or a key path has no way to hold a line break in the file: it is refused.
+  EXPECT_FALSE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "a\n\"b\"=\"c", "v"));
+  EXPECT_FALSE(plat::RegSetString(RegHive::LocalMachine,
+                                  "SOFTWARE\\Nexora\n[HKEY_LOCAL_MACHINE\\X]", "n", "v"));
+  EXPECT_FALSE(plat::RegCreateKey(RegHive::LocalMachine, "SOFTWARE\\Nexora\rY"));
+  EXPECT_FALSE(plat::RegKeyExists(RegHive::LocalMachine, "SOFTWARE\\Forged"));
+  EXPECT_FALSE(plat::RegKeyExists(RegHive::LocalMachine, "X"));
+  EXPECT_EQ(plat::RegEnumValues(RegHive::LocalMachine, "SOFTWARE\\Nexora"),
+            (std::vector<std::string>{"Text"}));
+  EXPECT_EQ(plat::RegEnumSubkeys(RegHive::LocalMachine, ""),
+            (std::vector<std::string>{"SOFTWARE"}));
+}
+
+TEST_F(RegistryTest, AHiveThatCannotBeReadWhollyIsNotReplaced) {
+  const std::string malformed = "Windows Registry Editor Version 5.00\n\n"
+                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n"
+                                "\"Kept\"=\"yes\"\n"
+                                "\"Count\"=dword:not a number\n";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a malformed line", [&] { WriteMachine(malformed); }},
+      {"a link that loops", [&] { fs::create_symlink(machine_, machine_); }},
+      {"no right to read it",
+       [&] {
+         WriteMachine(kSample);
+         fs::permissions(machine_, fs::perms::none);
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(machine_);
+    c.make();
+    if (std::string(c.name) == "no right to read it" && ::geteuid() == 0)
+      continue; // the superuser reads it all the same
+    std::error_code ignored;
+    std::string before = fs::read_symlink(machine_, ignored).string() + ReadFile(machine_);
+    EXPECT_FALSE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "New", "x"))
+        << c.name;
+    EXPECT_EQ(fs::read_symlink(machine_, ignored).string() + ReadFile(machine_), before) << c.name;
+    fs::permissions(machine_, fs::perms::owner_all, ignored);
+  }
+}
+
+TEST_F(RegistryTest, AKeyPathHoldingANulSurvivesARewrite) {
+  const std::string key("SOFTWARE\\A\0B", 12);
+  WriteMachine("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\" + key +
+               "]\n\"Kept\"=\"yes\"\n");
+  ASSERT_TRUE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Other", "New", "x"));
+  auto kept = plat::RegQueryValue(RegHive::LocalMachine, key, "Kept");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->data, "yes");
+}
+
+TEST_F(RegistryTest, AnOlderExportStaysOneOnARewriteWithItsTextsByteForByte) {
+  // Texts of a REGEDIT4 export are the code page's bytes, which need not be UTF-8.
+  WriteMachine("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n"
+               "\"Expand\"=hex(2):25,41,90,25,00\n"
+               "\"Multi\"=hex(7):61,e9,00,62,00,00\n");
+  ASSERT_TRUE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Text", "x\ny"));
+  EXPECT_EQ(ReadFile(machine_), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n"
+                                "\"Expand\"=hex(2):25,41,90,25,00\n"
+                                "\"Multi\"=hex(7):61,e9,00,62,00,00\n"
+                                "\"Text\"=hex(1):78,0a,79,00\n");
+  EXPECT_EQ(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Text")->data, "x\ny");
+}
+
+TEST_F(RegistryTest, CommentsSurviveARewrite) {
+  WriteMachine("Windows Registry Editor Version 5.00\n"
+               "; the installation's settings\n\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n"
+               "; where it lies\n"
+               "\"Nexora Path\"=\"/opt/nexora\"\n"
+               "; end of the key\n");
+  ASSERT_TRUE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Language", "ENU"));
+  EXPECT_EQ(ReadFile(machine_), "Windows Registry Editor Version 5.00\n"
+                                "; the installation's settings\n\n"
+                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n"
+                                "; where it lies\n"
+                                "\"Nexora Path\"=\"/opt/nexora\"\n"
+                                "\"Language\"=\"ENU\"\n"
+                                "; end of the key\n");
+}
+
+TEST_F(RegistryTest, TheUserHiveWithoutHomeIsFoundFromTheUserDatabase) {
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  unsetenv("NEXORA_USER_HIVE");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  std::string path = plat::UserHivePath();
+  if (home)
+    setenv("HOME", savedHome.c_str(), 1);
+  const struct passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(path, std::string(user->pw_dir) + "/.config/nexora/user.reg");
 }
 
 } // namespace

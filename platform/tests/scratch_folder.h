@@ -23,6 +23,8 @@ public:
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
+  /// The folder could be made.
+  bool Made() const { return !path_.empty(); }
   /// The path of a file in the folder.
   std::string Path(const std::string& name) const { return path_ + "/" + name; }
   /// Writes a file of these bytes and returns its path.

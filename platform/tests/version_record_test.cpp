@@ -22,6 +22,7 @@ TEST(VersionRecord, ReadsTheRecordThatTheBuildGaveALibrary) {
   EXPECT_EQ(info->fileVersion, "4.0.11.7");
   EXPECT_EQ(info->legalCopyright, "Copyright (C) 2026 Probe Makers");
   EXPECT_EQ(info->fileDescription, "Library for the version reader tests");
+  EXPECT_EQ(info->translation, 0x040904B0u);
 }
 
 TEST(VersionRecord, ReadsTheRecordOfAProgram) {
@@ -45,7 +46,8 @@ struct FakeElf {
   bool extendedNumbering = false; // count and name table index kept in section 0
 
   FakeElf() {
-    plat::VersionRecord r = plat::MakeVersionRecord(1, 2, 3, 4, "Fake", "1.2.3.4", "(C)", "Desc");
+    plat::VersionRecord r =
+        plat::MakeVersionRecord(1, 2, 3, 4, "Fake", "1.2.3.4", "(C)", "Desc", 0x040704E4);
     record.assign(reinterpret_cast<const char*>(&r), sizeof r);
   }
 
@@ -111,6 +113,7 @@ TEST(VersionRecord, ReadsAHandMadeFile) {
     EXPECT_EQ(info->fileVersion, std::string(32, '9'));
     EXPECT_EQ(info->legalCopyright, "(C)");
     EXPECT_EQ(info->fileDescription, "Desc");
+    EXPECT_EQ(info->translation, 0x040704E4u);
   }
 }
 
