@@ -9,9 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <memory>
-#include <optional>
 
+#include "builder/codegen/generation_sources.h"
 #include "builder/common/string_enum.h"
 #include "builder/pipeline/builder.h"
 #include "builder/project/micro_server_db.h"
@@ -160,7 +159,8 @@ CBuilderInterface::~CBuilderInterface() {
 
 int CBuilderInterface::Init(const std::string& root, CmxMessageCallback callback,
                             const char* secondary) {
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  // The generators draw the application signature from this generator.
+  CSignatureSource::Library().Seed(static_cast<unsigned>(std::time(nullptr)));
   if (inUse)
     return CMX_LOCKED;
   if (secondary)

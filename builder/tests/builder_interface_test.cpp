@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "builder/codegen/generation_sources.h"
 #include "builder/tests/test_support.h"
 #include "platform/message_box.h"
 #include "platform/tests/scratch_folder.h"
@@ -44,6 +46,21 @@ TEST_F(Service, OpensOneSessionAtATime) {
   EXPECT_FALSE(service.IsInUse());
   Open();
   EXPECT_TRUE(service.IsInUse());
+}
+
+TEST_F(Service, EveryInitSeedsTheSignatureGeneratorWithTheTime) {
+  Open();
+  for (int i = 0; i < 2; ++i) { // the second Init is refused, and seeds all the same
+    CSignatureSource::Library().Seed(1);
+    const std::time_t before = std::time(nullptr);
+    service.Init("root", nullptr, nullptr);
+    const std::time_t after = std::time(nullptr);
+    const unsigned drawn = CSignatureSource::Library().Next();
+    CSignatureSource early, late;
+    early.Seed(static_cast<unsigned>(before));
+    late.Seed(static_cast<unsigned>(after));
+    EXPECT_TRUE(drawn == early.Next() || drawn == late.Next()) << i;
+  }
 }
 
 TEST_F(Service, InitResetsOnlyTheProgramIdFlagTheDefinesAndTheIncludes) {
