@@ -1,5 +1,6 @@
-// The configurations of gen_brevik and gen_quendel. Their Brevik and Dorv pipelines are not
-// built yet, so each reports its framework as not supported.
+// The configurations of gen_brevik and gen_quendel. gen_quendel's Dorv pipeline is not built
+// yet, so it reports its framework as not supported.
+#include "builder/pipeline/builder.h"
 #include "builder/service/build_configuration.h"
 
 namespace {
@@ -13,8 +14,8 @@ constexpr int kServerNumbers[] = {8, 12, 20, 21};
 
 constinit const BuildConfiguration kBrevikBuild = {
     "gen_brevik",   1,     CCommands::kBrevikTable, kBrevikStrings,
-    kServerNumbers, false, "_BREVIK;_MODEL_FILE",   {nullptr, nullptr, nullptr}};
+    kServerNumbers, false, "_BREVIK;_MODEL_FILE",   {&CBuilder::BuildBrevik, nullptr, nullptr}};
 
 constinit const BuildConfiguration kQuendelBuild = {
     "gen_quendel",  3,     CCommands::kQuendelTable, kQuendelStrings,
-    kServerNumbers, false, "_QUENDEL;_MODEL_FILE",   {nullptr, nullptr, nullptr}};
+    kServerNumbers, false, "_QUENDEL;_MODEL_FILE",   {&CBuilder::BuildBrevik, nullptr, nullptr}};
