@@ -74,6 +74,9 @@ public:
   /// The image files' suffix of a clock code; null for none.
   static const char* GetClockSuffix(int clockCode, bool standardFactor);
 
+  /// The Dorv pipeline (gen_quendel).
+  int BuildDorv();
+
   /// The Tarvo pipeline (gen_tarvo).
   int BuildTarvo();
   /// Fills every Tarvo stack value not given explicitly from the model's statistics.
@@ -125,6 +128,8 @@ private:
   bool BuildBrevikFromOutputs(CXifFile& serverInterface);
   /// Warns when a standard program ID's channel type is not the transceiver's.
   void ReportProgramIdChannel(CXifFile& bif, CStdTransceiver& standard);
+  /// The Dorv steps after the compile; true when the file access was settled.
+  bool BuildDorvFromOutputs();
   /// The Tarvo steps after the compile; true when the framework was generated.
   bool BuildTarvoFromOutputs();
   /// Reads one of the compiler's interface files; false, reported, when it cannot be read or

@@ -1,7 +1,7 @@
-// Brevik builds as the wizard runs them: the command engine with gen_brevik as its secondary, the
-// project's settings sent by number, Execute, and what the build leaves in the output folder and
-// says on the way. The builder compiles through a nested engine session on the tests' compilers,
-// whose empty interface files are filled from fixtures.
+// Brevik and Dorv builds as the wizard runs them: the command engine with gen_brevik or
+// gen_quendel as its secondary, the project's settings sent by number, Execute, and what the
+// build leaves in the output folder and says on the way. The builder compiles through a nested
+// engine session on the tests' compilers, whose empty interface files are filled from fixtures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -387,6 +387,64 @@ TEST_F(BrevikSession, RefusesAChoiceTheDatabaseDoesNotKnow) {
     EXPECT_TRUE(Transcript::Has(c.error)) << Transcript::Text();
     EXPECT_FALSE(Transcript::Has("Compiling " + Fixture("dev.kx") + "...")) << c.error;
   }
+}
+
+/// Dorv builds by gen_quendel, for the installed Dorv framework (capabilities 0x3) or, on a
+/// machine whose Dorv framework has no capabilities, for that one.
+class DorvSession : public BrevikSession {
+protected:
+  int BuildDorv() {
+    Project p;
+    p.library = "gen_quendel";
+    p.server = nullptr;
+    p.model = Fixture("props.kx");
+    return Build(p);
+  }
+};
+
+TEST_F(DorvSession, WritesTheFixedInterfaceWithTheFilesAndTagsItsCapabilitiesCarry) {
+  ASSERT_EQ(BuildDorv(), 0) << Transcript::Text();
+  std::vector<Row> xif = Rows(Output("dev.xif"));
+  ASSERT_EQ(xif.size(), 5u);
+  EXPECT_EQ(xif[0], Numbers("2 15 1 3 15 4 4 2 2 4 4 0 0 0 0 3 0 16 0 1 1 64 3 0 1 3 193 0 0 0 0 "
+                            "0 2 15 1 0 0 0 0 2 1 0 0"));
+  EXPECT_EQ(xif[1], Numbers("128 5 128 0 0 0 0 15 5 8 0 10 10000000 1"));
+  EXPECT_EQ(xif[2], Numbers("1 7 1 1 4 4 4 15 200 0"));
+  EXPECT_EQ(xif[3], Numbers("78125 0 0 0 0 0 164 0 0 0 0 0"));
+  EXPECT_EQ(xif[4], Numbers("90 0 240 0 0 0 40 40 0 5 8 5 12 14 15"));
+  const std::string text = Bytes(Output("dev.xif"));
+  EXPECT_NE(text.find("FILE template 0 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("NVVAL\n0x00 0x14"), std::string::npos) << text;
+  EXPECT_TRUE(fs::file_size(Output("dev.xfb")) > 0);
+  // No C files, and no intermediates.
+  EXPECT_EQ(Files(out), (std::vector<std::string>{"dev.xfb", "dev.xif"}));
+  EXPECT_EQ(Transcript::Errors(), 0) << Transcript::Text();
+}
+
+/// A machine whose Dorv framework has none of the capability bits.
+class BareDorvSession : public DorvSession {
+protected:
+  builder_test::TestHive bare{builder_test::BuildRoot(),
+                              "[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Parlane Dizerizud "
+                              "Ivivuvovi\\Targets\\Dorv]\n\"Capabilities\"=dword:00000000\n"};
+};
+
+TEST_F(BareDorvSession, LeavesOutTagsAndFilesWithAWarningForEach) {
+  ASSERT_EQ(BuildDorv(), 0) << Transcript::Text();
+  const std::vector<Row> xif = Rows(Output("dev.xif"));
+  ASSERT_EQ(xif.size(), 5u);
+  EXPECT_EQ(xif[0][2], 0);
+  EXPECT_EQ(xif[0][4], 0);
+  EXPECT_EQ(xif[0][34], 1);
+  const std::string text = Bytes(Output("dev.xif"));
+  EXPECT_EQ(text.find("FILE "), std::string::npos) << text;
+  EXPECT_NE(text.find("NVVAL\n0x00 0x14"), std::string::npos) << text;
+  EXPECT_TRUE(Transcript::Has("Warning: Message tags are not supported on this platform and will "
+                              "be ignored [WZF#4027]"))
+      << Transcript::Text();
+  EXPECT_TRUE(Transcript::Has("Warning: CP implemented in files are not supported on this "
+                              "platform and will be ignored [WZF#4028]"))
+      << Transcript::Text();
 }
 
 } // namespace

@@ -252,7 +252,6 @@ TEST(Dispatch, EachBuildRunsItsPipelinesAndReportsTheOthers) {
       {kBrevikBuild, 3, "Error: The DORV framework is not yet supported [WZF#55]"},
       {kQuendelBuild, 1, kNoServer},
       {kQuendelBuild, 2, "Error: The TARVO framework is not yet supported [WZF#55]"},
-      {kQuendelBuild, 3, "Error: The DORV framework is not yet supported [WZF#55]"},
       {kQuendelBuild, 9,
        "Error: No target framework has been supplied, or the requested framework is not "
        "registered with, or not known to, the Builder [WZF#53]"},

@@ -218,10 +218,11 @@ TEST(Libraries, EachAnswersTheDispatchMatrix) {
     const char* framework;
     std::string line;
   } cases[] = {
-      // The Brevik pipeline, in every library, is shown by builds of its own.
+      // The Brevik pipeline, in every library, and gen_quendel's Dorv pipeline are shown by
+      // builds of their own.
       {"gen_tarvo", "dorv", dorv},    {"gen_tarvo", "9", unknown}, {"gen_tarvo", "7", none},
       {"gen_brevik", "tarvo", tarvo}, {"gen_brevik", "3", dorv},   {"gen_brevik", "9", unknown},
-      {"gen_quendel", "2", tarvo},    {"gen_quendel", "7", none},  {"gen_quendel", "dorv", dorv},
+      {"gen_quendel", "2", tarvo},    {"gen_quendel", "7", none},
   };
   for (const auto& c : cases) {
     gLines.clear();
