@@ -111,8 +111,14 @@ TEST_F(TarvoSession, BuildsTheDevicesInterfaceAndLeavesNoIntermediates) {
   EXPECT_TRUE(HasLine("Warning: Your transceiver buffer configuration leaves 20241 bytes unused "
                       "[WZF#4026]"))
       << Log();
-  for (const Line& line : gLines)
-    EXPECT_NE(line.first & 0x0F, 2) << line.second;
+  // What the wizard counts: no error line and the one warning.
+  int errors = 0, warnings = 0;
+  for (const Line& line : gLines) {
+    errors += (line.first & 0x0F) >= 2;
+    warnings += (line.first & 0x0F) == 1;
+  }
+  EXPECT_EQ(errors, 0) << Log();
+  EXPECT_EQ(warnings, 1) << Log();
   const std::string xif = ReadBytes(Output(".xif"));
   EXPECT_NE(xif.find("9F:FF:FF:05:00:0A:04:01"), std::string::npos) << xif;
   EXPECT_NE(xif.find("The device of the session tests"), std::string::npos) << xif;
