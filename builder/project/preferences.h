@@ -166,6 +166,14 @@ public:
   /// and clears the modified flag.
   void SetDefaults();
 
+  // The project file (".wzfprj" is added to a name without an extension).
+  /// Loads the project; false, after a warning box, when the file cannot be read, with every
+  /// setting but the project file kept. A malformed typed value throws, changing nothing.
+  bool Load(const char* file);
+  /// Writes the project (to the project file when `file` is null) when something changed or
+  /// `force` is set; false, after a warning box, when it cannot be written, the old file kept.
+  bool Save(const char* file, bool force);
+
   // The text rules of options and project files.
   /// "yes", "on", "true" and "1" in any case are true, every other text false.
   static bool BoolFromText(const std::string& text);
