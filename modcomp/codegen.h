@@ -135,9 +135,10 @@ struct CodegenState {
   int32_t namesCompatible; // pragma names_compatible
   int32_t bankIndex;       // pragma bank_index
   int32_t bankIndexSet;
-  uint16_t eepromBase; // pragma set_eeprom_base; default 65535 = not given
-  uint8_t ioClockCode; // default 4 (10 MHz)
-  int32_t ioClockFlag; // default 1; cleared when pragma specify_io_clock gave the clock
+  uint16_t eepromBase;    // pragma set_eeprom_base; default 65535 = not given
+  uint8_t ioClockCode;    // default 4 (10 MHz)
+  int32_t ioClockFlag;    // default 1; cleared when pragma specify_io_clock gave the clock
+  int32_t generatingInit; // the start-up code of initialised variables is being built
 
   // 4. Counters.
   uint8_t bindableTags;

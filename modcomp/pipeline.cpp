@@ -116,11 +116,19 @@ const char* OutputPath(const char* extension, bool intermediate) {
   return gOutputPath;
 }
 
-void OpenCompileOutput(OutputFile* slot, const char* extension, bool intermediate) {
-  const char* path = OutputPath(extension, intermediate);
+const char* PreparedOutputPath(const char* extension, bool intermediate) {
   if (intermediate && gState.session.options[OPT_IMFOLDER])
     mkdir("IM", 0777); // an existing folder is fine; a failure shows when the file is opened
-  if (!path[0] || !OpenOutputFile(slot, path, true))
+  return OutputPath(extension, intermediate);
+}
+
+bool CreateCompileOutput(OutputFile* slot, const char* extension, bool intermediate) {
+  const char* path = PreparedOutputPath(extension, intermediate);
+  return path[0] && OpenOutputFile(slot, path, true);
+}
+
+void OpenCompileOutput(OutputFile* slot, const char* extension, bool intermediate) {
+  if (!CreateCompileOutput(slot, extension, intermediate))
     ReportMessage(MSG_SEVERE, 238, nullptr);
 }
 
@@ -148,7 +156,7 @@ void CompileSource(const char* path) {
   bool plainC = gState.names.plainC;
   // 1-7: outputs and the built-in objects.
   if (Gate() && chip)
-    OpenDependencyListing();
+    OpenDepListing();
   if (Gate())
     ResetIoObjectState();
   PollCancel();
@@ -203,7 +211,7 @@ void CompileSource(const char* path) {
   if (interface && gState.parser.ignoredConstruct)
     ReportWarning(453, nullptr);
   if (Gate() && chip)
-    WriteDependencyFileList();
+    WriteDepListing();
   if (Gate() && !plainC) {
     if (interface)
       WriteKxtBody();
@@ -231,9 +239,9 @@ void CompileSource(const char* path) {
   }
   FreeInitStatementList();
   if (chip && gState.outputs.dep.fp)
-    FinishDependencyListing();
+    CloseDepListing();
   if (chip)
-    WriteDependencyFile();
+    WriteDepFile();
   CloseInputFiles();
   CloseOutputFile(0, &gState.outputs.bif);
   CloseOutputFile(0, &gState.outputs.bf2);

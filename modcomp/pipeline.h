@@ -24,6 +24,10 @@ struct OutputFiles {
 /// The path of an output: the output stem (or, for an intermediate file with option imfolder,
 /// "IM/" and the base name) followed by the extension; "" when it does not fit kMaxPath.
 const char* OutputPath(const char* extension, bool intermediate = true);
+/// OutputPath, after making the folder "IM" when the file goes there.
+const char* PreparedOutputPath(const char* extension, bool intermediate = true);
+/// Opens one output of the compile by its extension; false (errno tells why) when it cannot.
+bool CreateCompileOutput(OutputFile* slot, const char* extension, bool intermediate = true);
 /// Opens one output of the compile by its extension; a failure is message 238 at level 4.
 void OpenCompileOutput(OutputFile* slot, const char* extension, bool intermediate = true);
 /// Runs the pipeline on one model file; the worst level afterwards is the result.

@@ -305,6 +305,7 @@ void PollCancel() {
 
 void ResetCompilerState() {
   CloseAllFiles();
+  CloseDependencyRecording(); // a session that ended without its compile still holds it
   free(gState.session.outputStem);
   free(gState.session.finalText);
   MemFreeAll();
@@ -319,6 +320,7 @@ void ResetCompilerState() {
   gState.pool = NamePoolState{};
   gState.symbols = SymbolState{};
   gState.types = TypeState{};
+  gState.expr = ExprState{};
   gState.pragmas = PragmaState{};
   gState.codegen = CodegenState{};
   gState.parser = ParserState{};

@@ -14,10 +14,11 @@ void FreeTypeLibBuffer();
 void* OpenDependencyRecording();
 bool RecordSwitchNumber(int id, int value);
 bool RecordSwitchText(int id, const char* text);
-void OpenDependencyListing();
-void WriteDependencyFileList();
-void FinishDependencyListing();
-void WriteDependencyFile();
+void CloseDependencyRecording();
+void OpenDepListing();
+void WriteDepListing();
+void CloseDepListing();
+void WriteDepFile();
 // interface/netobjects.cpp
 void NvEventPass();
 void BuildCpList();

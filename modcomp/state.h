@@ -13,6 +13,7 @@
 #include "modcomp/lex/preprocessor.h"
 #include "modcomp/search_paths.h"
 #include "modcomp/session.h"
+#include "modcomp/sema/expressions.h"
 #include "modcomp/sema/symbols.h"
 #include "modcomp/sema/types.h"
 
@@ -27,7 +28,8 @@ struct CompileState {
   PreprocessorState pp;   //    and preprocessor
   NamePoolState pool;     // 7. name pool
   SymbolState symbols;    // 8. scopes and symbols
-  TypeState types;        //    and the shared type nodes
+  TypeState types;        //    the shared type nodes
+  ExprState expr;         //    and the expressions' state
   PragmaState pragmas;    // 9. pragma switches
   CodegenState codegen;   // 10. the device being compiled
   ParserState parser;     //    parser

@@ -4,13 +4,20 @@
 // release the rest, so that a builder only has to take its case over.
 #include "modcomp/parse/parser.h"
 
-#include "modcomp/state.h"
 #include "modcomp/lex/tokens.h"
+#include "modcomp/sema/declarations.h"
+#include "modcomp/sema/declarators.h"
+#include "modcomp/sema/expressions.h"
+#include "modcomp/sema/specifiers.h"
+#include "modcomp/sema/string_pool.h"
 #include "modcomp/sema/tree.h"
+#include "modcomp/sema/types.h"
+#include "modcomp/sema/typing.h"
+#include "modcomp/state.h"
 
 namespace {
 
-// Action codes with a fixed meaning for the parser itself.
+// Action codes; keep them as parse/model.y numbers them.
 enum ActionCode : uint16_t {
   ACT_NONE = 0,
   ACT_FUNCTION_DEFINITION = 2,
@@ -20,6 +27,24 @@ enum ActionCode : uint16_t {
   ACT_LIST_START = 9,   // a list of the first value
   ACT_LIST_APPEND = 10, // the list, with the item after it appended
   ACT_INTERRUPT_TASK = 83,
+  ACT_DECLARATION = 84, // a declaration with specifiers: its declarators are declared
+  ACT_DECLARATION_NO_SPECIFIERS = 85,
+  ACT_SPECIFIERS_ONLY = 86, // a declaration of specifiers alone
+  ACT_OLD_STYLE_HEAD = 87,  // a function head with old-style parameter declarations
+  ACT_FUNCTION_HEAD = 88,
+  ACT_FUNCTION_DECLARATOR = 89, // specifiers and the declarator of a function definition
+  ACT_BARE_FUNCTION_DECLARATOR = 90,
+  ACT_OLD_STYLE_PARAMETERS = 91, // a declaration of old-style parameters
+  ACT_BLOCK_DECLARATIONS = 92,
+  ACT_POINTER = 94,          // '*' with optional qualifiers before a declarator
+  ACT_NEXT_DECLARATOR = 95,  // a further declarator of the declaration
+  ACT_FIRST_DECLARATOR = 96, // the specifiers and the first declarator
+  ACT_DECLARATOR_NO_SPECIFIERS = 97,
+  ACT_BLOCK_DECLARATION = 98,
+  ACT_BLOCK_SPECIFIERS_ONLY = 99,
+  ACT_NV_PROPERTIES = 100, // a declarator with its property list
+  ACT_INITIALISED = 101,   // a declarator with its initialiser
+  ACT_PLAIN_DECLARATOR = 102,
   ACT_STORAGE = 104,   // STORAGE: a storage-class specifier of the keyword's flags
   ACT_STATIC = 105,    // static
   ACT_MEMORY = 106,    // offchip, onchip
@@ -28,7 +53,70 @@ enum ActionCode : uint16_t {
   ACT_BASIC_TYPE = 109,
   ACT_SIZE = 110, // long, short
   ACT_TYPEDEF_NAME = 111,
+  ACT_QUALIFIERS = 112, // the qualifiers after '*'
+  ACT_ENUM = 113,       // an enumeration with its enumerators
+  ACT_ENUM_REFERENCE = 114,
+  ACT_STRUCT = 115, // a structure or union with its members
+  ACT_STRUCT_REFERENCE = 116,
+  ACT_ENUM_OPEN = 117,
+  ACT_ENUMERATOR = 118,
+  ACT_MEMBER_DECLARATION = 119,
+  ACT_BIT_FIELD = 120,
+  ACT_SUFFIX = 121,           // a declarator with an array or function suffix
+  ACT_EMPTY_PARAMETERS = 122, // an abstract function declarator "()"
+  ACT_PARENTHESIZED = 123,
+  ACT_DECLARATOR_NAME = 124,
+  ACT_ARRAY_SUFFIX = 125,
+  ACT_IDENTIFIER_LIST_SUFFIX = 126,
+  ACT_PARAMETER_LIST_SUFFIX = 127,
+  ACT_IDENTIFIER_LIST = 128,
+  ACT_PARAMETER = 129,
+  ACT_ABSTRACT_SUFFIX = 130, // a suffix alone as an abstract declarator
+  ACT_TYPE_NAME = 131,
+  ACT_MSG_TAG = 134,
+  ACT_REPEATING_TIMER = 136,
+  ACT_TIMER = 137,
+  ACT_POLLED_NV = 141,
+  ACT_SYNC_NV = 142,
+  ACT_NV = 143,
+  ACT_COMPOUND_STATEMENT = 163,
+  ACT_BLOCK_OPEN = 166,
+  ACT_ASSIGNMENT = 190,
+  ACT_CONDITIONAL = 191,
+  ACT_COMMA = 192,
+  ACT_STRING_PART = 193,
+  ACT_INDEX = 194,
+  ACT_PARENTHESES = 195,
+  ACT_ASSIGNMENT_OPERATOR = 196,
+  ACT_LOGICAL_OR = 197,
+  ACT_LOGICAL_AND = 198,
+  ACT_BITWISE_OR = 199,
+  ACT_BITWISE_XOR = 200,
+  ACT_BITWISE_AND = 201,
+  ACT_EQUALITY = 202,
+  ACT_RELATIONAL = 203,
+  ACT_SHIFT = 205,
+  ACT_ADDITIVE = 206,
+  ACT_ADDITIVE_OPERATOR = 207,
+  ACT_MULTIPLICATIVE = 208,
+  ACT_MULTIPLICATIVE_OPERATOR = 209,
+  ACT_CAST = 210,
+  ACT_UNARY = 211,
+  ACT_UNARY_PLUS = 212,
+  ACT_SIZEOF_EXPRESSION = 213,
+  ACT_SIZEOF_TYPE = 214,
+  ACT_UNARY_OPERATOR = 216,
+  ACT_CALL = 217,
+  ACT_SUBSCRIPT = 218,
+  ACT_ARROW = 219,
+  ACT_DOT = 220,
+  ACT_POSTFIX_INC_DEC = 221,
+  ACT_CALL_ARGUMENTS = 222,
+  ACT_IDENTIFIER = 223,
+  ACT_STRING = 224,
 };
+
+constexpr uint16_t kPostfixStep = 4; // "++" and "--" after the operand: 238 and 240
 
 bool IsPunctuation(uint32_t symbol) {
   return symbol >= TK_SEMI && symbol <= TK_SCOPE;
@@ -65,16 +153,368 @@ void IgnoredInInterfaceModes(ParseStackEntry* rhs, int count, ParseSymbol* resul
   PassOrRelease(rhs, count, result);
 }
 
-TreeNode* StorageSpecifier(uint16_t storage) {
-  auto* node = static_cast<StorageSpecNode*>(NewTypeNode(NK_STORAGE_SPEC, sizeof(StorageSpecNode)));
-  node->storage = storage;
+/// Takes the node of a right-hand value; the action owns it from then on.
+TreeNode* Take(ParseStackEntry* rhs, int index) {
+  TreeNode* node = rhs[index].value.node;
+  rhs[index].value.node = nullptr;
   return node;
 }
 
-TreeNode* BasicTypeSpecifier(uint16_t flags) {
+ListNode* TakeList(ParseStackEntry* rhs, int index) {
+  TreeNode* node = Take(rhs, index);
+  if (node && node->kind != NK_LIST) {
+    ListNode* list = NewList(node);
+    return list;
+  }
+  return static_cast<ListNode*>(node);
+}
+
+bool IsDeclaratorNode(const TreeNode* node) {
+  return node && (node->kind == NK_DECLARATOR || node->kind == NK_ABSTRACT_DECLARATOR);
+}
+
+/// The qualifiers after '*', gathered in one basic-type node.
+TreeNode* Qualifiers(ParseStackEntry* rhs, int count) {
+  if (count == 2 && rhs[0].value.node) {
+    static_cast<BasicTypeNode*>(rhs[0].value.node)->flags |= rhs[1].value.nameId;
+    return Take(rhs, 0);
+  }
   auto* node = static_cast<BasicTypeNode*>(NewTypeNode(NK_BASIC_TYPE, sizeof(BasicTypeNode)));
-  node->flags = flags;
+  SetPosition(node, &rhs[0].value.position);
+  node->flags = rhs[0].value.nameId;
   return node;
+}
+
+/// '*' [qualifiers] [declarator]: a pointer attached to the declarator, or to a new abstract one.
+TreeNode* Pointer(ParseStackEntry* rhs, int count) {
+  uint16_t qualifiers = 0;
+  TreeNode* declarator = nullptr;
+  for (int i = 1; i < count; ++i) {
+    TreeNode* node = rhs[i].value.node;
+    if (node && node->kind == NK_BASIC_TYPE)
+      qualifiers = static_cast<BasicTypeNode*>(node)->flags;
+    else if (IsDeclaratorNode(node))
+      declarator = Take(rhs, i);
+  }
+  if (!declarator)
+    declarator = MakeAbstractDeclarator(&rhs[0].value.position);
+  return MakePointerDeclarator(declarator, qualifiers);
+}
+
+/// A declarator with a suffix: the suffix's derived type moves onto the declarator's chain.
+TreeNode* WithSuffix(TreeNode* declarator, TreeNode* suffix) {
+  if (!IsDeclaratorNode(declarator) || !suffix || suffix->kind != NK_ABSTRACT_DECLARATOR) {
+    FreeTree(&suffix);
+    return declarator;
+  }
+  auto* holder = static_cast<AbstractDeclaratorNode*>(suffix);
+  TypeNode* derived = static_cast<TypeNode*>(holder->chain);
+  holder->chain = nullptr;
+  FreeTree(&suffix);
+  AttachType(derived, declarator);
+  return declarator;
+}
+
+/// The operator code of a single-character operator token.
+uint16_t OperatorOfToken(const ParseSymbol& token, bool unary) {
+  switch (token.symbol) {
+  case TK_PLUS:
+    return OP_ADD;
+  case TK_MINUS:
+    return unary ? OP_NEG : OP_SUB;
+  case TK_STAR:
+    return unary ? OP_DEREF : OP_MUL;
+  case TK_SLASH:
+    return OP_DIV;
+  case TK_PERCENT:
+    return OP_MOD;
+  case TK_NOT:
+    return OP_LOGNOT;
+  case TK_TILDE:
+    return OP_NOT;
+  case TK_AND:
+    return OP_ADDRESS;
+  case TK_ASSIGN:
+    return OP_ASSIGN;
+  default:
+    return token.nameId; // the keyword value of the operator classes
+  }
+}
+
+TreeNode* Binary(uint32_t op, ParseStackEntry* rhs) {
+  return MakeBinaryExpr(op, Take(rhs, 0), Take(rhs, 2));
+}
+
+/// The node an action builds from the right-hand values, or false in `handled` for the codes
+/// that hand their values on.
+TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* result,
+                bool* handled) {
+  const ParseSymbol& first = rhs[0].value;
+  const SourcePosition* at = &first.position;
+  *handled = true;
+  switch (code) {
+  case ACT_SPECIFIERS_ONLY:
+  case ACT_BLOCK_SPECIFIERS_ONLY:
+    DeclareTagOnly(TakeList(rhs, 0), at);
+    return nullptr;
+  case ACT_DECLARATION:
+  case ACT_DECLARATION_NO_SPECIFIERS:
+  case ACT_BLOCK_DECLARATION:
+  case ACT_BLOCK_DECLARATIONS:
+    return nullptr; // each declarator was declared as it was read
+  case ACT_FIRST_DECLARATOR:
+  case ACT_DECLARATOR_NO_SPECIFIERS: {
+    // The specifiers are combined once, for all declarators of the declaration.
+    ListNode* specifiers = code == ACT_FIRST_DECLARATOR ? TakeList(rhs, 0) : nullptr;
+    TreeNode* declarator = Take(rhs, count - 1);
+    ResolvedDeclaratorNode* declaration =
+        MakeResolvedDeclarator(declarator ? &declarator->position : at, specifiers, -1);
+    FreeTreeT(&specifiers);
+    DeclareDeclarator(declaration, declarator);
+    return declaration;
+  }
+  case ACT_NEXT_DECLARATOR: {
+    TreeNode* declaration = Take(rhs, 0);
+    TreeNode* declarator = Take(rhs, 2);
+    if (declaration && declaration->kind == NK_RESOLVED_DECLARATOR)
+      DeclareDeclarator(static_cast<ResolvedDeclaratorNode*>(declaration), declarator);
+    else
+      FreeTree(&declarator);
+    return declaration;
+  }
+  case ACT_INITIALISED: {
+    TreeNode* declarator = Take(rhs, 0);
+    TreeNode* initialiser = Take(rhs, 2);
+    if (declarator && declarator->kind == NK_DECLARATOR)
+      static_cast<DeclaratorNode*>(declarator)->initialiser = initialiser;
+    else
+      FreeTree(&initialiser);
+    return declarator;
+  }
+  case ACT_NV_PROPERTIES: {
+    TreeNode* declarator = Take(rhs, 0);
+    TreeNode* properties = Take(rhs, 2);
+    if (declarator && declarator->kind == NK_DECLARATOR &&
+        !static_cast<DeclaratorNode*>(declarator)->nvProperties)
+      static_cast<DeclaratorNode*>(declarator)->nvProperties = properties;
+    else
+      FreeTree(&properties);
+    return declarator;
+  }
+  case ACT_PLAIN_DECLARATOR:
+    return Take(rhs, 0);
+  case ACT_BLOCK_OPEN:
+    // A function body takes the scope its parameters were declared into.
+    PushScope(nullptr);
+    return nullptr;
+  case ACT_COMPOUND_STATEMENT:
+    // The statements go before the scope whose names they use.
+    ReleaseValues(rhs, count);
+    ReleaseScope(PopScope(), false);
+    return nullptr;
+  case ACT_OLD_STYLE_HEAD:
+  case ACT_FUNCTION_HEAD: {
+    TreeNode* head = Take(rhs, 0);
+    TreeNode* declarations = code == ACT_OLD_STYLE_HEAD ? TakeListItems(TakeList(rhs, 1)) : nullptr;
+    if (head && head->kind == NK_FUNCTION_HEAD) {
+      auto* definition = static_cast<FunctionHeadNode*>(head);
+      definition->oldStyleDeclarations = declarations;
+      PushScope(definition); // the parameters' scope, which the body's block takes over
+    } else {
+      FreeTree(&declarations);
+    }
+    return head;
+  }
+  case ACT_FUNCTION_DECLARATOR: {
+    ListNode* specifiers = TakeList(rhs, 0);
+    return MakeFunctionHead(Take(rhs, 1), specifiers);
+  }
+  case ACT_BARE_FUNCTION_DECLARATOR:
+    return MakeFunctionHead(Take(rhs, 0), nullptr);
+  case ACT_OLD_STYLE_PARAMETERS: {
+    ListNode* specifiers = TakeList(rhs, 0);
+    return MakeDeclarationList(NK_DECLARATION_LIST, specifiers, TakeList(rhs, 1),
+                               CTX_OLD_PARAMETER);
+  }
+  case ACT_POINTER:
+    return Pointer(rhs, count);
+  case ACT_STORAGE:
+    return MakeStorageSpec(at, first.nameId);
+  case ACT_STATIC:
+    return MakeStorageSpec(at, STORAGE_STATIC);
+  case ACT_CONFIG:
+    return MakeStorageSpec(at, STORAGE_CONFIG);
+  case ACT_MEMORY:
+    return MakeMemorySpec(at, first.nameId);
+  case ACT_QUALIFIER:
+  case ACT_BASIC_TYPE:
+  case ACT_SIZE:
+    return MakeBasicTypeSpec(at, first.nameId);
+  case ACT_TYPEDEF_NAME:
+    result->nameId = first.nameId;
+    return MakeTypedefNameSpec(at, first.nameId);
+  case ACT_QUALIFIERS:
+    return Qualifiers(rhs, count);
+  case ACT_ENUM:
+    return MakeTagType(NK_ENUM_TYPE, at, count == 4 ? rhs[1].value.nameId : kNoName,
+                       TakeList(rhs, count - 1));
+  case ACT_ENUM_REFERENCE:
+    return MakeTagType(NK_ENUM_TYPE, at, rhs[1].value.nameId, nullptr);
+  case ACT_STRUCT:
+    return MakeTagType(first.nameId, at, count == 5 ? rhs[1].value.nameId : kNoName,
+                       TakeList(rhs, count - 2));
+  case ACT_STRUCT_REFERENCE:
+    return MakeTagType(first.nameId, at, rhs[1].value.nameId, nullptr);
+  case ACT_ENUM_OPEN:
+    ResetEnumCounter();
+    return nullptr;
+  case ACT_ENUMERATOR:
+    return MakeEnumerator(at, first.nameId, count == 3 ? Take(rhs, 2) : nullptr);
+  case ACT_MEMBER_DECLARATION: {
+    ListNode* specifiers = TakeList(rhs, 0);
+    return MakeDeclarationList(NK_MEMBER_DECLARATION, specifiers, TakeList(rhs, 1), CTX_MEMBER);
+  }
+  case ACT_BIT_FIELD: {
+    TreeNode* declarator = count == 3 ? Take(rhs, 0) : MakeAbstractDeclarator(at);
+    return MakeBitField(declarator, Take(rhs, count - 1));
+  }
+  case ACT_SUFFIX: {
+    TreeNode* declarator = Take(rhs, 0);
+    return WithSuffix(declarator, Take(rhs, 1));
+  }
+  case ACT_EMPTY_PARAMETERS:
+    return MakeFunctionDeclarator(count == 3 ? Take(rhs, 0) : MakeAbstractDeclarator(at), nullptr);
+  case ACT_PARENTHESIZED:
+    return Take(rhs, 1);
+  case ACT_DECLARATOR_NAME:
+    return MakeDeclarator(at, first.nameId);
+  case ACT_ARRAY_SUFFIX:
+    return MakeArrayDeclarator(MakeAbstractDeclarator(at), count == 1 ? Take(rhs, 0) : nullptr);
+  case ACT_IDENTIFIER_LIST_SUFFIX:
+    return MakeFunctionDeclarator(MakeAbstractDeclarator(at),
+                                  count == 3 ? TakeList(rhs, 1) : nullptr);
+  case ACT_PARAMETER_LIST_SUFFIX: {
+    ListNode* parameters = TakeList(rhs, 1);
+    if (count == 5)
+      parameters = AppendToList(
+          parameters, SetPosition(NewNode(NK_ELLIPSIS, sizeof(TreeNode)), &rhs[3].value.position));
+    return MakeFunctionDeclarator(MakeAbstractDeclarator(at), parameters);
+  }
+  case ACT_IDENTIFIER_LIST: {
+    const ParseSymbol& name = rhs[count - 1].value;
+    TreeNode* declarator = MakeDeclarator(&name.position, name.nameId);
+    if (count == 1)
+      return SetPosition(NewList(declarator), at);
+    ListNode* list = TakeList(rhs, 0);
+    return AppendToList(list ? list : NewList(nullptr), declarator);
+  }
+  case ACT_PARAMETER:
+  case ACT_TYPE_NAME: {
+    ListNode* specifiers = TakeList(rhs, 0);
+    TreeNode* declarator = count == 2 ? Take(rhs, 1) : MakeAbstractDeclarator(at);
+    return MakeParameterDecl(declarator, specifiers);
+  }
+  case ACT_ABSTRACT_SUFFIX:
+    return Take(rhs, 0);
+  case ACT_MSG_TAG:
+    return MakeMsgTagSpec(at);
+  case ACT_REPEATING_TIMER:
+    return MakeTimerSpec(at, first.nameId, true);
+  case ACT_TIMER:
+    return MakeTimerSpec(at, first.nameId, false);
+  case ACT_POLLED_NV:
+    return MakeNvSpec(at, rhs[1].value.nameId, 10);
+  case ACT_SYNC_NV:
+    return MakeNvSpec(at, rhs[1].value.nameId, 9);
+  case ACT_NV:
+    return MakeNvSpec(at, rhs[1].value.nameId, 8);
+
+  case ACT_ASSIGNMENT: {
+    TreeNode* target = Take(rhs, 0);
+    return MakeAssignment(rhs[1].value.nameId, target, Take(rhs, 2));
+  }
+  case ACT_CONDITIONAL: {
+    TreeNode* test = Take(rhs, 0);
+    TreeNode* a = Take(rhs, 2);
+    return MakeConditional(test, a, Take(rhs, 4));
+  }
+  case ACT_COMMA: {
+    TreeNode* left = Take(rhs, 0);
+    return MakeComma(left, Take(rhs, 2));
+  }
+  case ACT_STRING_PART: {
+    // The parts are chained newest first.
+    TreeNode* earlier = Take(rhs, 0);
+    TreeNode* part = Take(rhs, 1);
+    if (!part)
+      return earlier;
+    static_cast<StringLiteralNode*>(part)->nextPart = static_cast<StringLiteralNode*>(earlier);
+    CopyPosition(part, earlier); // the literal begins where its first part does
+    return part;
+  }
+  case ACT_INDEX:
+  case ACT_PARENTHESES:
+    return Take(rhs, 1);
+  case ACT_ASSIGNMENT_OPERATOR:
+  case ACT_ADDITIVE_OPERATOR:
+  case ACT_MULTIPLICATIVE_OPERATOR:
+    result->nameId = OperatorOfToken(first, false);
+    return nullptr;
+  case ACT_UNARY_OPERATOR:
+    result->nameId = OperatorOfToken(first, true);
+    return nullptr;
+  case ACT_LOGICAL_OR:
+    return Binary(OP_LOGOR, rhs);
+  case ACT_LOGICAL_AND:
+    return Binary(OP_LOGAND, rhs);
+  case ACT_BITWISE_OR:
+    return Binary(OP_OR, rhs);
+  case ACT_BITWISE_XOR:
+    return Binary(OP_XOR, rhs);
+  case ACT_BITWISE_AND:
+    return Binary(OP_AND, rhs);
+  case ACT_EQUALITY:
+  case ACT_RELATIONAL:
+  case ACT_SHIFT:
+  case ACT_ADDITIVE:
+  case ACT_MULTIPLICATIVE:
+    return Binary(rhs[1].value.nameId, rhs);
+  case ACT_CAST: {
+    TreeNode* typeName = Take(rhs, 1);
+    return MakeCast(typeName, Take(rhs, 3));
+  }
+  case ACT_UNARY:
+    return MakeUnaryExpr(first.nameId, at, Take(rhs, 1));
+  case ACT_UNARY_PLUS:
+    return Take(rhs, 1); // unary '+' makes no node
+  case ACT_SIZEOF_EXPRESSION:
+    return MakeSizeofExpr(at, Take(rhs, 1));
+  case ACT_SIZEOF_TYPE:
+    return MakeSizeofType(at, Take(rhs, 2));
+  case ACT_CALL: {
+    TreeNode* callee = Take(rhs, 0);
+    return MakeCall(callee, TakeList(rhs, 1));
+  }
+  case ACT_CALL_ARGUMENTS:
+    return count == 3 ? Take(rhs, 1) : nullptr;
+  case ACT_SUBSCRIPT: {
+    TreeNode* object = Take(rhs, 0);
+    return MakeIndex(object, Take(rhs, 1));
+  }
+  case ACT_ARROW:
+  case ACT_DOT:
+    return MakeMemberAccess(&rhs[1].value.position, Take(rhs, 0), code == ACT_DOT,
+                            rhs[2].value.nameId, &rhs[2].value.position);
+  case ACT_POSTFIX_INC_DEC:
+    return MakeUnaryExpr(rhs[1].value.nameId + kPostfixStep, &rhs[1].value.position, Take(rhs, 0));
+  case ACT_IDENTIFIER:
+    return MakeIdentifierExpr(at, first.nameId, false);
+  case ACT_STRING:
+    return MakeStringExpression(static_cast<StringLiteralNode*>(Take(rhs, 0)));
+  default:
+    *handled = false;
+    return nullptr;
+  }
 }
 
 } // namespace
@@ -143,42 +583,19 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* resu
   case ACT_WHEN_TASK:
   case ACT_INTERRUPT_TASK:
     return IgnoredInInterfaceModes(rhs, count, result);
-  case ACT_STORAGE:
-    result->node = StorageSpecifier(first.nameId);
-    break;
-  case ACT_STATIC:
-    result->node = StorageSpecifier(STORAGE_STATIC);
-    break;
-  case ACT_CONFIG:
-    result->node = StorageSpecifier(STORAGE_CONFIG);
-    break;
-  case ACT_MEMORY: {
-    auto* node = static_cast<MemorySpecNode*>(NewTypeNode(NK_MEMORY_SPEC, sizeof(MemorySpecNode)));
-    node->flags = first.nameId;
-    result->node = node;
-    break;
-  }
-  case ACT_QUALIFIER:
-  case ACT_BASIC_TYPE:
-  case ACT_SIZE:
-    result->node = BasicTypeSpecifier(first.nameId);
-    break;
-  case ACT_TYPEDEF_NAME: {
-    auto* node =
-        static_cast<TypedefSpecNode*>(NewTypeNode(NK_TYPEDEF_SPEC, sizeof(TypedefSpecNode)));
-    node->nameId = first.nameId;
-    result->node = node;
-    result->nameId = first.nameId;
-    break;
-  }
   default:
-    // External declarations (1-6, 83-92), functional blocks and property lists (7-32, 93),
-    // I/O objects (33-56), when clauses and interrupt sources (57-82), specifiers,
-    // declarators and type names (94-133), timers, network variables and bind attributes
-    // (134-153), configuration properties (154-162), statements (163-189) and expressions
-    // (190-238): their builders take these cases over.
+    break;
+  }
+  bool handled;
+  TreeNode* node = Build(code, rhs, count, result, &handled);
+  if (!handled) {
+    // External declarations (1, 3, 5), functional blocks and property lists
+    // (7-32, 93), I/O objects (33-56), when clauses and interrupt sources (57-82), network
+    // variables and bind attributes (135, 138-140, 144-153), configuration properties
+    // (154-162), statements (164-165, 167-189), events, built-in calls and objects and the
+    // '::' references (204, 215, 225-235): their builders take these cases over.
     return PassOrRelease(rhs, count, result);
   }
-  SetPosition(result->node, &first.position);
+  result->node = node;
   ReleaseValues(rhs, count);
 }

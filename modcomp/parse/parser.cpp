@@ -5,6 +5,8 @@
 
 #include "modcomp/lex/tokens.h"
 #include "modcomp/state.h"
+#include "modcomp/sema/expressions.h"
+#include "modcomp/sema/string_pool.h"
 
 namespace {
 
@@ -15,13 +17,20 @@ constexpr uint16_t kTrapStackFull = 50;            // Shift found the value stac
 constexpr uint16_t kTrapStackFullShiftReduce = 51; // ShiftReduce found it full
 
 /// The lexer's current token as a parse symbol. A word carries its name id or its keyword's
-/// value; a constant's value stays in the lexer state until constants are made nodes.
+/// value; a constant or a string literal carries its node, made while the lexer still holds
+/// its value.
 int NextLexerToken(ParseSymbol* token, const char** text) {
   int code = NextToken();
   const LexerState& lex = gState.lexer;
   bool word = code >= TK_IDENTIFIER && code <= TK_LAST_TERMINAL;
   *token = ParseSymbol{static_cast<uint32_t>(code), lex.position, nullptr,
                        word ? static_cast<uint16_t>(lex.value) : kNoName};
+  if (gState.diag.worstLevel < MSG_ERROR3) {
+    if (code == TK_CONSTANT)
+      token->node = MakeIntConstant(&lex.position, lex.constantFlags, lex.value);
+    else if (code == TK_STRING)
+      token->node = MakeStringLiteral(&lex.position, lex.text, static_cast<uint16_t>(lex.length));
+  }
   *text = lex.text;
   return code;
 }
@@ -112,6 +121,10 @@ void SetParserTokenSource(const ParserTokenSource* source) {
 
 uint16_t ParseRuleCount() {
   return kRuleCount;
+}
+
+uint16_t ParseRuleLength(uint16_t rule) {
+  return rule < kRuleCount ? kParseRules[rule].length : 0;
 }
 
 uint16_t ParseStateCount() {

@@ -102,3 +102,5 @@ uint16_t ParseStateCount();
 /// The action of `state` for `symbol` (a token or, for a goto, a nonterminal), found in constant
 /// time: its entry, else the state's default action.
 uint16_t ParseActionOf(uint16_t state, uint32_t symbol);
+/// The number of right-hand symbols of a rule.
+uint16_t ParseRuleLength(uint16_t rule);

@@ -67,6 +67,12 @@ enum FunctionState : uint16_t {
   FN_DEFINED = 0x0004     // 2 << 1
 };
 
+/// Bits of a network variable's size word.
+enum NvSizeFlag : uint16_t {
+  NV_TYPE_TO_INHERIT = 0x0100, // the type comes from the owner the property applies to
+  NV_TYPE_INHERITED = 0x0200
+};
+
 /// The class-specific part of a symbol, 32 bytes; each declaring pass names what it keeps.
 union SymbolData {
   uint8_t bytes[32];
@@ -95,6 +101,12 @@ union SymbolData {
     uint16_t staticNumber; // 0x8000 plus a counter for static variables
     uint32_t storedTo;     // the variable has been stored to
   } variable;
+  struct {
+    uint16_t storage;    // StorageFlag
+    uint16_t sizeWord;   // low byte the element size; NV_TYPE_TO_INHERIT, NV_TYPE_INHERITED
+    uint16_t firstIndex; // NV index of the first element
+    uint16_t memory;     // offchip, onchip
+  } nv;
   struct {
     uint32_t debugLink; // offset of the debug link record
     uint16_t storage;

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "modcomp/sema/typing.h"
 #include "modcomp/state.h"
 
 namespace {
@@ -352,20 +353,6 @@ bool ReleaseChildren(TreeNode* node) {
   return true;
 }
 
-/// The value left for an expression statement: an assignment whose value is unused becomes its
-/// discarding kind and no longer has a value.
-TreeNode* DiscardForStatement(TreeNode* expression) {
-  if (expression->kind == NK_ASSIGN)
-    expression->kind = NK_ASSIGN_DISCARDED;
-  else if (expression->kind == NK_STRUCT_ASSIGN)
-    expression->kind = NK_STRUCT_ASSIGN_DISCARDED;
-  else
-    return expression;
-  ExprNode* e = As<ExprNode>(expression);
-  e->attribute = static_cast<uint16_t>((e->attribute & ~ATTR_CLASS_MASK) | VC_NO_ARITH);
-  return expression;
-}
-
 SymbolEntry* FindLabel(uint16_t nameId) {
   return FindSymbolOfClass(nameId, SYM_LABEL);
 }
@@ -420,6 +407,10 @@ bool IsTypeKind(uint32_t kind) {
 bool IsExprKind(uint32_t kind) {
   return kind == NK_INT_CONSTANT || kind == NK_STRING || kind == NK_STRING_RESERVED ||
          (kind >= NK_STATIC_ADDRESS && kind <= NK_INLINE) || IsEventKind(kind);
+}
+
+bool HasAttribute(const TreeNode* node, uint16_t flags) {
+  return node && IsExprKind(node->kind) && (As<ExprNode>(node)->attribute & flags);
 }
 
 // ---- lists and chains
@@ -486,7 +477,9 @@ uint16_t ChainLength(const TreeNode* chain) {
 // ---- type references
 
 TypeNode* AddTypeRef(TypeNode* type) {
-  if (type)
+  // The shared basic types take a reference from every constant and expression; a count that
+  // wrapped would let a later release reach 0 while owners remain.
+  if (type && type->refCount != kSaturatedRefCount)
     ++type->refCount;
   return type;
 }
@@ -494,7 +487,7 @@ TypeNode* AddTypeRef(TypeNode* type) {
 uint16_t ReleaseTypeRef(TypeNode* type) {
   if (!type)
     return 1;
-  if (type->refCount)
+  if (type->refCount && type->refCount != kSaturatedRefCount)
     --type->refCount;
   return type->refCount;
 }
@@ -665,7 +658,7 @@ TreeNode* DropEmptyBody(TreeNode* body, const TreeNode* owner) {
 TreeNode* MakeExprStatement(TreeNode* expression) {
   if (!expression)
     return nullptr;
-  expression = DiscardForStatement(expression);
+  expression = DiscardValue(expression);
   if (!expression)
     return nullptr;
   ExprStatementNode* node = NewNodeT<ExprStatementNode>(NK_EXPR_STATEMENT);

@@ -118,19 +118,17 @@ enum ExprAttribute : uint16_t {
   ATTR_REPLACE_CARRIED = 0x20 | 0x40 | 0x80 | 0x100 | 0x800 | 0x1000 | 0x8000
 };
 
-/// Value classes of expressions.
-enum ValueClass : uint8_t {
-  VC_ZERO_ONE = 0, // the constant 0 or 1
-  VC_TRUTH = 1,    // result of a test
-  VC_S8 = 2,
-  VC_U8 = 3,
-  VC_S16 = 4,
-  VC_U16 = 5,
-  VC_ADDRESS = 6,  // pointer, array, function
-  VC_UNTYPED = 7,  // a fresh expression node
-  VC_NO_ARITH = 8, // void, structure, union, quad, floating
-  VC_NONE = 9      // no value at all
-};
+/// Value classes of expressions (bits 0-3 of the attribute word).
+constexpr uint8_t VC_ZERO_ONE = 0; // the constant 0 or 1
+constexpr uint8_t VC_TRUTH = 1;    // result of a test
+constexpr uint8_t VC_S8 = 2;
+constexpr uint8_t VC_U8 = 3;
+constexpr uint8_t VC_S16 = 4;
+constexpr uint8_t VC_U16 = 5;
+constexpr uint8_t VC_ADDRESS = 6;  // pointer, array, function
+constexpr uint8_t VC_UNTYPED = 7;  // a fresh expression node
+constexpr uint8_t VC_NO_ARITH = 8; // void, structure, union, quad, floating
+constexpr uint8_t VC_NONE = 9;     // no value at all
 
 /// Storage flags of declarations (storage-class specifiers, declarators, symbols).
 enum StorageFlag : uint16_t {
@@ -173,6 +171,9 @@ struct ExprNode : TreeNode {
 struct TypeNode : TreeNode {
   uint16_t refCount; // 1 at creation; a type node is never freed before the compile ends
 };
+
+/// A reference count that reached this stays there: the node is shared too widely to count.
+constexpr uint16_t kSaturatedRefCount = 0xFFFF;
 
 // ---- 1: list
 
@@ -298,8 +299,34 @@ struct EventNode : TwoOperandNode { // left the callee, right the argument chain
 
 // ---- 25, 26: configuration-property records (fields belong to the property pass)
 
+struct NvSpecNode;
+struct CpSpecNode;
+
 struct CpRecordNode : TreeNode {
-  TreeNode* initialiser;
+  CpSpecNode* cpSpec;     // the family's CpSpec, or the configuration NV's copy of it
+  NvSpecNode* nvSpec;     // set when the named item is a configuration NV
+  SymbolEntry* target;    // the family (class 15) or NV (class 6) named
+  TreeNode* indexExpr;    // the bracketed index after the name (configuration-NV arrays)
+  uint32_t appliesTo;     // 0-2 as parsed (plain, static, global), 3-9 after placement
+  uint16_t memberNvIndex; // the NV that implements a block's profile member
+  uint16_t memberElement; // that NV's element within its array
+  uint32_t mergedFlag;    // shares the value of an earlier global record
+  uint32_t profileInitFlag;
+  uint16_t ownerIndex; // NV or block index of the owner element
+  uint16_t ownerCount; // element count of the owner array (shared records)
+  uint16_t cpIndex;    // family records: 0x8000 + running number
+  uint32_t wholeArray; // a whole configuration-NV array serves as one property
+  uint16_t elementOffset;
+  uint16_t valueSize;   // size of actualType
+  TypeNode* actualType; // the value type when settled per record
+  CpRecordNode* firstSharer;
+  CpRecordNode* lastSharer;
+  CpRecordNode* sharedWith;
+  CpRecordNode* expandedFrom;
+  CpRecordNode* nextInFamily;
+  CpRecordNode* nextInList;
+  char* rangeModString;
+  TreeNode* initialiser; // the initial value given in the list, converted to the CP type
   void* ownedBlocks[6];  // freed with the record
   void** ownedArrays[4]; // element arrays; arrays 0 and 1 share count 0, 2 and 3 count 1
   uint16_t arrayCounts[2];
@@ -367,7 +394,7 @@ struct MsgTagTypeNode : TypeNode { // 38
 struct NvSpecNode : TypeNode { // 39
   TypeNode* valueType;
   TypeNode* bindInfo;
-  char* sdString;
+  TreeNode* sdString; // the string literal given to sd_string
   void* extra[2];
   uint32_t changeableType;
   uint32_t inheritsType;
@@ -384,9 +411,29 @@ struct TimerTypeNode : TypeNode { // 40
   uint32_t repeating;
 };
 
-/// 41 BindInfo and 54 CpSpec: the fields follow the type head; their builders define them.
-struct BindInfoNode : TypeNode {};
-struct CpSpecNode : TypeNode {};
+struct BindInfoNode : TypeNode { // 41
+  uint16_t connFlags;            // connection attributes
+  uint16_t prioFlags;            // priority and rate attributes
+  uint8_t rateEst;
+  uint8_t maxRateEst;
+};
+
+struct CpSpecNode : TypeNode { // 54
+  uint16_t cpFlags;
+  char* rangeModString;
+  TypeNode* valueType;    // for a family array, an array type
+  TreeNode* defaultValue; // constant or initialiser data
+  uint16_t valueSize;     // at most 65500
+  uint16_t cpTypeFlags;
+  uint8_t typeScope;
+  uint8_t refTypeScope;
+  uint16_t typeIndex;
+  uint16_t refTypeIndex;
+  uint16_t typeNameId;
+  uint16_t declFlags; // storage word of the declaration
+  CpRecordNode* firstRecord;
+  CpRecordNode* lastRecord;
+};
 
 struct FbSpecNode : TypeNode { // 55
   TreeNode* memberBindings;    // chain of kind 58, released with the block's spec
@@ -557,6 +604,16 @@ bool IsExprKind(uint32_t kind);
 inline uint8_t ValueClassOf(const ExprNode* node) {
   return node->attribute & ATTR_CLASS_MASK;
 }
+/// True for an integer constant (kind 2).
+inline bool IsIntConstant(const TreeNode* node) {
+  return node && node->kind == NK_INT_CONSTANT;
+}
+/// The 16-bit value of an integer constant.
+inline uint16_t ConstantValueOf(const TreeNode* node) {
+  return static_cast<const IntConstNode*>(node)->value;
+}
+/// True when the node is an expression with any of the attribute flags.
+bool HasAttribute(const TreeNode* node, uint16_t flags);
 
 // ---- lists and chains
 
@@ -573,8 +630,10 @@ uint16_t ChainLength(const TreeNode* chain);
 
 // ---- type references
 
+/// One more reference; a count saturates at kSaturatedRefCount and never wraps.
 TypeNode* AddTypeRef(TypeNode* type);
-/// Drops a reference from a nonzero count; returns the new count, 1 for null.
+/// Drops a reference from a nonzero count that has not saturated; returns the new count, 1 for
+/// null.
 uint16_t ReleaseTypeRef(TypeNode* type);
 /// The member list of a structure or union type, through its tag when it has one.
 MemberListNode* GetMemberList(TypeNode* type);

@@ -13,6 +13,7 @@
 #include "modcomp/name_pool.h"
 #include "modcomp/sema/tree.h"
 #include "modcomp/tests/phase_fixture.h"
+#include "modcomp/tests/reported.h"
 
 namespace modcomp_test {
 namespace {
@@ -219,8 +220,14 @@ int NextTestToken(ParseSymbol* token, const char** text) {
   *text = t.text.c_str();
   return static_cast<int>(t.symbol.symbol);
 }
+/// The test language declares no names of its own: a long model's semantic errors are kept
+/// from reaching the error limit, which would end its parse.
+bool gBelowErrorLimit = false;
+
 void Reduced(uint16_t rule) {
   gList.reduced.push_back(rule);
+  if (gBelowErrorLimit)
+    gState.diag.errorCount = 0;
 }
 const ParserTokenSource kTestSource = {StartTokens, NextTestToken, Reduced};
 
@@ -384,8 +391,12 @@ TEST_P(ParserGroupTest, AcceptsOrRefusesTheGroupsForms) {
   const GroupCase& c = GetParam();
   ASSERT_TRUE(ParseText(c.text)) << Text();
   EXPECT_EQ(gState.parser.accepted, c.accepted) << Text();
-  EXPECT_EQ(gState.diag.worstLevel, c.accepted ? MSG_FYI : MSG_ERROR3) << Text();
-  EXPECT_EQ(Text().find("[MDC#30") != std::string::npos, !c.accepted) << Text();
+  // Names the test language leaves undeclared are the semantic passes' errors, below level 3.
+  if (c.accepted)
+    EXPECT_LT(gState.diag.worstLevel, MSG_ERROR3) << Text();
+  else
+    EXPECT_EQ(gState.diag.worstLevel, MSG_ERROR3) << Text();
+  EXPECT_EQ(SyntaxMessages().empty(), c.accepted) << Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, ParserGroupTest, ::testing::ValuesIn(kGroupCases));
@@ -435,7 +446,7 @@ TEST_F(ParserTest, ATypedefNameDeclaredAgainIsAcceptedThroughTheRetries) {
   // After "unsigned" the name is read as a second type specifier; the ',' takes it back.
   ASSERT_TRUE(ParseText("typedef int T_id ; unsigned T_id , y ; int * T_id ;"));
   EXPECT_TRUE(gState.parser.accepted) << Text();
-  EXPECT_EQ(gState.diag.worstLevel, MSG_FYI) << Text();
+  EXPECT_EQ(Describe(SyntaxMessages()), "") << Text();
 }
 
 TEST_F(ParserTest, TheCommaRetryNeedsAnotherSpecifierBeforeTheTypedefName) {
@@ -516,12 +527,15 @@ TEST_F(ParserTest, InTheInterfaceModesMarksTheConstructsTheyDrop) {
   }
 }
 
-TEST_F(ParserTest, TheAllConstructsModelUsesEveryRuleAndParsesCleanly) {
+TEST_F(ParserTest, TheAllConstructsModelUsesEveryRuleWithoutASyntaxError) {
   std::string text = FileText(std::string(NEXORA_TEST_DATA) + "/parser/all_constructs.kx");
   ASSERT_FALSE(text.empty());
-  ASSERT_TRUE(ParseText(text)) << Text();
+  gBelowErrorLimit = true;
+  bool parsed = ParseText(text);
+  gBelowErrorLimit = false;
+  ASSERT_TRUE(parsed) << Text();
   EXPECT_TRUE(gState.parser.accepted);
-  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(Describe(SyntaxMessages()), "") << Text();
   EXPECT_EQ(RulesNotReduced(gList.reduced), std::vector<uint16_t>{});
 }
 

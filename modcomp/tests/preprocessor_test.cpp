@@ -176,7 +176,10 @@ TEST_F(TokenTest, SourceGivesTheSameTokensInOneFileOrThroughIncludes) {
 
 TEST_F(TokenTest, AngleIncludesComeFromTheSystemFolderInAnyCase) {
   TokenRun run = Read("#include <MODNVLEN.H>\nz");
-  EXPECT_EQ(Compact(run), "32:z");
+  ASSERT_FALSE(run.lines.empty());
+  for (size_t i = 0; i + 1 < run.lines.size(); ++i)
+    EXPECT_EQ(Fields(run.lines[i])[2], "modnvlen.h") << run.lines[i];
+  EXPECT_EQ(Fields(run.lines.back())[1], "z");
   EXPECT_EQ(run.messages, "");
   EXPECT_EQ(gState.input.lastFile->kind, 'S');
   EXPECT_STREQ(gState.input.lastFile->baseName, "modnvlen.h");

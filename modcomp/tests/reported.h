@@ -45,6 +45,15 @@ inline std::vector<Reported> ReportedMessages() {
   return seen;
 }
 
+/// The syntax errors among them (20, 21, 301, 302) and the traps: what the parse itself reports.
+inline std::vector<Reported> SyntaxMessages() {
+  std::vector<Reported> syntax;
+  for (const Reported& m : ReportedMessages())
+    if (m.word == 'T' || m.number == 20 || m.number == 21 || m.number == 301 || m.number == 302)
+      syntax.push_back(m);
+  return syntax;
+}
+
 inline std::string Describe(const std::vector<Reported>& messages) {
   std::string text;
   for (const Reported& m : messages)

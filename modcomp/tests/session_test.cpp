@@ -7,6 +7,7 @@
 #include <set>
 
 #include "modcomp/tests/phase_fixture.h"
+#include "modcomp/tests/reported.h"
 #include "platform/tests/scratch_folder.h"
 
 namespace modcomp_test {
@@ -278,6 +279,23 @@ TEST_F(CompileTest, MessagesAfterTheInputEndedPointIntoTheModelFile) {
     expected.replace(expected.find("%s"), 2, TableTexts("Tarvo").at(std::stoi(number)));
     EXPECT_NE(CapturedText().find(expected), std::string::npos) << c.model << CapturedText();
   }
+}
+
+TEST_F(CompileTest, AChipModeChosenByOptionListsItsFilesButCannotRecordThem) {
+  // The Tarvo build's session has no dependency file, so each recording is a warning: the
+  // options from the mode on (394), each file read (393) and the file itself (396).
+  ASSERT_EQ(MdcSetOptionString(OPT_MODE, "Nf"), 0);
+  MdcSetOptionFlag(OPT_REGRESSION, 1);
+  std::ofstream("dev.kx") << "";
+  EXPECT_EQ(KestrixCCompiler("dev.kx"), 0) << CapturedText();
+  const Messages expected = {{394, 'W'}, {394, 'W'}, {393, 'W'},
+                             {393, 'W'}, {393, 'W'}, {396, 'W'}};
+  EXPECT_EQ(ReportedMessages(), expected) << CapturedText();
+  std::string listing = FileText("dev.dep");
+  for (const char* line : {"\nA?dev.kx?", "\nS?corvane.h?", "\nS?modnvlen.h?"})
+    EXPECT_NE(listing.find(line), std::string::npos) << line << " in\n" << listing;
+  EXPECT_TRUE(listing.ends_with("\nWarning(s).\n")) << listing;
+  EXPECT_FALSE(Exists("dev.kxdep"));
 }
 
 TEST_F(CompileTest, TheMessageOutputFileTakesTheMessagesAndTheFinalText) {

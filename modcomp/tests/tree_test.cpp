@@ -271,6 +271,19 @@ TEST_F(TreeTest, ABlockSpecKeepsItsBindingsUntilItsLastReference) {
   EXPECT_EQ(fb->kind, NK_FB_SPEC); // the block spec node itself stays
 }
 
+TEST_F(TreeTest, AReferenceCountNeverWrapsIntoTheLastRelease) {
+  FbSpecNode* fb = static_cast<FbSpecNode*>(NewTypeNode(NK_FB_SPEC, sizeof(FbSpecNode)));
+  fb->memberBindings = NewNode(NK_FB_MEMBER_BINDING, sizeof(TreeNode));
+  // As many owners as a 16-bit count can hold, and one more: the count stays at its top.
+  for (int i = 0; i < 0xFFFF; ++i)
+    AddTypeRef(fb);
+  EXPECT_EQ(fb->refCount, kSaturatedRefCount);
+  TreeNode* reference = fb;
+  FreeTree(&reference);
+  EXPECT_EQ(fb->refCount, kSaturatedRefCount);
+  EXPECT_NE(fb->memberBindings, nullptr) << "the bindings went while owners remain";
+}
+
 TEST_F(TreeTest, ReleasesAPropertyRecordWithEverythingItOwns) {
   uint32_t before = gState.memory.liveBlocks;
   CpRecordNode* cp = NewNodeT<CpRecordNode>(NK_CP_RECORD);
@@ -389,16 +402,21 @@ TEST_F(TreeTest, ChecksCaseValues) {
 
 TEST_F(TreeTest, TurnsAnIfWithoutBranchesIntoItsTest) {
   SourcePosition at = At(4);
-  IfNode* bare = MakeIfStatement(&at, Constant(3, 4), nullptr);
+  AssignNode* assign = static_cast<AssignNode*>(NewExprNode(NK_ASSIGN, sizeof(AssignNode)));
+  IfNode* bare = MakeIfStatement(&at, assign, nullptr);
   TreeNode* result = FinishIf(AttachElse(bare, nullptr));
   ASSERT_NE(result, nullptr);
   ASSERT_EQ(result->kind, NK_EXPR_STATEMENT);
-  TreeNode* test = static_cast<ExprStatementNode*>(result)->expression;
-  ASSERT_NE(test, nullptr);
-  EXPECT_EQ(static_cast<IntConstNode*>(test)->value, 3);
+  EXPECT_EQ(static_cast<ExprStatementNode*>(result)->expression, assign);
 
   IfNode* withElse = AttachElse(MakeIfStatement(&at, Constant(3, 4), nullptr), Statement(5));
   EXPECT_EQ(FinishIf(withElse), withElse);
+}
+
+TEST_F(TreeTest, AStatementOfAValueWithoutEffectVanishesWithWarning173) {
+  SourcePosition at = At(6);
+  EXPECT_EQ(FinishIf(MakeIfStatement(&at, Constant(3, 6), nullptr)), nullptr);
+  EXPECT_EQ(ReportedMessages(), (std::vector<Reported>{{173, 'W'}}));
 }
 
 TEST_F(TreeTest, StatementOfAnAssignmentDiscardsItsValue) {

@@ -1,0 +1,517 @@
+// The specifier step of a declaration: the specifier list combined into a type with its storage
+// and memory words, tags bound, structures laid out, parameter lists checked.
+#include "modcomp/sema/specifiers.h"
+
+#include <vector>
+
+#include "modcomp/sema/types.h"
+#include "modcomp/state.h"
+
+namespace {
+
+constexpr uint8_t kBitsPerByte = 8;
+
+/// The storage words that give a declaration its storage, so that no default is supplied.
+constexpr uint16_t kExplicitStorage =
+    STORAGE_TYPEDEF | STORAGE_FILE_DEFAULT | STORAGE_STATIC | STORAGE_EXTERN | STORAGE_AUTO;
+/// The type words a bit field's base may have.
+constexpr uint16_t kBitFieldWords = BT_INT | BT_SHORT | BT_SIGNED | BT_UNSIGNED;
+
+bool IsNetworkKind(uint32_t kind) {
+  return kind == NK_MSG_TAG_TYPE || kind == NK_NV_SPEC || kind == NK_TIMER_TYPE ||
+         kind == NK_BIND_INFO || kind == NK_CP_SPEC;
+}
+
+uint16_t CurrentScopeId() {
+  return gState.symbols.current ? gState.symbols.current->id : 1;
+}
+
+/// The newest tag of the class (and, for structures, the union bit) under the name.
+SymbolEntry* NewestTag(uint16_t nameId, uint16_t symbolClass, uint16_t unionBit) {
+  NameEntry* name = NameAt(nameId);
+  for (SymbolEntry* e = name ? name->newest : nullptr; e; e = e->older)
+    if (SymbolClassOf(e) == symbolClass && (e->classWord & SYM_UNION_TAG) == unionBit)
+      return e;
+  return nullptr;
+}
+
+/// The tag a definition or a reference binds to: the newest one, unless a definition here
+/// needs a tag of its own (none yet, another scope's, or one defined already).
+SymbolEntry* BindTag(TagTypeNode* type, uint16_t symbolClass, uint16_t unionBit, bool defining,
+                     const SourcePosition* position) {
+  SymbolEntry* found = NewestTag(type->tagNameId, symbolClass, unionBit);
+  if (found && !(defining && (found->scopeId != CurrentScopeId() || found->node)))
+    return found;
+  SymbolEntry* tag = DeclareSymbol(position, type->tagNameId, symbolClass);
+  if (tag)
+    tag->classWord |= unionBit;
+  return tag;
+}
+
+/// Applies the qualifiers to the type; false when the type cannot take them (error 145).
+bool ApplyQualifiers(TypeNode** type, uint16_t qualifiers, uint16_t* storage) {
+  TypeNode* t = *type;
+  switch (t->kind) {
+  case NK_BIT_FIELD_TYPE:
+  case NK_FUNCTION_TYPE:
+  case NK_MSG_TAG_TYPE:
+  case NK_TIMER_TYPE:
+  case NK_BIND_INFO:
+    return false;
+  case NK_NV_SPEC:
+  case NK_CP_SPEC:
+    if (qualifiers & kQualConst)
+      *storage |= STORAGE_CONST;
+    return true;
+  case NK_BASIC_TYPE:
+    if (!static_cast<BasicTypeNode*>(t)->typeLibRecord) {
+      *type = BasicTypeOfFlags(static_cast<BasicTypeNode*>(t)->flags | qualifiers);
+      ReleaseTypeRef(t);
+      return true;
+    }
+    break;
+  default:
+    break;
+  }
+  // The type node is shared with its other owners: the qualified form is a copy.
+  TypeNode* copy = CopyType(t);
+  if (!copy)
+    return true;
+  ReleaseTypeRef(t);
+  *type = copy;
+  AddQualifiers(copy, qualifiers);
+  return true;
+}
+
+/// The type words completed as every declaration reads them: plain "int" is a signed byte,
+/// "long" a signed word, "char" unsigned.
+uint16_t DefaultTypeWords(uint16_t words) {
+  if (!(words & (BT_VOID | BT_CHAR | BT_FLOAT | BT_DOUBLE)))
+    words |= BT_INT;
+  if ((words & BT_INT) && !(words & (BT_SHORT | BT_LONG | BT_QUAD)))
+    words |= BT_SHORT;
+  if ((words & BT_INT) && !(words & (BT_SIGNED | BT_UNSIGNED)))
+    words |= BT_SIGNED;
+  if ((words & BT_CHAR) && !(words & (BT_SIGNED | BT_UNSIGNED)))
+    words |= BT_UNSIGNED;
+  return words;
+}
+
+/// One member while the structure is checked.
+struct MemberCheck {
+  TreeNode* declarator;
+  uint16_t nameId; // kNoName for an unnamed bit field
+  TypeNode* type;
+};
+
+bool CheckMember(const MemberCheck& m, bool isUnion) {
+  const SourcePosition* at = &m.declarator->position;
+  TypeNode* type = m.type;
+  bool bitField = type && type->kind == NK_BIT_FIELD_TYPE;
+  if (isUnion && bitField && m.nameId == kNoName) {
+    ReportError(163, at);
+    return false;
+  }
+  TypeNode* inner = StripDerived(bitField ? static_cast<BitFieldTypeNode*>(type)->base : type);
+  if ((inner && IsNetworkKind(inner->kind)) || (isUnion && bitField)) {
+    ReportError(164, at);
+    return false;
+  }
+  if (bitField) {
+    auto* field = static_cast<BitFieldTypeNode*>(type);
+    if (!field->base)
+      field->base = BasicType(PT_USHORT);
+    TypeNode* base = field->base;
+    bool plain = base->kind == NK_BASIC_TYPE &&
+                 !(static_cast<BasicTypeNode*>(base)->flags & ~(kBitFieldWords | BT_QUALIFIERS));
+    if (!plain) {
+      ReportError(165, at);
+      return false;
+    }
+  }
+  if (type && type->kind == NK_ARRAY_TYPE && static_cast<ArrayTypeNode*>(type)->count == 0) {
+    ReportError(215, at);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+uint16_t CheckStorageWords(const SourcePosition* position, uint16_t context, uint16_t word,
+                           uint16_t added) {
+  if (!added)
+    return word;
+  if (context == CTX_MEMBER || context == CTX_OLD_PARAMETER) {
+    ReportError(142, position);
+    return word;
+  }
+  uint16_t all = static_cast<uint16_t>(word | added);
+  uint16_t others = all & ~(STORAGE_CONST | STORAGE_FILE_DEFAULT);
+  bool refused =
+      ((all & STORAGE_TYPEDEF) && (others & ~STORAGE_TYPEDEF)) ||
+      ((all & STORAGE_AUTO) &&
+       (context == CTX_FILE || (others & ~(STORAGE_AUTO | STORAGE_FASTACCESS | STORAGE_RAM)))) ||
+      ((all & (STORAGE_EEPROM | STORAGE_CONFIG)) && (all & STORAGE_RAM)) ||
+      ((all & STORAGE_STATIC) && (all & (STORAGE_EXTERN | STORAGE_CONFIG)));
+  if (refused) {
+    ReportError(142, position);
+    return word;
+  }
+  if (word & added)
+    ReportWarning(143, position);
+  return all;
+}
+
+uint16_t CheckTypeWords(const SourcePosition* position, uint16_t words, uint16_t added,
+                        bool* refused) {
+  uint16_t all = static_cast<uint16_t>(words | added);
+  if (added & BT_QUAD)
+    ReportError(144, position);
+  auto with = [all](uint16_t a, uint16_t b) { return (all & a) && (all & b); };
+  bool bad = ((all & BT_VOID) && (all & ~BT_VOID)) ||
+             with(BT_CHAR, BT_INT | BT_SHORT | BT_LONG | BT_QUAD) ||
+             with(BT_SHORT, BT_LONG | BT_QUAD) || with(BT_LONG, BT_QUAD) ||
+             with(BT_SIGNED, BT_UNSIGNED) || ((all & BT_FLOAT) && (all & ~BT_FLOAT)) ||
+             ((all & BT_DOUBLE) && (all & ~(BT_DOUBLE | BT_LONG)));
+  if (bad) {
+    ReportError(145, position);
+    if (refused)
+      *refused = true;
+    return words;
+  }
+  if (words & added)
+    ReportWarning(146, position);
+  return all;
+}
+
+TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* position, uint16_t context,
+                             uint16_t* storageOut, uint16_t* memoryOut) {
+  uint16_t storage = 0, memory = 0, words = 0, qualifiers = 0;
+  uint16_t typeNameId = kNoName;
+  TypeNode* type = nullptr;
+  TypeNode* nv = nullptr; // the network and property specifiers, combined after the walk
+  TypeNode* cp = nullptr;
+  TypeNode* bindInfo = nullptr;
+  bool named = false;  // a type name was written, known or not
+  bool closed = false; // a message tag or timer type admits nothing more
+  for (TreeNode* s = specifiers ? specifiers->head : nullptr; s; s = s->next) {
+    const SourcePosition* at = &s->position;
+    bool breach = false;
+    switch (s->kind) {
+    case NK_TYPEDEF_SPEC: {
+      auto* spec = static_cast<TypedefSpecNode*>(s);
+      if (type || words || closed) {
+        breach = true;
+        break;
+      }
+      named = true;
+      if (typeNameId == kNoName)
+        typeNameId = spec->nameId;
+      SymbolEntry* entry = spec->symbol;
+      if (!entry || !entry->type)
+        break;
+      if (SymbolClassOf(entry) == SYM_TYPEDEF) {
+        uint16_t own = entry->data.typedefName.storage;
+        storage |= own & STORAGE_CONST;
+        storage = CheckStorageWords(at, context, storage, own & ~STORAGE_CONST);
+      }
+      TypeNode* declared = entry->type;
+      // An array typedef without count is copied, so that the declarator may give the count.
+      if (declared->kind == NK_ARRAY_TYPE && static_cast<ArrayTypeNode*>(declared)->count == 0)
+        type = CopyType(declared);
+      else
+        type = AddTypeRef(declared);
+      break;
+    }
+    case NK_STORAGE_SPEC:
+      if (closed) {
+        breach = true;
+        break;
+      }
+      storage = CheckStorageWords(at, context, storage, static_cast<StorageSpecNode*>(s)->storage);
+      break;
+    case NK_MEMORY_SPEC:
+      memory |= static_cast<MemorySpecNode*>(s)->flags;
+      break;
+    case NK_ENUM_TYPE:
+    case NK_STRUCT_TYPE:
+    case NK_UNION_TYPE: {
+      if (type || words || closed) {
+        breach = true;
+        break;
+      }
+      auto* tag = static_cast<TagTypeNode*>(s);
+      if (s->kind == NK_ENUM_TYPE)
+        DeclareEnumTag(tag, at);
+      else
+        DeclareStructTag(tag, at);
+      type = AddTypeRef(tag);
+      break;
+    }
+    case NK_BASIC_TYPE: {
+      uint16_t flags = static_cast<BasicTypeNode*>(s)->flags;
+      uint16_t q = flags & BT_QUALIFIERS;
+      uint16_t w = flags & ~BT_QUALIFIERS;
+      if (q) {
+        if (qualifiers & q)
+          ReportWarning(146, at);
+        qualifiers |= q;
+      }
+      if (w) {
+        if (type || closed)
+          breach = true;
+        else
+          words = CheckTypeWords(at, words, w, &breach);
+      }
+      break;
+    }
+    case NK_MSG_TAG_TYPE:
+    case NK_TIMER_TYPE:
+      if (context != CTX_FILE || type || words || storage || nv || cp) {
+        breach = true;
+        break;
+      }
+      type = AddTypeRef(static_cast<TypeNode*>(s));
+      closed = true;
+      break;
+    case NK_NV_SPEC:
+    case NK_CP_SPEC: {
+      TypeNode*& slot = s->kind == NK_NV_SPEC ? nv : cp;
+      if (context != CTX_FILE || closed || slot) {
+        breach = true;
+        break;
+      }
+      slot = static_cast<TypeNode*>(s);
+      break;
+    }
+    case NK_BIND_INFO:
+      if (context != CTX_FILE || bindInfo) {
+        breach = true;
+        break;
+      }
+      bindInfo = static_cast<TypeNode*>(s);
+      break;
+    default:
+      // A value that is no type is left by a specifier whose builder is not there yet (the
+      // property and bind attributes); it adds nothing.
+      if (!IsTypeKind(s->kind))
+        break;
+      if (type)
+        breach = true;
+      else
+        type = AddTypeRef(static_cast<TypeNode*>(s));
+      break;
+    }
+    if (breach) {
+      // One message for the declaration; the rest of the specifiers is discarded.
+      ReportError(145, at);
+      break;
+    }
+  }
+
+  if (!(storage & kExplicitStorage)) {
+    if (context == CTX_FILE)
+      storage |= STORAGE_FILE_DEFAULT;
+    else if (context == CTX_FUNCTION)
+      storage |= STORAGE_AUTO;
+    else if (context == CTX_OLD_PARAMETER)
+      storage |= STORAGE_PARAMETER;
+  }
+  bool isTypedef = storage & STORAGE_TYPEDEF;
+  // A typedef of a bare bind_info names the attribute set.
+  bool bareBindInfo = bindInfo && !nv && !cp && isTypedef;
+  if (!type && !named && !bareBindInfo) {
+    if (!words && !isTypedef)
+      ReportWarning(147, position);
+    type = BasicTypeOfFlags(DefaultTypeWords(words) | qualifiers);
+    qualifiers = 0;
+  }
+  // A network variable or property takes the type written with it as its value type, and the
+  // bind attributes go to the object they are written for; the objects' own rules come with
+  // their declarations.
+  if (TypeNode* object = nv ? nv : cp) {
+    TypeNode*& value =
+        nv ? static_cast<NvSpecNode*>(nv)->valueType : static_cast<CpSpecNode*>(cp)->valueType;
+    if (!value)
+      value = type;
+    else
+      FreeTreeT(&type);
+    type = AddTypeRef(object);
+  }
+  if (bindInfo) {
+    TypeNode** holder = nullptr;
+    if (type && type->kind == NK_MSG_TAG_TYPE)
+      holder = &static_cast<MsgTagTypeNode*>(type)->bindInfo;
+    else if (type && type->kind == NK_NV_SPEC)
+      holder = &static_cast<NvSpecNode*>(type)->bindInfo;
+    if (holder && !*holder)
+      *holder = AddTypeRef(bindInfo);
+    else if (bareBindInfo && !type)
+      type = AddTypeRef(bindInfo);
+  }
+  if (type && qualifiers && !ApplyQualifiers(&type, qualifiers, &storage))
+    ReportError(145, position);
+  if (type && typeNameId != kNoName &&
+      (type->kind == NK_STRUCT_TYPE || type->kind == NK_UNION_TYPE))
+    static_cast<TagTypeNode*>(type)->typedefNameId = typeNameId;
+  *storageOut = storage;
+  *memoryOut = memory;
+  return type;
+}
+
+void DeclareEnumTag(TagTypeNode* type, const SourcePosition* position) {
+  if (!type || type->tag || type->tagNameId == kNoName)
+    return;
+  bool defining = type->body != nullptr;
+  type->tag = BindTag(type, SYM_ENUM_TAG, 0, defining, position);
+  if (type->tag && defining) {
+    type->tag->node = type->body;
+    type->body = nullptr;
+  }
+}
+
+void DeclareStructTag(TagTypeNode* type, const SourcePosition* position) {
+  if (!type || type->tag)
+    return;
+  bool isUnion = type->kind == NK_UNION_TYPE;
+  bool defining = type->body && type->body->kind == NK_MEMBER_DECLARATION;
+  if (defining)
+    type->body = LayoutStruct(type->body, isUnion);
+  if (type->tagNameId == kNoName)
+    return;
+  uint16_t unionBit = isUnion ? SYM_UNION_TAG : 0;
+  type->tag = BindTag(type, SYM_STRUCT_TAG, unionBit, defining, position);
+  if (type->tag && defining) {
+    type->tag->node = type->body;
+    type->body = nullptr;
+  }
+}
+
+MemberListNode* LayoutStruct(TreeNode* declarations, bool isUnion) {
+  std::vector<MemberCheck> members;
+  for (TreeNode* list = declarations; list; list = list->next) {
+    if (list->kind != NK_MEMBER_DECLARATION)
+      continue;
+    for (TreeNode* d = static_cast<DeclaratorChainNode*>(list)->declarators; d; d = d->next) {
+      uint16_t nameId =
+          d->kind == NK_DECLARATOR ? static_cast<DeclaratorNode*>(d)->nameId : kNoName;
+      members.push_back({d, nameId, DeclaratorType(d)});
+    }
+  }
+  bool failed = false;
+  size_t named = 0;
+  for (size_t i = 0; i < members.size(); ++i) {
+    const MemberCheck& m = members[i];
+    if (!CheckMember(m, isUnion)) {
+      failed = true;
+      continue;
+    }
+    if (m.nameId == kNoName)
+      continue;
+    ++named;
+    for (size_t j = 0; j < i; ++j)
+      if (members[j].nameId == m.nameId) {
+        ReportError(166, &m.declarator->position);
+        failed = true;
+        break;
+      }
+  }
+  MemberListNode* result = nullptr;
+  if (!failed && named > 0) {
+    uint32_t size = sizeof(MemberListNode) + static_cast<uint32_t>(named * sizeof(MemberEntry));
+    result = static_cast<MemberListNode*>(NewNode(NK_MEMBER_LIST, size));
+    result->members = reinterpret_cast<MemberEntry*>(result + 1);
+    uint32_t offset = 0, largest = 0;
+    uint8_t bit = 0;
+    auto closeByte = [&] {
+      if (bit) {
+        ++offset;
+        bit = 0;
+      }
+    };
+    for (const MemberCheck& m : members) {
+      TypeNode* type = m.type;
+      if (type && type->kind == NK_BIT_FIELD_TYPE) {
+        auto* field = static_cast<BitFieldTypeNode*>(type);
+        uint8_t width = field->width;
+        if (m.nameId == kNoName) {
+          if (width == 0) {
+            closeByte();
+          } else if (bit + width > kBitsPerByte) {
+            ++offset;
+            bit = width;
+          } else {
+            bit = static_cast<uint8_t>(bit + width);
+          }
+          if (bit == kBitsPerByte)
+            closeByte();
+          continue;
+        }
+        if (bit + width > kBitsPerByte)
+          closeByte();
+        field->bitOffset = bit;
+        result->members[result->count++] = {m.nameId, static_cast<uint16_t>(offset),
+                                            AddTypeRef(type)};
+        bit = static_cast<uint8_t>(bit + width);
+        if (bit == kBitsPerByte)
+          closeByte();
+        continue;
+      }
+      closeByte();
+      uint16_t size = TypeSize(&m.declarator->position, type);
+      result->members[result->count++] = {m.nameId, static_cast<uint16_t>(isUnion ? 0 : offset),
+                                          AddTypeRef(type)};
+      if (isUnion)
+        largest = size > largest ? size : largest;
+      else
+        offset += size;
+    }
+    closeByte();
+    uint32_t total = isUnion ? largest : offset;
+    result->totalSize = static_cast<uint16_t>(total > 0xFFFF ? 0xFFFF : total);
+    CopyPosition(result, declarations);
+  }
+  FreeTree(&declarations);
+  return result;
+}
+
+uint32_t CheckParameterList(TreeNode* parameters) {
+  for (TreeNode* p = parameters; p; p = p->next) {
+    if (p->kind == NK_ELLIPSIS)
+      break;
+    TypeNode* type = DeclaratorType(p);
+    if (!type)
+      return 0;
+    if (IsBasicType(type, BT_VOID)) {
+      if (p != parameters || p->next)
+        ReportError(179, &p->position);
+      continue;
+    }
+    if (type->kind == NK_STRUCT_TYPE || type->kind == NK_UNION_TYPE) {
+      ReportError(180, &p->position);
+      continue;
+    }
+    if (type->kind == NK_ARRAY_TYPE || type->kind == NK_FUNCTION_TYPE) {
+      TypeNode* adjusted = AdjustParameterType(type);
+      if (p->kind == NK_DECLARATOR)
+        static_cast<DeclaratorNode*>(p)->chain = adjusted;
+      else
+        static_cast<AbstractDeclaratorNode*>(p)->chain = adjusted;
+    }
+  }
+  return 1;
+}
+
+TypeNode* AdjustParameterType(TypeNode* type) {
+  if (!type)
+    return type;
+  if (type->kind == NK_ARRAY_TYPE) {
+    TypeNode* element = AddTypeRef(static_cast<ArrayTypeNode*>(type)->element);
+    ReleaseTypeRef(type);
+    return MakePointerType(element, kQualConst);
+  }
+  if (type->kind == NK_FUNCTION_TYPE)
+    return MakePointerType(type, kQualConst);
+  return type;
+}
