@@ -219,10 +219,11 @@ TEST_F(BrevikSession, BuildsForTheDefaultMicroServer) {
       << Transcript::Text();
 
   // What is left: the interface, the images, the generated files and the framework's sources.
-  EXPECT_EQ(Files(out), (std::vector<std::string>{
-                            "BrevikApi.c", "BrevikApi.h", "BrevikApxHandlers.h", "BrevikDev.c",
-                            "BrevikDev.h", "VynCpTypes.h", "VynNvTypes.h", "VynPlatform.h",
-                            "dev.nei", "dev.nfi", "dev.nxe", "dev.xfb", "dev.xif"}));
+  EXPECT_EQ(Files(out),
+            (std::vector<std::string>{"BrevikApi.c", "BrevikApi.h", "BrevikApxHandlers.h",
+                                      "BrevikDev.c", "BrevikDev.h", "VynCpTypes.h",
+                                      "VynMemoryCallbacks.h", "VynNvTypes.h", "VynPlatform.h",
+                                      "dev.nei", "dev.nfi", "dev.nxe", "dev.xfb", "dev.xif"}));
   ExpectFrameworkCompiles();
 }
 
