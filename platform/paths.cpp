@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -191,6 +192,54 @@ bool WriteFileAtomically(const std::string& name, const std::string& text) {
     ok = rename(temp.c_str(), path.c_str()) == 0;
   if (!ok)
     unlink(temp.c_str());
+  return ok;
+}
+
+bool CopyFileNew(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    return false;
+  struct stat st;
+  if (fstat(in, &st) != 0) {
+    int error = errno;
+    close(in);
+    errno = error;
+    return false;
+  }
+  // O_EXCL makes the creation itself the test that no file of that name exists.
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+  if (out < 0) {
+    int error = errno;
+    close(in);
+    errno = error;
+    return false;
+  }
+  std::vector<char> buffer(65536);
+  bool ok = true;
+  while (ok) {
+    ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < got;) {
+      ssize_t n = write(out, buffer.data() + done, static_cast<size_t>(got - done));
+      if (n <= 0)
+        ok = false;
+      else
+        done += n;
+    }
+  }
+  int error = ok ? 0 : (errno ? errno : EIO);
+  if (close(out) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  close(in);
+  if (!ok) {
+    unlink(to.c_str());
+    errno = error;
+  }
   return ok;
 }
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 
@@ -65,6 +66,27 @@ TEST(Paths, FindsAFileByExactNameFirstThenInAnyCase) {
   std::remove((dir + "/StdXcvr.xml").c_str());
   std::remove((dir + "/stdxcvr.XML").c_str());
   rmdir(tmpl);
+}
+
+TEST(Paths, CopiesAFileOnlyToAPathWhereNoneIsYet) {
+  plat_test::ScratchFolder scratch;
+  std::string source = scratch.Write("a.c", "int a;\n");
+  std::string existing = scratch.Write("b.c", "old\n");
+  ASSERT_TRUE(plat::CopyFileNew(source, scratch.Path("c.c")));
+  std::string text;
+  ASSERT_TRUE(plat::ReadFileText(scratch.Path("c.c"), text));
+  EXPECT_EQ(text, "int a;\n");
+
+  errno = 0;
+  EXPECT_FALSE(plat::CopyFileNew(source, existing));
+  EXPECT_EQ(errno, EEXIST);
+  ASSERT_TRUE(plat::ReadFileText(existing, text));
+  EXPECT_EQ(text, "old\n") << "an existing file is never overwritten";
+
+  errno = 0;
+  EXPECT_FALSE(plat::CopyFileNew(scratch.Path("missing.c"), scratch.Path("d.c")));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(plat::FileExists(scratch.Path("d.c")));
 }
 
 TEST(Installation, BuildTreeIsAnInstallation) {
