@@ -304,6 +304,23 @@ TEST_F(EventTest, TheSixteenthObjectWithIoChangesHasNoSlot) {
   EXPECT_EQ(Object("b3")->ioChangeSlot, 3) << "a second event keeps the slot";
 }
 
+TEST_F(EventTest, TagsNumberedAbove63PassTheirOwnNumber) {
+  // Mode F holds 254 bindable tags and 4096 in all: numbers beyond the event word's six bits.
+  std::string text = "msg_tag b0";
+  for (int i = 1; i < 70; ++i)
+    text += ", b" + std::to_string(i);
+  text += ";\nnonbind_tag n0";
+  for (int i = 1; i < 66; ++i)
+    text += ", n" + std::to_string(i);
+  ASSERT_TRUE(Compile(text + ";\nwhen (msg_completes(b69)) when (msg_fails(n65))\n"
+                             "  when (msg_succeeds(b1)) when (resp_arrives(n1)) { }"));
+  ExpectDiagnostics("");
+  EXPECT_EQ(ClauseEvents(), (std::vector<std::string>{"(ev106 _msg_completes #69/3)",
+                                                      "(ev107 _msg_fails (inline216#65))",
+                                                      "(ev108 _msg_succeeds #1/3)",
+                                                      "(ev117 _resp_arrives (inline216#1))"}));
+}
+
 TEST_F(EventTest, AnInterfaceCompileChecksATaskAndDropsIt) {
   plat_test::ScratchFolder folder;
   std::string model = folder.Write("dev.kx", "msg_tag a;\nmtimer t;\n"
