@@ -55,7 +55,8 @@ EventNode* NewEvent(uint32_t kind, const SourcePosition* position) {
 uint8_t NvEventBits(uint32_t kind) {
   constexpr uint8_t kBits[] = {NV_EVENT_COMPLETES, NV_EVENT_FAILS, NV_EVENT_OCCURS,
                                NV_EVENT_SUCCEEDS}; // kinds 109 to 112
-  return kBits[kind - NK_EVENT_NV_COMPLETES];
+  bool nv = kind >= NK_EVENT_NV_COMPLETES && kind <= NK_EVENT_NV_SUCCEEDS;
+  return nv ? kBits[kind - NK_EVENT_NV_COMPLETES] : 0;
 }
 
 /// The bits of msg_completes, msg_fails and msg_succeeds; 0 for the other message events.
