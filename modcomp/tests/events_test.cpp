@@ -1,6 +1,6 @@
 // When clauses and their events from model snippets: each event's diagnostics and the call of
 // its firmware test, the clause flags, the usage records the node's tables read, and the tasks
-// the interface modes check and drop.
+// the interface modes check and drop. Built for both interface builds.
 #include <gtest/gtest.h>
 
 #include "modcomp/sema/events.h"
@@ -149,7 +149,7 @@ const SnippetCase kEvents[] = {
      When("", "nv_update_succeeds(nvi255)"),
      "",
      {"(ev112 _nv_update_succeeds #255/5)"}},
-    {"NvBeyond255InModeF",
+    {"NvIndexAboveAByte",
      When("", "nv_update_succeeds(nvi300)"),
      "",
      {"(ev112 _nv_update_succeeds #300/5)"}},
@@ -304,8 +304,9 @@ TEST_F(EventTest, TheSixteenthObjectWithIoChangesHasNoSlot) {
   EXPECT_EQ(Object("b3")->ioChangeSlot, 3) << "a second event keeps the slot";
 }
 
+#if MDC_TARGET_LETTER == 'F' // the Tarvo build holds 254 bindable tags and 4096 in all
 TEST_F(EventTest, TagsNumberedAbove63PassTheirOwnNumber) {
-  // Mode F holds 254 bindable tags and 4096 in all: numbers beyond the event word's six bits.
+  // Numbers beyond the event word's six bits.
   std::string text = "msg_tag b0";
   for (int i = 1; i < 70; ++i)
     text += ", b" + std::to_string(i);
@@ -320,6 +321,7 @@ TEST_F(EventTest, TagsNumberedAbove63PassTheirOwnNumber) {
                                                       "(ev108 _msg_succeeds #1/3)",
                                                       "(ev117 _resp_arrives (inline216#1))"}));
 }
+#endif
 
 TEST_F(EventTest, AnInterfaceCompileChecksATaskAndDropsIt) {
   plat_test::ScratchFolder folder;
