@@ -11,6 +11,8 @@ constexpr int kImageExtensionCount = 4; // system image extensions
 constexpr uint8_t kNotGiven8 = 255;     // an 8-bit setting not given
 constexpr uint16_t kNotGiven16 = 65535; // a 16-bit setting not given
 
+struct SymbolEntry;
+
 /// Indices of the codegen option words, in the order of the pragma's keyword table.
 enum CodegenOption {
   CG_NOSIOFAR = 0,
@@ -139,15 +141,19 @@ struct CodegenState {
   uint8_t ioClockCode;    // default 4 (10 MHz)
   int32_t ioClockFlag;    // default 1; cleared when pragma specify_io_clock gave the clock
   int32_t generatingInit; // the start-up code of initialised variables is being built
+  int32_t bothClockEdges; // some option gave clockedge(+-)
 
   // 4. Counters.
   uint8_t bindableTags;
   uint16_t nonBindableTags;
-  uint16_t nvCount; // every array element counts
+  uint16_t nvCount;            // the next free NV index: every array element counts
+  uint16_t nvDeclarationCount; // NV declarators that took indexes
   uint16_t fbCount;
   uint16_t whenTaskCount;
-  uint8_t inputNvElements;
-  uint8_t inputConfigNvElements;
+  // 16 bits, not 8: a Tarvo device may have 4096 input elements, and the receive transactions
+  // are computed from their difference.
+  uint16_t inputNvElements;
+  uint16_t inputConfigNvElements; // those declared config
   uint8_t largestNvSize;
   uint8_t largestOutputNvSize;
   uint8_t timerCount;
@@ -178,8 +184,9 @@ struct CodegenState {
   uint16_t bindableTagLimit;
   uint8_t addressTableSize; // default address-table size
 
-  // 7. Tables indexed by NV index; the NV, message-tag and block tables and the event lists
-  // belong to the network-object tables pass.
+  // 7. Tables indexed by NV index; the message-tag and block tables and the event lists belong
+  // to the network-object tables pass.
+  SymbolEntry* nvTable[kMaxNvIndex]; // the NV of each index; an array's elements share one
   int32_t polledByProgram[kMaxNvIndex];
   int32_t propagatedByProgram[kMaxNvIndex];
 
@@ -189,7 +196,7 @@ struct CodegenState {
   bool standardProgramId; // its first nibble is 8 or 9
   char* nodeSdString;
   char* guidelineVersion;
-  char* nvSdStrings[kMaxNvIndex];
+  char* nvSdStrings[kMaxNvIndex]; // each element's own copy of its NV's sd_string text
 };
 
 /// The codegen option words in the order of the keyword table.

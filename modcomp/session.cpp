@@ -321,6 +321,7 @@ void ResetCompilerState() {
   gState.symbols = SymbolState{};
   gState.types = TypeState{};
   gState.expr = ExprState{};
+  gState.decls = DeclarationState{};
   gState.pragmas = PragmaState{};
   gState.codegen = CodegenState{};
   gState.parser = ParserState{};

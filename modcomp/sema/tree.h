@@ -97,8 +97,9 @@ enum NodeKind : uint32_t {
   NK_BIND_OPTION_LAST = 131,
   NK_INTERRUPT_FIRST = 132,
   NK_INTERRUPT_LAST = 137,
-  NK_IO_OPTION2_FIRST = 138,
-  NK_IO_OPTION_LIST = 140,
+  NK_FREQUENCY_OPTION = 138,
+  NK_PARITY_OPTION = 139,
+  NK_SPEED_OPTION = 140,
   NK_LAST = 140
 };
 
@@ -303,19 +304,19 @@ struct NvSpecNode;
 struct CpSpecNode;
 
 struct CpRecordNode : TreeNode {
-  CpSpecNode* cpSpec;     // the family's CpSpec, or the configuration NV's copy of it
-  NvSpecNode* nvSpec;     // set when the named item is a configuration NV
-  SymbolEntry* target;    // the family (class 15) or NV (class 6) named
-  TreeNode* indexExpr;    // the bracketed index after the name (configuration-NV arrays)
-  uint32_t appliesTo;     // 0-2 as parsed (plain, static, global), 3-9 after placement
-  uint16_t memberNvIndex; // the NV that implements a block's profile member
-  uint16_t memberElement; // that NV's element within its array
-  uint32_t mergedFlag;    // shares the value of an earlier global record
-  uint32_t profileInitFlag;
-  uint16_t ownerIndex; // NV or block index of the owner element
-  uint16_t ownerCount; // element count of the owner array (shared records)
-  uint16_t cpIndex;    // family records: 0x8000 + running number
-  uint32_t wholeArray; // a whole configuration-NV array serves as one property
+  CpSpecNode* cpSpec;       // the family's CpSpec, or the configuration NV's copy of it
+  NvSpecNode* nvSpec;       // set when the named item is a configuration NV
+  SymbolEntry* target;      // the family (class 15) or NV (class 6) named
+  TreeNode* indexExpr;      // the bracketed index after the name (configuration-NV arrays)
+  uint32_t appliesTo;       // 0-2 as parsed (plain, static, global), 3-9 after placement
+  uint16_t memberNvIndex;   // the NV that implements a block's profile member
+  uint16_t memberElement;   // that NV's element within its array
+  uint32_t mergedFlag;      // shares the value of an earlier global record
+  uint32_t profileInitFlag; // the value was filled from the profile's default
+  uint16_t ownerIndex;      // NV or block index of the owner element
+  uint16_t ownerCount;      // element count of the owner array (shared records)
+  uint16_t cpIndex;         // family records: 0x8000 + running number
+  uint32_t wholeArray;      // a whole configuration-NV array serves as one property
   uint16_t elementOffset;
   uint16_t valueSize;   // size of actualType
   TypeNode* actualType; // the value type when settled per record
@@ -326,7 +327,7 @@ struct CpRecordNode : TreeNode {
   CpRecordNode* nextInFamily;
   CpRecordNode* nextInList;
   char* rangeModString;
-  TreeNode* initialiser; // the initial value given in the list, converted to the CP type
+  TreeNode* initValue;   // the initial value given in the list, converted to the CP type
   void* ownedBlocks[6];  // freed with the record
   void** ownedArrays[4]; // element arrays; arrays 0 and 1 share count 0, 2 and 3 count 1
   uint16_t arrayCounts[2];
@@ -391,19 +392,22 @@ struct MsgTagTypeNode : TypeNode { // 38
   TypeNode* bindInfo;
 };
 
+/// Direction flags of a network variable.
+enum NvDirection : uint32_t { NV_SYNC = 1, NV_POLLED = 2, NV_INPUT = 4, NV_OUTPUT = 8 };
+
 struct NvSpecNode : TypeNode { // 39
-  TypeNode* valueType;
-  TypeNode* bindInfo;
-  TreeNode* sdString; // the string literal given to sd_string
-  void* extra[2];
-  uint32_t changeableType;
-  uint32_t inheritsType;
-  uint8_t typeLibScope;
-  uint16_t typeLibIndex;
-  uint32_t direction; // 1 sync, 2 polled, 4 input, 8 output
-  uint16_t typedefNameId;
-  TypeNode* cpSpec;
-  uint8_t extraByte;
+  TypeNode* valueType;         // one element's type; never an array once declared
+  TypeNode* bindInfo;          // the BindInfo; an empty one once declared
+  TreeNode* sdString;          // the string literal given to sd_string
+  CpRecordNode* cpType254;     // the property of standard CP type 254 attached to it
+  CpRecordNode* cpType255;     // and of type 255
+  uint32_t changeableType;     // changeable_type was given
+  uint32_t inheritsType;       // a configuration NV whose CP type takes the owner's type
+  uint8_t typeScope;           // resource scope of the type-library type naming the value type
+  uint16_t typeIndex;          // its index; 0 no standard or user type
+  uint32_t directionFlags;     // NvDirection
+  uint16_t typeNameId;         // the first typedef or type-library name of the specifiers
+  TypeNode* cpSpec;            // a configuration NV's own CpSpec
 };
 
 struct TimerTypeNode : TypeNode { // 40
@@ -435,10 +439,33 @@ struct CpSpecNode : TypeNode { // 54
   CpRecordNode* lastRecord;
 };
 
+/// Flags of a functional block.
+enum FbFlag : uint16_t {
+  FB_ARRAY = 0x01,                 // the block is an array
+  FB_EXTERNAL_RESOURCE_NAME = 0x02 // its external name comes from a language file
+};
+
 struct FbSpecNode : TypeNode { // 55
-  TreeNode* memberBindings;    // chain of kind 58, released with the block's spec
-  TreeNode* profileCps;        // profile member list (kinds 56)
-  TreeNode* profileNvs;        // profile member list (kinds 57)
+  uint16_t fbNameId;
+  uint16_t profileNameId; // the profile named after "fblock"
+  uint16_t profileKey;    // key of the profile in its resource file
+  uint16_t baseProfileKey;
+  uint8_t profileScope;    // resource scope where the profile was found
+  uint8_t principalNumber; // index of the principal NV member in the profile
+  uint16_t principalMember;
+  uint16_t principalUser; // the principal member belongs to the user-defined level
+  uint16_t fbFlags;       // FbFlag
+  uint16_t resourceScope; // of the external resource name
+  uint32_t resourceIndex; // string index of the external resource name
+  uint16_t arrayCount;
+  char* externalName;         // text of external_name, or null
+  uint32_t constCpSize;       // value sizes of its family CPs of const families
+  uint32_t cpSize;            // and of the others
+  TreeNode* propertyList;     // the fb_properties records
+  TreeNode* memberBindings;   // chain of kind 58, released with the block's spec
+  TreeNode* profileNvMembers; // profile member list (kinds 57)
+  TreeNode* profileCpMembers; // profile member list (kinds 56)
+  SymbolEntry* director;      // the director function, or null
 };
 
 // ---- 43-52: declarations
@@ -484,11 +511,13 @@ struct FunctionHeadNode : TreeNode { // 49
 };
 
 struct InitDataNode : TreeNode { // 51
-  TreeNode* itemHead;
+  TreeNode* itemHead;            // the relocation items: address, bank-index and string constants
   TreeNode* itemTail;
   uint16_t itemCount;
   uint16_t dataLength;
-  uint8_t* data; // dataLength bytes, owned
+  uint8_t* data;         // dataLength bytes, owned; 16-bit values high byte first
+  uint16_t* itemOffsets; // the byte offset of each item, in chain order; owned
+  uint16_t itemCapacity; // entries of itemOffsets
 };
 
 struct DeclaratorNode : TreeNode { // 52
@@ -505,14 +534,31 @@ struct ProfileCpNode : TreeNode { // 56
   TreeNode* subTree;              // released with the record
 };
 
-/// I/O options 60, 62, 65 and 71 carry an expression; 140 an option list.
+struct FbMemberBindingNode : TreeNode { // 58, at the reference's position
+  uint16_t memberNameId;                // the member name or the implementation-specific name
+  TreeNode* nvRef;                      // the reference of the NV named (kind 25 or 26)
+  uint16_t implSpecificNumber;          // 0 for an "implements" line
+};
+
+/// I/O options 60, 62, 65 and 71 carry an expression.
 struct IoOptionNode : TreeNode {
   TreeNode* value;
 };
 
-/// Bind-information options 119-131.
-struct BindOptionNode : TreeNode {
+/// Options of one 32-bit value: the bind options 119-131 (configurability, or the encoded rate
+/// of 122 and 128), the clock edge 61, the pins of 72, 74, 79 and 80, the parity 139 and the
+/// speed 140.
+struct OptionNode : TreeNode {
   uint32_t value;
+};
+
+struct TimingOptionNode : TreeNode { // 81
+  uint16_t values[3];                // 256 stored as 0
+};
+
+struct FrequencyOptionNode : TreeNode { // 138
+  uint32_t frequency;
+  uint32_t divisor;
 };
 
 /// Interrupt tasks, their sources and "__lock" (132-137): 132 owns both sub-trees, 133 and 137
