@@ -64,12 +64,12 @@ inline const std::vector<TestLibraryType>& TestLibraryTypes() {
   return types;
 }
 
-/// The strings of the tests' language files by scope: scope 3 has two; scope 5 fails.
+/// The tests' language files: scope 3 has two strings, "Sensor" and "Valve".
 inline bool TestLanguageCount(uint8_t scope, uint32_t* count, uint32_t* result) {
-  if (scope != 3 && scope != 5)
+  if (scope != 3)
     return false;
-  *count = scope == 3 ? 2 : 0;
-  *result = scope == 3 ? uint32_t{LANG_OK} : 2u;
+  *count = 2;
+  *result = LANG_OK;
   return true;
 }
 
