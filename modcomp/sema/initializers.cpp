@@ -180,8 +180,12 @@ TreeNode* FillElement(TreeNode* items, TypeNode* type, Filling* f, uint32_t offs
   }
   default: {
     TreeNode* item = DetachFirst(&items);
-    if (!type || !StoreScalar(item, type, f->image, offset))
+    if (!type) {
+      FreeTree(&item);
       f->failed = true;
+    } else if (!StoreScalar(item, type, f->image, offset)) {
+      f->failed = true;
+    }
     return items;
   }
   }

@@ -124,7 +124,8 @@ void CheckConnection(NvSpecNode* spec, const SourcePosition* at, NvError* error)
 /// Step 13: the NV's indexes; false after an index error.
 bool AssignIndexes(SymbolEntry* symbol, NvSpecNode* spec, uint16_t count, NvError* error) {
   CodegenState& cg = gState.codegen;
-  int n = cg.nvCount + count - 1 >= cg.nvMaximum    ? 92
+  int limit = cg.nvMaximum < kMaxNvIndex ? cg.nvMaximum : kMaxNvIndex;
+  int n = cg.nvCount + count - 1 >= limit           ? 92
           : cg.microInterface                       ? 93
           : (cg.nodeFlags & NODE_NV_PROCESSING_OFF) ? 245
                                                     : 0;
@@ -214,7 +215,9 @@ void CompleteNvSpecifiers(NvSpecNode* nv, CpSpecNode* cp, SymbolEntry* typeName,
       *storage &= static_cast<uint16_t>(~STORAGE_CONFIG); // the refused word is dropped
     } else {
       *storage |= STORAGE_EEPROM | STORAGE_CONST;
-      nv->valueType = MakeConstType(nv->valueType);
+      // A function value is refused with the declaration; it has no const form.
+      if (nv->valueType && nv->valueType->kind != NK_FUNCTION_TYPE)
+        nv->valueType = MakeConstType(nv->valueType);
     }
   }
   if (!nv)

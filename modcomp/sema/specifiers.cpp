@@ -263,7 +263,8 @@ bool TakeSpecifier(Specifiers* s, TreeNode* spec, uint16_t context) {
   }
   case NK_MSG_TAG_TYPE:
   case NK_TIMER_TYPE:
-    if (!fileScope || s->type || s->words || s->nv || s->cp || s->closed)
+    if (!fileScope || s->type || s->words || s->nv || s->cp || s->closed ||
+        (s->storage & STORAGE_TYPEDEF))
       return false;
     s->type = AddTypeRef(static_cast<TypeNode*>(spec));
     s->closed = true;
@@ -387,9 +388,11 @@ TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* positio
   LibraryTypeInfo lib{};
   bool library = GetLibraryTypeInfo(s.typeName, &lib);
   if (s.nv) {
+    FreeTreeT(&s.nv->valueType);
     s.nv->valueType = type;
     s.nv->typeNameId = s.typeNameId;
   } else if (s.cp) {
+    FreeTreeT(&s.cp->valueType);
     s.cp->valueType = type;
     s.cp->typeNameId = s.typeNameId;
     s.cp->valueSize = TypeSizeQuiet(type);
