@@ -34,6 +34,7 @@ const DeclarationCase kStorageAndTypeWords[] = {
     {"NetworkInsideAFunction", "void f(void) {\n  network input int x;\n}", "2:145@2:3 1:147@2:21"},
     {"ParameterWithStorage", "void f(static int a);", "2:142@1:8"},
     {"BindInfoForNoObject", "bind_info(offline) int bi;", "2:145@1:1"},
+    {"TypedefOfAMessageTag", "typedef msg_tag T;", "2:145@1:9"},
 };
 INSTANTIATE_TEST_SUITE_P(StorageAndTypeWords, DeclarationDiagnosticsTest,
                          ::testing::ValuesIn(kStorageAndTypeWords), CaseName);
@@ -59,6 +60,9 @@ const DeclarationCase kVariablesAndFunctions[] = {
     {"UnnamedParameter", "void h(int) { }", "2:185@1:8"},
     {"ParametersOfOneName", "void h(int p, int p) { }", "2:314@1:19"},
     {"EmptyParenthesesDefineAVoidList", "void f() { }\nvoid g(void) { f(); }", ""},
+    {"SystemHeaderNameAtFileScope", "int interrupt_control;", "2:314@1:5"},
+    {"SystemHeaderNameInABlock", "void f(void) { long interrupt_control; }", "2:314@1:21"},
+    {"HiddenSystemHeaderName", "void _msg_send(void);", "2:307@1:6"},
     {"EmptyParenthesesDeclareNoPrototype", "void f();\nvoid g(void) { f(); }", "2:192@2:16"},
 };
 INSTANTIATE_TEST_SUITE_P(VariablesAndFunctions, DeclarationDiagnosticsTest,

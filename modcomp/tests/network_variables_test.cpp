@@ -62,6 +62,7 @@ const DeclarationCase kNvCases[] = {
     {"ObsoleteCpType", "network input cp TL_cp_old nci;", "1:555@1:18"},
     {"InheritingTypeForAPlainNv", "network input TL_cp_inherit np;", "2:460@1:29"},
     {"PolledConfigurationNv", "network input polled cp TL_cp_count nci;", "1:53@1:37"},
+    {"ConfigNvOfAFunctionType", "typedef int F(void);\nnetwork input config F nf;", "2:83@2:24"},
     {"NvRedeclared", "network input int dup;\nint dup;", "2:314@2:5"},
     {"NvNameHiddenByNothing", "network input int x;\nstruct x { int a; };\nvoid f(void) { int x; }",
      "2:314@3:20"},
