@@ -81,10 +81,8 @@ const DeclarationCase kBlockCases[] = {
     {"ResourceNameFound", "fblock P { } fb external_resource_name(\"Valve\");", ""},
     {"ResourceNameNotFound", "fblock P { } fb external_resource_name(\"Valves\");", "2:480@1:40"},
     {"DirectorNotAFunction", "int d;\nfblock P { director d; } fb;", "2:425@2:21"},
-    {"DirectorOfOneParameter", "void d(unsigned c);\nfblock P { director d; } fb;",
-     "2:424@2:21"},
-    {"DirectorOfTheDirectorType", "void d(unsigned c, int i);\nfblock P { director d; } fb;",
-     ""},
+    {"DirectorOfOneParameter", "void d(unsigned c);\nfblock P { director d; } fb;", "2:424@2:21"},
+    {"DirectorOfTheDirectorType", "void d(unsigned c, int i);\nfblock P { director d; } fb;", ""},
     {"HiddenDirector", "fblock P { director hid_fn; } fb;", "2:307@1:21"},
     {"ImplementationSpecificZero",
      "network output int nvo;\nfblock P { nvo implementation_specific(0) m; } fb;", "2:467@2:40"},
@@ -127,8 +125,8 @@ protected:
 
 TEST_F(RateTest, TakesTheNearestRateOfTheTable) {
   // 29 is nearer 28 than 31; 25 lies halfway between 24 and 26 and takes the higher.
-  const int cases[][2] = {{29, 52}, {30, 53}, {25, 51}, {0, 0},      {1, 13},
-                          {9, 39},  {10, 40}, {11, 41}, {18780, 127}, {18000, 126}, {18100, 127}};
+  const int cases[][2] = {{29, 52}, {30, 53}, {25, 51},     {0, 0},       {1, 13},     {9, 39},
+                          {10, 40}, {11, 41}, {18780, 127}, {18000, 126}, {18100, 127}};
   for (const auto& c : cases)
     EXPECT_EQ(Code(c[0]), c[1]) << "rate_est(" << c[0] << ")";
 }
@@ -198,8 +196,8 @@ protected:
 };
 
 TEST_F(OptionTest, TimingStores256AsZero) {
-  auto* t =
-      static_cast<TimingOptionNode*>(MakeTimingOption(nullptr, Constant(256), Constant(1), Constant(5)));
+  auto* t = static_cast<TimingOptionNode*>(
+      MakeTimingOption(nullptr, Constant(256), Constant(1), Constant(5)));
   EXPECT_EQ(t->kind, OPT_KIND_TIMING);
   EXPECT_EQ(t->values[0], 0);
   EXPECT_EQ(t->values[1], 1);
@@ -248,8 +246,9 @@ TEST_F(DeclarationTest, CpInfoFlagsAndTheRangeTextReachTheSpecifier) {
 }
 
 TEST_F(DeclarationTest, APropertyRecordKeepsItsIndexValueAndRange) {
-  ASSERT_TRUE(Compile("network input cp TL_cp_count c[3];\n"
-                      "network input int n nv_properties { static c[1] range_mod_string(\"r\") = 7 };"));
+  ASSERT_TRUE(
+      Compile("network input cp TL_cp_count c[3];\n"
+              "network input int n nv_properties { static c[1] range_mod_string(\"r\") = 7 };"));
   ExpectDiagnostics("");
   auto* record = static_cast<CpRecordNode*>(Nv("n")->data.nv.properties);
   ASSERT_NE(record, nullptr);
@@ -287,7 +286,7 @@ TEST_F(GuidelinesTest, WarnsFor34To39AndAbove4) {
   const struct {
     const char* version;
     bool warns;
-  } cases[] = {{nullptr, true}, {"3.4", true}, {"3.9", true},  {"5.0", true},
+  } cases[] = {{nullptr, true}, {"3.4", true},  {"3.9", true},  {"5.0", true},
                {"3.3", false},  {"4.0", false}, {"4.9", false}, {"2.9", false}};
   for (const auto& c : cases)
     EXPECT_EQ(Warns(c.version), c.warns) << (c.version ? c.version : "the default");
@@ -305,7 +304,8 @@ TEST_F(DeclarationTest, ABlocksPropertyIsItsProfileMemberOrACpOfTheBlock) {
   };
   ASSERT_TRUE(Compile("network input int plain;\nint cp_family fam;"));
   auto* block = static_cast<FbSpecNode*>(MakeFbDeclarator(nullptr, InternName("fb"), nullptr));
-  auto* byProfile = static_cast<CpRecordNode*>(MakePropertyRef(nullptr, InternName("cpMember"), block));
+  auto* byProfile =
+      static_cast<CpRecordNode*>(MakePropertyRef(nullptr, InternName("cpMember"), block));
   EXPECT_EQ(byProfile->target, &member);
   EXPECT_EQ(byProfile->memberNvIndex, 12);
   EXPECT_EQ(byProfile->memberElement, 2);
@@ -337,8 +337,8 @@ TEST_F(DeclarationTest, TheBlocksPartsReachItsSpecifier) {
   EXPECT_EQ(block->fbFlags, FB_ARRAY | FB_EXTERNAL_RESOURCE_NAME);
   EXPECT_EQ(block->resourceScope, 3);
   EXPECT_EQ(block->resourceIndex, 2u);
-  ListNode* members = NewList(MakeFbMember(MakePropertyRef(&at, FindName("nvo"), nullptr),
-                                           InternName("nvoValue")));
+  ListNode* members =
+      NewList(MakeFbMember(MakePropertyRef(&at, FindName("nvo"), nullptr), InternName("nvoValue")));
   AppendToList(members, MakeFbImplSpecific(MakePropertyRef(&at, FindName("nvo"), nullptr),
                                            MakeIntConstant(nullptr, 0, 300), InternName("own")));
   AttachFbMembers(block, members);
