@@ -90,7 +90,8 @@ enum BindGroup {
 
 /// Applies one option to the BindInfo; false for a kind that is no bind option.
 bool ApplyBindOption(BindInfoNode* info, const TreeNode* option, BindGroup* group) {
-  uint32_t value = static_cast<const OptionNode*>(option)->value;
+  // Only the options that carry a value are option nodes of one; the rest are bare flags.
+  auto value = [option] { return static_cast<const OptionNode*>(option)->value; };
   auto serviceOf = [](uint32_t kind) {
     return kind == OPT_KIND_ACKD     ? SERVICE_ACKD
            : kind == OPT_KIND_UNACKD ? SERVICE_UNACKD
@@ -121,13 +122,13 @@ bool ApplyBindOption(BindInfoNode* info, const TreeNode* option, BindGroup* grou
     info->connFlags &= static_cast<uint16_t>(~(BIND_SERVICE_MASK | BIND_SERVICE_CFG_MASK));
     info->connFlags |=
         static_cast<uint16_t>(BIND_SERVICE_GIVEN | serviceOf(option->kind) << kServiceShift |
-                              (value & 3) << kServiceCfgShift);
+                              (value() & 3) << kServiceCfgShift);
     return true;
   case OPT_KIND_AUTHENTICATED:
   case OPT_KIND_NONAUTH:
     *group = GROUP_AUTH;
     info->connFlags &= static_cast<uint16_t>(~(BIND_AUTHENTICATED | BIND_AUTH_CFG_MASK));
-    info->connFlags |= static_cast<uint16_t>(BIND_AUTH_GIVEN | (value & 3) << kAuthCfgShift);
+    info->connFlags |= static_cast<uint16_t>(BIND_AUTH_GIVEN | (value() & 3) << kAuthCfgShift);
     if (option->kind == OPT_KIND_AUTHENTICATED)
       info->connFlags |= BIND_AUTHENTICATED;
     return true;
@@ -135,19 +136,19 @@ bool ApplyBindOption(BindInfoNode* info, const TreeNode* option, BindGroup* grou
   case OPT_KIND_NONPRIORITY:
     *group = GROUP_PRIORITY;
     info->prioFlags &= static_cast<uint16_t>(~(PRIO_PRIORITY | PRIO_CFG_MASK));
-    info->prioFlags |= static_cast<uint16_t>(PRIO_GIVEN | (value & 3) << kPriorityCfgShift);
+    info->prioFlags |= static_cast<uint16_t>(PRIO_GIVEN | (value() & 3) << kPriorityCfgShift);
     if (option->kind == OPT_KIND_PRIORITY)
       info->prioFlags |= PRIO_PRIORITY;
     return true;
   case OPT_KIND_RATE_EST:
     *group = GROUP_RATE;
     info->prioFlags |= PRIO_RATE_EST;
-    info->rateEst = static_cast<uint8_t>(value);
+    info->rateEst = static_cast<uint8_t>(value());
     return true;
   case OPT_KIND_MAX_RATE_EST:
     *group = GROUP_MAX_RATE;
     info->prioFlags |= PRIO_MAX_RATE_EST;
-    info->maxRateEst = static_cast<uint8_t>(value);
+    info->maxRateEst = static_cast<uint8_t>(value());
     return true;
   default:
     return false;
