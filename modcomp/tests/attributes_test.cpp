@@ -263,6 +263,16 @@ TEST_F(DeclarationTest, APropertyRecordKeepsItsIndexValueAndRange) {
   EXPECT_NE(Nv("c")->classWord & SYM_REFERENCED, 0) << "the property is marked referenced";
 }
 
+TEST_F(DeclarationTest, TheFirstPropertySpecifierFixesTheLayoutOfPropertyArrays) {
+  ASSERT_TRUE(Compile("#pragma optimization 3\nint cp_family a;\n#pragma optimization 0\n"
+                      "int cp_family b;"));
+  EXPECT_TRUE(gState.decls.cpLayoutFixed);
+  EXPECT_TRUE(gState.decls.cpLayoutOptimized) << "the level in force at the first";
+  Restart();
+  ASSERT_TRUE(Compile("int cp_family a;\n#pragma optimization 3\nint cp_family b;"));
+  EXPECT_FALSE(gState.decls.cpLayoutOptimized) << "the default layout, fixed before the pragma";
+}
+
 /// The guidelines rule of warning 606, on a family of the standard type 25.
 class GuidelinesTest : public DeclarationTest {
 protected:

@@ -63,6 +63,12 @@ const DeclarationCase kVariablesAndFunctions[] = {
     {"SystemHeaderNameAtFileScope", "int interrupt_control;", "2:314@1:5"},
     {"SystemHeaderNameInABlock", "void f(void) { long interrupt_control; }", "2:314@1:21"},
     {"HiddenSystemHeaderName", "void _msg_send(void);", "2:307@1:6"},
+    {"NvLengthOverrideDefined",
+     "unsigned char get_nv_length_override(unsigned char i) { return i; }", ""},
+    {"NvLengthOverrideDefinedTwice",
+     "unsigned char get_nv_length_override(unsigned char i) { return i; }\n"
+     "unsigned char get_nv_length_override(unsigned char i) { return i; }",
+     "2:314@2:15"},
     {"EmptyParenthesesDeclareNoPrototype", "void f();\nvoid g(void) { f(); }", "2:192@2:16"},
 };
 INSTANTIATE_TEST_SUITE_P(VariablesAndFunctions, DeclarationDiagnosticsTest,

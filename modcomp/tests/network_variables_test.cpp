@@ -190,6 +190,15 @@ TEST_F(DeclarationTest, EachNvRecordsItsSpecifiersAndStorage) {
   EXPECT_EQ(PlacedInitialiser("nciCfg"), "none");
 }
 
+TEST_F(DeclarationTest, AnNvArrayIsPlacedWithTheImageOfItsElements) {
+  ASSERT_TRUE(Compile("network output long nvoW[2] = { 0x0102, 3 };\n"
+                      "network output char nvoT[4] = \"ab\";"));
+  ExpectDiagnostics("");
+  EXPECT_EQ(PlacedInitialiser("nvoW"), "[01 02 00 03]");
+  EXPECT_EQ(DescribeInitialiser(Nv("nvoW")->data.nv.initialiser), "[01 02 00 03]");
+  EXPECT_EQ(PlacedInitialiser("nvoT"), "[61 62 00 00]");
+}
+
 TEST_F(DeclarationTest, AConfigurationNvHasItsOwnPropertySpecifier) {
   ASSERT_TRUE(Compile(kEveryKind));
   NvSpecNode* spec = NvSpecOf(Nv("nciC"));
