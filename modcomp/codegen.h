@@ -160,15 +160,19 @@ struct CodegenState {
   uint8_t ioClockCode;    // default 4 (10 MHz)
   int32_t ioClockFlag;    // default 1; cleared when pragma specify_io_clock gave the clock
   int32_t generatingInit; // the start-up code of initialised variables is being built
+  int32_t bothClockEdges; // some option gave clockedge(+-)
 
   // 4. Counters.
   uint8_t bindableTags;
   uint16_t nonBindableTags;
-  uint16_t nvCount; // every array element counts
+  uint16_t nvCount;            // the next free NV index: every array element counts
+  uint16_t nvDeclarationCount; // NV declarators that took indexes
   uint16_t fbCount;
   uint16_t whenTaskCount;
-  uint8_t inputNvElements;
-  uint8_t inputConfigNvElements;
+  // 16 bits, not 8: a Tarvo device may have 4096 input elements, and the receive transactions
+  // are computed from their difference.
+  uint16_t inputNvElements;
+  uint16_t inputConfigNvElements; // those declared config
   uint8_t largestNvSize;
   uint8_t largestOutputNvSize;
   uint8_t timerCount;
@@ -199,8 +203,9 @@ struct CodegenState {
   uint16_t bindableTagLimit;
   uint8_t addressTableSize; // default address-table size
 
-  // 7. Tables indexed by NV index; the NV and block tables and the event lists belong to the
-  // network-object tables pass.
+  // 7. The network objects' tables, indexed by NV index unless said; the block table and the
+  // event lists belong to the network-object tables pass.
+  SymbolEntry* nvTable[kMaxNvIndex]; // the NV of each index; an array's elements share one
   int32_t polledByProgram[kMaxNvIndex];
   int32_t propagatedByProgram[kMaxNvIndex];
   /// The message tags: bindable ones from slot 0 up, non-bindable ones from the last slot of
@@ -218,7 +223,7 @@ struct CodegenState {
   bool standardProgramId; // its first nibble is 8 or 9
   char* nodeSdString;
   char* guidelineVersion;
-  char* nvSdStrings[kMaxNvIndex];
+  char* nvSdStrings[kMaxNvIndex]; // each element's own copy of its NV's sd_string text
 };
 
 /// The codegen option words in the order of the keyword table.

@@ -322,6 +322,7 @@ void ResetCompilerState() {
   gState.types = TypeState{};
   gState.expr = ExprState{};
   gState.io = IoState{};
+  gState.decls = DeclarationState{};
   gState.pragmas = PragmaState{};
   gState.codegen = CodegenState{};
   gState.parser = ParserState{};

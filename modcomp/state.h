@@ -12,6 +12,7 @@
 #include "modcomp/parse/parser.h"
 #include "modcomp/pipeline.h"
 #include "modcomp/search_paths.h"
+#include "modcomp/sema/declarations.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/io_objects.h"
 #include "modcomp/sema/symbols.h"
@@ -32,6 +33,7 @@ struct CompileState {
   TypeState types;        //    the shared type nodes
   ExprState expr;         //    and the expressions' state
   IoState io;             //    and the I/O objects' initialisation statements
+  DeclarationState decls; //    and the declaration passes'
   PragmaState pragmas;    // 9. pragma switches
   CodegenState codegen;   // 10. the device being compiled
   ParserState parser;     //    parser

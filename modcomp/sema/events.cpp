@@ -5,6 +5,7 @@
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/io_objects.h"
 #include "modcomp/sema/message_tags.h"
+#include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/typing.h"
 #include "modcomp/state.h"
 
@@ -42,13 +43,12 @@ static_assert(sizeof kRoutines / sizeof kRoutines[0] == NK_EVENT_LAST - NK_EVENT
 constexpr uint16_t kAnyTag = 15; // the argument of a message event that names no tag
 constexpr uint16_t kMaxMsgCode = 128;
 constexpr uint16_t kMaxIoChangeSlots = 15;
-constexpr uint32_t kNvOutput = 8; // the output bit of an NvSpec's direction
 
 EventNode* NewEvent(uint32_t kind, const SourcePosition* position) {
   auto* event = static_cast<EventNode*>(NewExprNode(kind, sizeof(EventNode)));
   SetPosition(event, position);
   if (kind >= NK_EVENT_NV_COMPLETES && kind <= NK_EVENT_NV_SUCCEEDS)
-    event->nv.firstNv = event->nv.lastNv = kNoNvIndex;
+    event->nv.firstNv = event->nv.lastNv = kNoEventNv;
   return event;
 }
 
@@ -101,27 +101,9 @@ bool NvIsArray(const SymbolEntry* nv) {
   return nv->type && nv->type->kind == NK_ARRAY_TYPE;
 }
 
-uint16_t NvElementCount(const SymbolEntry* nv) {
-  return NvIsArray(nv) ? static_cast<const ArrayTypeNode*>(nv->type)->count : 1;
-}
-
 bool NvIsOutput(const SymbolEntry* nv) {
-  const TypeNode* spec =
-      NvIsArray(nv) ? static_cast<const ArrayTypeNode*>(nv->type)->element : nv->type;
-  return spec && spec->kind == NK_NV_SPEC &&
-         (static_cast<const NvSpecNode*>(spec)->direction & kNvOutput);
-}
-
-/// The network variable that holds the NV index, found among the file's declarations.
-const SymbolEntry* NvAt(uint16_t index) {
-  for (ScopeRecord* scope = OuterScope(); scope; scope = scope->parent)
-    for (ScopeCell* cell = scope->first; cell; cell = cell->next) {
-      const SymbolEntry* e = cell->symbol;
-      if (SymbolClassOf(e) == SYM_NV && index >= NvFirstIndex(e) &&
-          index < NvFirstIndex(e) + NvElementCount(e))
-        return e;
-    }
-  return nullptr;
+  const NvSpecNode* spec = NvSpecOf(nv);
+  return spec && (spec->directionFlags & NV_OUTPUT);
 }
 
 // ---- conversion
@@ -324,12 +306,16 @@ TreeNode* MakeNvEvent(uint32_t kind, const SourcePosition* position, uint16_t fi
   bool isArray = false;
   if (!a || (range && !b)) {
     error = 77;
+  } else if (NvFirstIndex(a) == kNoNvIndex || (range && NvFirstIndex(b) == kNoNvIndex)) {
+    // A network variable whose declaration failed has no index; its error was given.
+    FreeTree(&index);
+    return ConvertEvent(e);
   } else if (range) {
     firstIndex = NvFirstIndex(a);
     lastIndex = NvFirstIndex(b) + NvElementCount(b) - 1u;
     if (kind == NK_EVENT_NV_OCCURS)
-      for (int32_t i = static_cast<int32_t>(lastIndex); !error && i >= int32_t(firstIndex); --i)
-        if (const SymbolEntry* nv = NvAt(static_cast<uint16_t>(i)); nv && NvIsOutput(nv))
+      for (uint32_t i = firstIndex; !error && i <= lastIndex && i < kMaxNvIndex; ++i)
+        if (const SymbolEntry* nv = cg.nvTable[i]; nv && NvIsOutput(nv))
           error = 76;
   } else {
     firstIndex = NvFirstIndex(a);

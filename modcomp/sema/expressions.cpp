@@ -64,7 +64,7 @@ TypeNode* TypeNetworkVariable(IdentifierNode* node, SymbolEntry* e) {
   TypeNode* type = AddTypeRef(array ? declared : spec->valueType);
   uint16_t storage = e->data.nv.storage;
   node->attribute |= ATTR_LVALUE | ATTR_NV;
-  if ((spec->direction & kOutput) && !(spec->direction & kPolled))
+  if ((spec->directionFlags & kOutput) && !(spec->directionFlags & kPolled))
     node->attribute |= ATTR_NV_OUT_UNPOLLED;
   if (storage & STORAGE_CONST)
     node->attribute |= ATTR_READ_ONLY;

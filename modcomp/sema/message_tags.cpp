@@ -2,10 +2,10 @@
 // the start statements of the timers.
 #include "modcomp/sema/message_tags.h"
 
-#include <string.h>
-
+#include "modcomp/sema/attributes.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/io_objects.h"
+#include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/typing.h"
 #include "modcomp/state.h"
 
@@ -81,13 +81,12 @@ void DeclareMessageTag(SymbolEntry* tag, const DeclaratorNode* declarator, TypeN
   TagCheck check;
   if (storage != STORAGE_FILE_DEFAULT)
     check.Fail(142);
-  // The tag keeps its own empty bind information: the type node may be a typedef's, shared by
-  // declarations that give bind information of their own.
+  // A tag without bind information gets an empty one of its own, leaving the type as it was.
   TypeNode* bindInfo = type && type->kind == NK_MSG_TAG_TYPE
                            ? static_cast<MsgTagTypeNode*>(type)->bindInfo
                            : nullptr;
   if (!bindInfo)
-    bindInfo = NewTypeNode(NK_BIND_INFO, sizeof(BindInfoNode));
+    bindInfo = MakeEmptyBindInfo();
   else
     AddTypeRef(bindInfo);
   tag->type = bindInfo;
@@ -99,8 +98,7 @@ void DeclareMessageTag(SymbolEntry* tag, const DeclaratorNode* declarator, TypeN
       check.Fail(84);
     else if (b->connFlags & BIND_EXPAND_ARRAY_INFO)
       check.Fail(5);
-    else if ((b->connFlags & (BIND_SERVICE_GIVEN | BIND_AUTH_GIVEN)) ||
-             (b->prioFlags & BIND_PRIORITY_GIVEN))
+    else if ((b->connFlags & (BIND_SERVICE_GIVEN | BIND_AUTH_GIVEN)) || (b->prioFlags & PRIO_GIVEN))
       check.Fail(85);
     else
       nonBindable =
@@ -118,9 +116,8 @@ void DeclareMessageTag(SymbolEntry* tag, const DeclaratorNode* declarator, TypeN
   }
   if (check.error)
     ReportMessage(MSG_ERROR3, check.error, &declarator->position);
-  else if (strlen(NameText(declarator->nameId)) > kMaxTagNameLength)
-    ReportMessageArgs(MSG_ERROR, 316, &declarator->position, NameText(declarator->nameId),
-                      kMaxTagNameLength);
+  else
+    CheckNameLength(tag, &declarator->position);
 }
 
 void DeclareTimer(SymbolEntry* timer, DeclaratorNode* declarator, TypeNode* type,

@@ -6,7 +6,6 @@
 #include "modcomp/sema/tree.h"
 
 constexpr uint8_t kMaxTimers = 15;
-constexpr unsigned kMaxTagNameLength = 16;
 
 /// Completes a message tag whose name was declared (class 5): its bind information, whether it
 /// is bindable, its number and its slot. The declarator stays the caller's.

@@ -111,8 +111,9 @@ enum NodeKind : uint32_t {
   NK_BIND_OPTION_LAST = 131,
   NK_INTERRUPT_FIRST = 132,
   NK_INTERRUPT_LAST = 137,
-  NK_IO_OPTION2_FIRST = 138,
-  NK_IO_OPTION_LIST = 140,
+  NK_FREQUENCY_OPTION = 138,
+  NK_PARITY_OPTION = 139,
+  NK_SPEED_OPTION = 140,
   NK_LAST = 140
 };
 
@@ -310,7 +311,7 @@ enum EventWordBit : uint16_t {
   EVENT_NUMBER_MASK = 0x7F
 };
 
-constexpr uint16_t kNoNvIndex = 255; // an NV event that names no network variable
+constexpr uint16_t kNoEventNv = 255; // an NV event that names no network variable
 
 /// Event nodes (100-118): converted to a call of the event-test routine.
 struct EventNode : TwoOperandNode { // left the callee, right the argument chain
@@ -320,7 +321,7 @@ struct EventNode : TwoOperandNode { // left the callee, right the argument chain
       TreeNode* compared;       // 102, 103: the compared value
     } io;                       // 101-104
     struct {
-      uint16_t firstNv; // kNoNvIndex none
+      uint16_t firstNv; // kNoEventNv none
       uint32_t isArray; // the event names a whole NV array
       uint16_t lastNv;
       bool named; // an NV was named: in mode F index 255 is a network variable too
@@ -340,19 +341,19 @@ struct NvSpecNode;
 struct CpSpecNode;
 
 struct CpRecordNode : TreeNode {
-  CpSpecNode* cpSpec;     // the family's CpSpec, or the configuration NV's copy of it
-  NvSpecNode* nvSpec;     // set when the named item is a configuration NV
-  SymbolEntry* target;    // the family (class 15) or NV (class 6) named
-  TreeNode* indexExpr;    // the bracketed index after the name (configuration-NV arrays)
-  uint32_t appliesTo;     // 0-2 as parsed (plain, static, global), 3-9 after placement
-  uint16_t memberNvIndex; // the NV that implements a block's profile member
-  uint16_t memberElement; // that NV's element within its array
-  uint32_t mergedFlag;    // shares the value of an earlier global record
-  uint32_t profileInitFlag;
-  uint16_t ownerIndex; // NV or block index of the owner element
-  uint16_t ownerCount; // element count of the owner array (shared records)
-  uint16_t cpIndex;    // family records: 0x8000 + running number
-  uint32_t wholeArray; // a whole configuration-NV array serves as one property
+  CpSpecNode* cpSpec;       // the family's CpSpec, or the configuration NV's copy of it
+  NvSpecNode* nvSpec;       // set when the named item is a configuration NV
+  SymbolEntry* target;      // the family (class 15) or NV (class 6) named
+  TreeNode* indexExpr;      // the bracketed index after the name (configuration-NV arrays)
+  uint32_t appliesTo;       // 0-2 as parsed (plain, static, global), 3-9 after placement
+  uint16_t memberNvIndex;   // the NV that implements a block's profile member
+  uint16_t memberElement;   // that NV's element within its array
+  uint32_t mergedFlag;      // shares the value of an earlier global record
+  uint32_t profileInitFlag; // the value was filled from the profile's default
+  uint16_t ownerIndex;      // NV or block index of the owner element
+  uint16_t ownerCount;      // element count of the owner array (shared records)
+  uint16_t cpIndex;         // family records: 0x8000 + running number
+  uint32_t wholeArray;      // a whole configuration-NV array serves as one property
   uint16_t elementOffset;
   uint16_t valueSize;   // size of actualType
   TypeNode* actualType; // the value type when settled per record
@@ -363,7 +364,7 @@ struct CpRecordNode : TreeNode {
   CpRecordNode* nextInFamily;
   CpRecordNode* nextInList;
   char* rangeModString;
-  TreeNode* initialiser; // the initial value given in the list, converted to the CP type
+  TreeNode* initValue;   // the initial value given in the list, converted to the CP type
   void* ownedBlocks[6];  // freed with the record
   void** ownedArrays[4]; // element arrays; arrays 0 and 1 share count 0, 2 and 3 count 1
   uint16_t arrayCounts[2];
@@ -428,43 +429,27 @@ struct MsgTagTypeNode : TypeNode { // 38
   TypeNode* bindInfo;
 };
 
+/// Direction flags of a network variable.
+enum NvDirection : uint32_t { NV_SYNC = 1, NV_POLLED = 2, NV_INPUT = 4, NV_OUTPUT = 8 };
+
 struct NvSpecNode : TypeNode { // 39
-  TypeNode* valueType;
-  TypeNode* bindInfo;
-  TreeNode* sdString; // the string literal given to sd_string
-  void* extra[2];
-  uint32_t changeableType;
-  uint32_t inheritsType;
-  uint8_t typeLibScope;
-  uint16_t typeLibIndex;
-  uint32_t direction; // 1 sync, 2 polled, 4 input, 8 output
-  uint16_t typedefNameId;
-  TypeNode* cpSpec;
-  uint8_t extraByte;
+  TypeNode* valueType;         // one element's type; never an array once declared
+  TypeNode* bindInfo;          // the BindInfo; an empty one once declared
+  TreeNode* sdString;          // the string literal given to sd_string
+  CpRecordNode* cpType254;     // the property of standard CP type 254 attached to it
+  CpRecordNode* cpType255;     // and of type 255
+  uint32_t changeableType;     // changeable_type was given
+  uint32_t inheritsType;       // a configuration NV whose CP type takes the owner's type
+  uint8_t typeScope;           // resource scope of the type-library type naming the value type
+  uint16_t typeIndex;          // its index; 0 no standard or user type
+  uint32_t directionFlags;     // NvDirection
+  uint16_t typeNameId;         // the first typedef or type-library name of the specifiers
+  TypeNode* cpSpec;            // a configuration NV's own CpSpec
 };
 
 struct TimerTypeNode : TypeNode { // 40
   uint32_t timerKind;             // 1 mtimer, 2 stimer
   uint32_t repeating;
-};
-
-/// Bits of a BindInfo's connection word.
-enum BindConnFlag : uint16_t {
-  BIND_EXPAND_ARRAY_INFO = 0x0001,
-  BIND_CHOICE_GIVEN = 0x0010, // bind or nonbind
-  BIND_NONBIND = 0x0020,
-  BIND_OFFLINE = 0x0040,
-  BIND_SERVICE_GIVEN = 0x0080, // the service in bits 8-9, its configurability in bits 10-11
-  BIND_AUTH_GIVEN = 0x1000,    // its configurability in bits 14-15
-  BIND_AUTHENTICATED = 0x2000
-};
-
-/// Bits of a BindInfo's priority word.
-enum BindPrioFlag : uint16_t {
-  BIND_PRIORITY_GIVEN = 0x0001, // its configurability in bits 2-3
-  BIND_PRIORITY = 0x0002,
-  BIND_RATE_GIVEN = 0x0010,
-  BIND_MAX_RATE_GIVEN = 0x0020
 };
 
 struct BindInfoNode : TypeNode { // 41
@@ -491,10 +476,33 @@ struct CpSpecNode : TypeNode { // 54
   CpRecordNode* lastRecord;
 };
 
+/// Flags of a functional block.
+enum FbFlag : uint16_t {
+  FB_ARRAY = 0x01,                 // the block is an array
+  FB_EXTERNAL_RESOURCE_NAME = 0x02 // its external name comes from a language file
+};
+
 struct FbSpecNode : TypeNode { // 55
-  TreeNode* memberBindings;    // chain of kind 58, released with the block's spec
-  TreeNode* profileCps;        // profile member list (kinds 56)
-  TreeNode* profileNvs;        // profile member list (kinds 57)
+  uint16_t fbNameId;
+  uint16_t profileNameId; // the profile named after "fblock"
+  uint16_t profileKey;    // key of the profile in its resource file
+  uint16_t baseProfileKey;
+  uint8_t profileScope;    // resource scope where the profile was found
+  uint8_t principalNumber; // index of the principal NV member in the profile
+  uint16_t principalMember;
+  uint16_t principalUser; // the principal member belongs to the user-defined level
+  uint16_t fbFlags;       // FbFlag
+  uint16_t resourceScope; // of the external resource name
+  uint32_t resourceIndex; // string index of the external resource name
+  uint16_t arrayCount;
+  char* externalName;         // text of external_name, or null
+  uint32_t constCpSize;       // value sizes of its family CPs of const families
+  uint32_t cpSize;            // and of the others
+  TreeNode* propertyList;     // the fb_properties records
+  TreeNode* memberBindings;   // chain of kind 58, released with the block's spec
+  TreeNode* profileNvMembers; // profile member list (kinds 57)
+  TreeNode* profileCpMembers; // profile member list (kinds 56)
+  SymbolEntry* director;      // the director function, or null
 };
 
 // ---- 43-52: declarations
@@ -540,11 +548,13 @@ struct FunctionHeadNode : TreeNode { // 49
 };
 
 struct InitDataNode : TreeNode { // 51
-  TreeNode* itemHead;
+  TreeNode* itemHead;            // the relocation items: address, bank-index and string constants
   TreeNode* itemTail;
   uint16_t itemCount;
   uint16_t dataLength;
-  uint8_t* data; // dataLength bytes, owned
+  uint8_t* data;         // dataLength bytes, owned; 16-bit values high byte first
+  uint16_t* itemOffsets; // the byte offset of each item, in chain order; owned
+  uint16_t itemCapacity; // entries of itemOffsets
 };
 
 struct DeclaratorNode : TreeNode { // 52
@@ -559,6 +569,12 @@ struct DeclaratorNode : TreeNode { // 52
 
 struct ProfileCpNode : TreeNode { // 56
   TreeNode* subTree;              // released with the record
+};
+
+struct FbMemberBindingNode : TreeNode { // 58, at the reference's position
+  uint16_t memberNameId;                // the member name or the implementation-specific name
+  TreeNode* nvRef;                      // the reference of the NV named (kind 25 or 26)
+  uint16_t implSpecificNumber;          // 0 for an "implements" line
 };
 
 struct IoCallRecord;
@@ -611,14 +627,25 @@ struct IoObjectDeclNode : TreeNode { // 59
   IoCallRecord* auxiliaryCall;
 };
 
-/// I/O options 60, 62, 65 and 71 carry an expression; 140 an option list.
+/// I/O options 60, 62, 65 and 71 carry an expression.
 struct IoOptionNode : TreeNode {
   TreeNode* value;
 };
 
-/// Bind-information options 119-131.
-struct BindOptionNode : TreeNode {
+/// Options of one 32-bit value: the bind options 119-131 (configurability, or the encoded rate
+/// of 122 and 128), the clock edge 61, the pins of 72, 74, 79 and 80, the parity 139 and the
+/// speed 140.
+struct OptionNode : TreeNode {
   uint32_t value;
+};
+
+struct TimingOptionNode : TreeNode { // 81
+  uint16_t values[3];                // 256 stored as 0
+};
+
+struct FrequencyOptionNode : TreeNode { // 138
+  uint32_t frequency;
+  uint32_t divisor;
 };
 
 /// Interrupt tasks, their sources and "__lock" (132-137): 132 owns both sub-trees, 133 and 137

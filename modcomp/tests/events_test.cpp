@@ -16,7 +16,7 @@ namespace {
 ///   array of 4 from 8), nvoArr (an output array of 2 from 12), nvi255 (255);
 ///   I/O objects button (a bit input on IO_4), lamp (a bit output), edges (an edgelog input),
 ///   pulses (a pulsecount input on IO_5), detector (a leveldetect input on IO_6);
-///   x, an unsigned char variable; nonbind_tag, a non-bindable tag type.
+///   x, an unsigned char variable.
 class EventTest : public SnippetTest {
 protected:
   void DeclareNames() override {
@@ -36,14 +36,13 @@ protected:
     Variable("x", Basic(PT_UCHAR));
     for (int i = 0; i < extraButtons_; ++i)
       Io(("b" + std::to_string(i)).c_str(), 4, IO_DIR_INPUT, 1, "_bit_input");
-    auto* tag = static_cast<MsgTagTypeNode*>(NewTypeNode(NK_MSG_TAG_TYPE, sizeof(MsgTagTypeNode)));
-    auto* b = static_cast<BindInfoNode*>(NewTypeNode(NK_BIND_INFO, sizeof(BindInfoNode)));
-    b->connFlags = BIND_CHOICE_GIVEN | BIND_NONBIND;
-    tag->bindInfo = b;
-    Declare("nonbind_tag", SYM_TYPEDEF, tag, 0);
   }
+  /// A network variable with its NV table entries.
   static void Nv(const char* name, uint16_t index, bool output, uint16_t count = 0) {
-    NetworkVariable(name, Basic(PT_SLONG), output, count)->data.nv.firstIndex = index;
+    SymbolEntry* nv = NetworkVariable(name, Basic(PT_SLONG), output, count);
+    nv->data.nv.firstIndex = index;
+    for (uint16_t i = 0; i < (count ? count : 1); ++i)
+      gState.codegen.nvTable[index + i] = nv;
   }
   /// An I/O object whose input call is the routine with the pin as its one byte.
   static IoObjectDeclNode* Io(const char* name, uint32_t pin, uint32_t direction, uint32_t model,
@@ -118,7 +117,7 @@ const SnippetCase kEvents[] = {
      "",
      {"(ev106 _msg_completes #1/3)"}},
     {"NonBindableTagFails",
-     When("nonbind_tag a, b, c;", "msg_fails(c)"),
+     When("bind_info(nonbind) msg_tag a, b, c;", "msg_fails(c)"),
      "",
      {"(ev107 _msg_fails (inline216#2))"}},
     {"SucceedsOfNoTag", When("", "msg_succeeds(5)"), "2:69@2:20", {"(ev108 _msg_succeeds #0/3)"}},
@@ -249,7 +248,7 @@ TEST_F(EventTest, ClausesTakeTheirKindAndFlag) {
 }
 
 TEST_F(EventTest, RecordsWhatTheEventsUse) {
-  ASSERT_TRUE(Compile("msg_tag a, b, c;\nnonbind_tag n;\n"
+  ASSERT_TRUE(Compile("msg_tag a, b, c;\nbind_info(nonbind) msg_tag n;\n"
                       "when (nv_update_occurs(nviA)) when (nv_update_fails(arr)) { }\n"
                       "when (nv_update_succeeds(nviB .. nviC)) when (nv_update_completes) { }\n"
                       "when (msg_completes(a)) when (msg_fails(b)) when (msg_succeeds(n)) { }\n"
@@ -310,7 +309,7 @@ TEST_F(EventTest, TagsNumberedAbove63PassTheirOwnNumber) {
   std::string text = "msg_tag b0";
   for (int i = 1; i < 70; ++i)
     text += ", b" + std::to_string(i);
-  text += ";\nnonbind_tag n0";
+  text += ";\nbind_info(nonbind) msg_tag n0";
   for (int i = 1; i < 66; ++i)
     text += ", n" + std::to_string(i);
   ASSERT_TRUE(Compile(text + ";\nwhen (msg_completes(b69)) when (msg_fails(n65))\n"

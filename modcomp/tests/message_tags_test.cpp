@@ -3,6 +3,7 @@
 // Built for both interface builds, whose message-tag capacities differ.
 #include <gtest/gtest.h>
 
+#include "modcomp/sema/attributes.h"
 #include "modcomp/sema/message_tags.h"
 #include "modcomp/tests/sema_fixture.h"
 
@@ -17,34 +18,11 @@ std::string Names(const std::string& keyword, const std::string& prefix, int cou
   return text + ";";
 }
 
-/// The models' tag types with bind information, as a typedef of "bind_info(...) msg_tag" would
-/// name them, and a timer typedef.
+constexpr const char* kNonBind = "bind_info(nonbind) msg_tag";
+
 class TagTest : public SnippetTest {
 protected:
-  void DeclareNames() override {
-    TagType("nonbind_tag", BIND_CHOICE_GIVEN | BIND_NONBIND, 0);
-    TagType("bind_tag", BIND_CHOICE_GIVEN, 0);
-    TagType("offline_tag", BIND_OFFLINE, 0);
-    TagType("expand_tag", BIND_EXPAND_ARRAY_INFO, 0);
-    TagType("ackd_tag", BIND_SERVICE_GIVEN, 0);
-    TagType("auth_tag", BIND_AUTH_GIVEN | BIND_AUTHENTICATED, 0);
-    TagType("priority_tag", 0, BIND_PRIORITY_GIVEN | BIND_PRIORITY);
-    TagType("rated_tag", BIND_CHOICE_GIVEN | BIND_NONBIND, BIND_RATE_GIVEN | BIND_MAX_RATE_GIVEN);
-    TagType("plain_tag", 0, 0, false);
-    auto* timer = static_cast<TimerTypeNode*>(NewTypeNode(NK_TIMER_TYPE, sizeof(TimerTypeNode)));
-    timer->timerKind = 2;
-    Declare("stimer_t", SYM_TYPEDEF, timer, 0);
-  }
-  static void TagType(const char* name, uint16_t conn, uint16_t prio, bool withBindInfo = true) {
-    auto* tag = static_cast<MsgTagTypeNode*>(NewTypeNode(NK_MSG_TAG_TYPE, sizeof(MsgTagTypeNode)));
-    if (withBindInfo) {
-      auto* b = static_cast<BindInfoNode*>(NewTypeNode(NK_BIND_INFO, sizeof(BindInfoNode)));
-      b->connFlags = conn;
-      b->prioFlags = prio;
-      tag->bindInfo = b;
-    }
-    Declare(name, SYM_TYPEDEF, tag, 0);
-  }
+  void DeclareNames() override {}
   static SymbolEntry* Tag(const char* name) {
     return FindSymbolOfClass(FindName(name), SYM_MSG_TAG);
   }
@@ -59,14 +37,20 @@ TEST_P(TagTest, ReportsItsDiagnostics) {
 
 // The declaration errors of a tag are level 3, which ends the parse: one to a model.
 const SnippetCase kTagCases[] = {
-    {"BindableAndNonBindable", "msg_tag t1;\nnonbind_tag t2;\nbind_tag t3;\nrated_tag t4;", "", {}},
-    {"Offline", "offline_tag t;", "3:84@1:13", {}},
-    {"ExpandArrayInfo", "expand_tag t;", "3:5@1:12", {}},
-    {"AcknowledgedService", "ackd_tag t;", "3:85@1:10", {}},
-    {"Authentication", "auth_tag t;", "3:85@1:10", {}},
-    {"Priority", "priority_tag t;", "3:85@1:14", {}},
-    {"StorageWordThroughATypedef", "extern plain_tag t;", "3:142@1:18", {}},
-    {"StaticThroughATypedef", "static nonbind_tag t;", "3:142@1:20", {}},
+    {"BindableAndNonBindable",
+     "msg_tag t1;\nbind_info(nonbind) msg_tag t2;\nbind_info(bind) msg_tag t3;\n"
+     "bind_info(nonbind rate_est(30), max_rate_est(40)) msg_tag t4;",
+     "",
+     {}},
+    {"Offline", "bind_info(offline) msg_tag t;", "3:84@1:28", {}},
+    {"ExpandArrayInfo", "bind_info(expand_array_info) msg_tag t;", "3:5@1:38", {}},
+    {"AcknowledgedService", "bind_info(ackd) msg_tag t;", "3:85@1:25", {}},
+    {"UnacknowledgedService", "bind_info(unackd) msg_tag t;", "3:85@1:27", {}},
+    {"Authenticated", "bind_info(authenticated) msg_tag t;", "3:85@1:34", {}},
+    {"NotAuthenticated", "bind_info(nonauth) msg_tag t;", "3:85@1:28", {}},
+    {"Priority", "bind_info(priority) msg_tag t;", "3:85@1:29", {}},
+    {"NonPriority", "bind_info(nonpriority) msg_tag t;", "3:85@1:32", {}},
+    {"OfflineBeforeAService", "bind_info(ackd, offline) msg_tag t;", "3:84@1:34", {}},
     {"NameOf16Characters", "msg_tag abcdefghijklmnop;", "", {}},
     {"NameOf17Characters", "msg_tag abcdefghijklmnopq;\nmsg_tag b;", "2:316@1:9", {}},
     {"TagDeclaredTwice", "msg_tag t;\nmsg_tag t;", "2:314@2:9", {}},
@@ -74,12 +58,8 @@ const SnippetCase kTagCases[] = {
      "mtimer m = 1;\nstimer s;\nmtimer repeating r;\nstimer repeating rs = 5;",
      "",
      {}},
-    {"TimerStorageWordThroughATypedef",
-     "extern stimer_t t = 3;\nstatic stimer_t u;",
-     "2:142@1:17 2:142@2:17",
-     {}},
     {"SixteenthTimer", Names("mtimer", "m", 16) + "\nmtimer late;", "2:97@1:73 2:97@2:8", {}},
-    {"TimerValueInBraces", "mtimer a = { 5 };\nmtimer b = { 5, 6 };", "2:224@2:14", {}},
+    {"TimerValueInBraces", "mtimer a = { 5 };\nmtimer b = { 5, 6 };", "2:224@2:12", {}},
     {"TimerValueNotAssignable", "mtimer a = \"text\";", "2:200@1:8", {}},
 };
 
@@ -89,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(MessageTags, TagTest, ::testing::ValuesIn(kTagCases),
 class TagTableTest : public TagTest {};
 
 TEST_F(TagTableTest, BindableTagsFillFromTheBottomAndNonBindableOnesFromTheTop) {
-  ASSERT_TRUE(Compile("msg_tag a;\nnonbind_tag b;\nbind_tag c;\nnonbind_tag d;\nmsg_tag e;"));
+  ASSERT_TRUE(Compile("msg_tag a;\nbind_info(nonbind) msg_tag b;\nbind_info(bind) msg_tag c;\n"
+                      "bind_info(nonbind) msg_tag d;\nmsg_tag e;"));
   ExpectDiagnostics("");
   const CodegenState& cg = gState.codegen;
   uint16_t top = cg.msgTagCapacity - 1;
@@ -120,31 +101,27 @@ TEST_F(TagTableTest, BindableTagsFillFromTheBottomAndNonBindableOnesFromTheTop) 
 }
 
 TEST_F(TagTableTest, ATagWithoutBindInformationGetsAnEmptyOneOfItsOwn) {
-  ASSERT_TRUE(Compile("plain_tag a;\nnonbind_tag b;\nplain_tag c;"));
+  ASSERT_TRUE(Compile("msg_tag a;\nbind_info(nonbind) msg_tag b;\nmsg_tag c;"));
   ExpectDiagnostics("");
   const BindInfoNode* a = TagBindInfo(Tag("a"));
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->connFlags | a->prioFlags, 0);
   EXPECT_NE(a, TagBindInfo(Tag("c")));
-  // The typedef's type stays without one, so a later declaration may still give its own.
-  const SymbolEntry* plain = FindSymbolOfClass(FindName("plain_tag"), SYM_TYPEDEF);
-  EXPECT_EQ(static_cast<const MsgTagTypeNode*>(plain->type)->bindInfo, nullptr);
 }
 
-TEST_F(TagTableTest, ATagWithAStorageErrorStillTakesItsSlotAsBindable) {
-  ASSERT_TRUE(Compile("msg_tag a;\nextern nonbind_tag b;"));
-  ExpectDiagnostics("3:142@2:20");
+TEST_F(TagTableTest, ATagWithAnAttributeErrorStillTakesASlot) {
+  ASSERT_TRUE(Compile("msg_tag a;\nbind_info(nonbind, offline) msg_tag b;"));
+  ExpectDiagnostics("3:84@2:37");
   EXPECT_EQ(gState.codegen.bindableTags, 2);
   EXPECT_EQ(gState.codegen.msgTagTable[1], Tag("b"));
-  EXPECT_FALSE(IsNonBindableTag(Tag("b")));
 }
 
 TEST_F(TagTableTest, TheCapacityOfTheBuildBoundsTheTags) {
   // Fifteen tags fill the Brevik build; the Tarvo build holds 4096, of which 254 bindable.
-  std::string fifteen = Names("msg_tag", "b", 8) + "\n" + Names("nonbind_tag", "n", 7);
-  ASSERT_TRUE(Compile(fifteen + "\nnonbind_tag late;"));
+  std::string fifteen = Names("msg_tag", "b", 8) + "\n" + Names(kNonBind, "n", 7);
+  ASSERT_TRUE(Compile(fifteen + "\n" + kNonBind + " late;"));
   if (MDC_TARGET_LETTER == 'S') {
-    ExpectDiagnostics("3:87@3:13");
+    ExpectDiagnostics("3:87@3:28");
     EXPECT_EQ(gState.codegen.nonBindableTags, 7);
     EXPECT_EQ(gState.codegen.msgTagTable[7], Tag("b7")) << "the table is full";
     EXPECT_EQ(gState.codegen.msgTagTable[8], Tag("n6"));
@@ -157,7 +134,7 @@ TEST_F(TagTableTest, TheCapacityOfTheBuildBoundsTheTags) {
 
 #if MDC_TARGET_LETTER == 'F' // in the Brevik build the capacity is reached first
 TEST_F(TagTableTest, TheBindableLimitIsTheNumberOfBindableTags) {
-  ASSERT_TRUE(Compile(Names("msg_tag", "b", 254) + "\nnonbind_tag n;\nmsg_tag late;"));
+  ASSERT_TRUE(Compile(Names("msg_tag", "b", 254) + "\n" + kNonBind + " n;\nmsg_tag late;"));
   ExpectDiagnostics("3:87@3:9");
   const CodegenState& cg = gState.codegen;
   EXPECT_EQ(cg.bindableTags, 254);

@@ -514,7 +514,7 @@ struct ModeCase {
   bool ignored; // a construct the interface modes drop
 };
 const ModeCase kModeCases[] = {
-    {"int x ; fblock T_p { } fb ; device_properties { a = 1 } ;", false},
+    {"int x ; fblock T_p { } fb ; int cp_family a ; device_properties { a = 1 } ;", false},
     {"void f ( ) { }", true},
     {"IO_0 output bit io ;", true},
     {"when ( reset ) { }", true},

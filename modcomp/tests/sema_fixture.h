@@ -359,7 +359,7 @@ protected:
                                       uint16_t count = 0) {
     auto* spec = static_cast<NvSpecNode*>(NewTypeNode(NK_NV_SPEC, sizeof(NvSpecNode)));
     spec->valueType = value;
-    spec->direction = output ? 8 : 4;
+    spec->directionFlags = output ? 8 : 4;
     TypeNode* type = count ? Arr(count, spec) : static_cast<TypeNode*>(spec);
     return Declare(name, SYM_NV, type, 0);
   }
