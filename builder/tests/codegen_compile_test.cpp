@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ struct Build {
   const char* device; // fixture in data/codegen
   int framework;      // 1 Brevik, 2 Tarvo
 };
+
+void PrintTo(const Build& build, std::ostream* out) {
+  *out << build.device << (build.framework == 1 ? " for Brevik" : " for Tarvo");
+}
 
 std::string NameOf(const ::testing::TestParamInfo<Build>& info) {
   return std::string(info.param.device) + (info.param.framework == 1 ? "_Brevik" : "_Tarvo");

@@ -329,7 +329,8 @@ TEST(Generation, WritesTheFourFilesOfTheLibrarysNamesAndCopiesTheFramework) {
   ASSERT_TRUE(d.Generate());
   EXPECT_EQ(Listing(d.output.Path("")),
             (std::vector<std::string>{"TarvoApi.h", "TarvoDev.c", "TarvoDev.h", "TarvoStack.c",
-                                      "VynCpTypes.h", "VynNvTypes.h", "VynPlatform.h"}));
+                                      "VynCpTypes.h", "VynMemoryCallbacks.h", "VynNvTypes.h",
+                                      "VynPlatform.h"}));
   const std::string header = d.File("TarvoDev.h");
   EXPECT_EQ(header.substr(0, header.find(" *   Copyright")),
             "/*  \n"
@@ -496,8 +497,8 @@ TEST(GeneratedFiles, AreTheFilesTheTargetsBuildWrites) {
   CFilename root;
   CFilename("$NEXORA$").GetAbsolute(root, nullptr);
   const std::string tarvo = std::string(root.c_str()) + "/Templates/Tarvo/";
-  const std::string frameworks =
-      tarvo + "TarvoStack.c;" + tarvo + "TarvoApi.h;" + tarvo + "VynPlatform.h";
+  const std::string frameworks = tarvo + "TarvoStack.c;" + tarvo + "TarvoApi.h;" + tarvo +
+                                 "VynMemoryCallbacks.h;" + tarvo + "VynPlatform.h";
   const struct {
     int id;
     const char* builder;

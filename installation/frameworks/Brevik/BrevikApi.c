@@ -88,50 +88,5 @@ VynApiError VynPropagateNv(unsigned index)
     return Send(VYN_LINK_NV_UPDATE, message, size + 1);
 }
 
-#if VYN_DMF_ENABLED
-VynApiError VynMemoryRead(unsigned address, unsigned size, void* pData)
-{
-    void* pHostAddress = NULL;
-    VynMemoryDriver driver = VynMemoryDriverUnknown;
-    VynApiError result = VynTranslateWindowArea((VynBool)FALSE, address, size, &pHostAddress, &driver);
-
-    if (result == VynApiNoError) {
-        if (driver == VynMemoryDriverStandard)
-            memcpy(pData, pHostAddress, size);
-        else
-            result = VynApiDmfNoDriver;
-    }
-    return result;
-}
-
-VynApiError VynMemoryWrite(unsigned address, unsigned size, const void* pData)
-{
-    void* pHostAddress = NULL;
-    VynMemoryDriver driver = VynMemoryDriverUnknown;
-    VynApiError result = VynTranslateWindowArea((VynBool)TRUE, address, size, &pHostAddress, &driver);
-
-    if (result == VynApiNoError) {
-        if (driver == VynMemoryDriverStandard)
-            memcpy(pHostAddress, pData, size);
-        else
-            result = VynApiDmfNoDriver;
-    }
-    return result;
-}
-#else
-VynApiError VynMemoryRead(unsigned address, unsigned size, void* pData)
-{
-    (void)address;
-    (void)size;
-    (void)pData;
-    return VynApiDmfNoDriver;
-}
-
-VynApiError VynMemoryWrite(unsigned address, unsigned size, const void* pData)
-{
-    (void)address;
-    (void)size;
-    (void)pData;
-    return VynApiDmfNoDriver;
-}
-#endif  /* VYN_DMF_ENABLED */
+/* The memory accesses that the micro server forwards from the direct memory file window. */
+#include "VynMemoryCallbacks.h"

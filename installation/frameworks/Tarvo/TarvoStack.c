@@ -124,57 +124,6 @@ VynApiError VynNvdRestore(void)
     return VynNvdDeserializeSegment(nvdSegment, size);
 }
 
-/*
- * The direct memory file window: network tools read and write the configuration property
- * files through it.
- */
-#if VYN_DMF_ENABLED
-extern VynApiError VynTranslateWindowArea(VynBool write, unsigned start, unsigned size,
-                                          void** ppHostAddress, VynMemoryDriver* pDriver);
-
-VynApiError VynMemoryRead(unsigned address, unsigned size, void* pData)
-{
-    void* pHostAddress = NULL;
-    VynMemoryDriver driver = VynMemoryDriverUnknown;
-    VynApiError result = VynTranslateWindowArea((VynBool)FALSE, address, size, &pHostAddress, &driver);
-
-    if (result == VynApiNoError) {
-        if (driver == VynMemoryDriverStandard)
-            memcpy(pData, pHostAddress, size);
-        else
-            result = VynApiDmfNoDriver;
-    }
-    return result;
-}
-
-VynApiError VynMemoryWrite(unsigned address, unsigned size, const void* pData)
-{
-    void* pHostAddress = NULL;
-    VynMemoryDriver driver = VynMemoryDriverUnknown;
-    VynApiError result = VynTranslateWindowArea((VynBool)TRUE, address, size, &pHostAddress, &driver);
-
-    if (result == VynApiNoError) {
-        if (driver == VynMemoryDriverStandard)
-            memcpy(pHostAddress, pData, size);
-        else
-            result = VynApiDmfNoDriver;
-    }
-    return result;
-}
-#else
-VynApiError VynMemoryRead(unsigned address, unsigned size, void* pData)
-{
-    (void)address;
-    (void)size;
-    (void)pData;
-    return VynApiDmfNoDriver;
-}
-
-VynApiError VynMemoryWrite(unsigned address, unsigned size, const void* pData)
-{
-    (void)address;
-    (void)size;
-    (void)pData;
-    return VynApiDmfNoDriver;
-}
-#endif  /* VYN_DMF_ENABLED */
+/* The direct memory file window: network tools read and write the configuration property
+ * files through it. */
+#include "VynMemoryCallbacks.h"
