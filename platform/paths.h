@@ -41,5 +41,9 @@ PLATFORM_API bool WriteFileAtomically(const std::string& path, const std::string
 /// overwrite: false, with errno telling why, when the target exists or the copy fails; a copy
 /// that fails midway leaves no target behind.
 PLATFORM_API bool CopyFileNew(const std::string& from, const std::string& to);
+/// Copies a file over whatever file of that name there is: the copy is made beside the target
+/// and takes its place only when complete, so that a failure, with errno telling why, leaves
+/// the target as it was. A symbolic link is followed to the file it names.
+PLATFORM_API bool CopyFileReplacing(const std::string& from, const std::string& to);
 
 } // namespace plat

@@ -14,6 +14,7 @@
 #include "builder/project/targets.h"
 #include "builder/service/build_configuration.h"
 #include "builder/service/builder_console.h"
+#include "cmdengine/vyn_exception.h"
 #include "devdata/filename.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -23,10 +24,11 @@
 namespace {
 
 // Messages of the shared steps and the dispatch.
-constexpr int kWarnNotRemoved = 4002, kErrXfb = 21, kErrNoGenerator = 26, kErrCpSpace = 50,
-              kErrNoFramework = 53, kErrNotSupported = 55;
-constexpr unsigned kStrNotRemoved = 32, kStrXfbCreated = 44, kStrXfb = 45, kStrNoGenerator = 51,
-                   kStrCpSpace = 111, kStrNoFramework = 118, kStrNotSupported = 119;
+constexpr int kWarnNotRemoved = 4002, kErrEmptyInterface = 12, kErrXfb = 21, kErrNoGenerator = 26,
+              kErrCpSpace = 50, kErrNoFramework = 53, kErrNotSupported = 55;
+constexpr unsigned kStrInterfaceFile = 21, kStrNotRemoved = 32, kStrXfbCreated = 44, kStrXfb = 45,
+                   kStrNoGenerator = 51, kStrCpSpace = 111, kStrNoFramework = 118,
+                   kStrNotSupported = 119, kStrEmptyInterface = 191;
 
 constexpr const char* kPacker = "ifpacker";
 
@@ -68,6 +70,21 @@ bool CBuilder::ProgramIdChannel(const std::string& programId, unsigned& channel)
   const char c = plat::ToUpper(first.substr(0, 1))[0];
   const bool standard = c == '8' || c == '9' || (c >= 'A' && c <= 'F');
   return standard && items.IsNumber(seventh.c_str(), channel, 16);
+}
+
+int CBuilder::RunPipeline(const std::function<bool()>& steps) {
+  bool done = false;
+  try {
+    done = steps();
+  } catch (CVynException& e) {
+    console->error(0, "%s", e.GetText().c_str());
+  } catch (...) {
+    CleanIntermediates();
+    throw;
+  }
+  // A failed build leaves no intermediates behind either.
+  CleanIntermediates();
+  return done ? 0 : 100;
 }
 
 std::string CBuilder::GetOutputFile(const char* extension) const {
@@ -142,6 +159,18 @@ bool CBuilder::AccountCpFiles(CKxt&, CFileAccessPrefs& access, CXifFile& bif) {
   const unsigned window = access.GetWindowSize();
   if (window < required) {
     console->error(kErrCpSpace, kStrCpSpace, window, required, required - window);
+    return false;
+  }
+  return true;
+}
+
+bool CBuilder::ReadInterface(CXifFile& model, const std::string& path) {
+  if (!model.Read(console, path.c_str(), kStrInterfaceFile))
+    return false;
+  // The compiler writes an interface file with its header even for an empty model; one without
+  // any would otherwise surface later as an unset value.
+  if (!model.programId.IsSet(false)) {
+    console->error(kErrEmptyInterface, kStrEmptyInterface, path.c_str());
     return false;
   }
   return true;

@@ -23,12 +23,11 @@
 namespace {
 
 // Messages of the Tarvo pipeline.
-constexpr int kErrNoTarvoXcvr = 15, kErrEmptyInterface = 12, kErrTooManyNvs = 59,
-              kErrAddresses = 60, kErrBufferSpace = 62, kWarnFewAddresses = 4023,
-              kWarnChannel = 4025, kWarnUnused = 4026, kInfoUnused = 8005;
-constexpr unsigned kStrNoTarvoXcvr = 167, kStrInterfaceFile = 21, kStrTooManyNvs = 140,
-                   kStrAddresses = 141, kStrFewAddresses = 142, kStrChannel = 145,
-                   kStrBufferSpace = 146, kStrUnused = 147, kStrEmptyInterface = 191;
+constexpr int kErrNoTarvoXcvr = 15, kErrTooManyNvs = 59, kErrAddresses = 60, kErrBufferSpace = 62,
+              kWarnFewAddresses = 4023, kWarnChannel = 4025, kWarnUnused = 4026, kInfoUnused = 8005;
+constexpr unsigned kStrNoTarvoXcvr = 167, kStrTooManyNvs = 140, kStrAddresses = 141,
+                   kStrFewAddresses = 142, kStrChannel = 145, kStrBufferSpace = 146,
+                   kStrUnused = 147;
 
 constexpr unsigned kCapability7900 = 0x40; // the target offers the 7900 transceiver
 constexpr unsigned kMaxNvs = 4096;         // static and dynamic network variables together
@@ -155,18 +154,6 @@ bool CBuilder::BuildTarvoFromOutputs() {
     for (const std::string& path : {bifPath, bf2Path, kxtPath})
       unlink(path.c_str());
   return generated;
-}
-
-bool CBuilder::ReadInterface(CXifFile& model, const std::string& path) {
-  if (!model.Read(console, path.c_str(), kStrInterfaceFile))
-    return false;
-  // The compiler writes an interface file with its header even for an empty model; one without
-  // any would otherwise surface later as an unset value.
-  if (!model.programId.IsSet(false)) {
-    console->error(kErrEmptyInterface, kStrEmptyInterface, path.c_str());
-    return false;
-  }
-  return true;
 }
 
 bool CBuilder::CheckTarvoNvsAndAddresses(CKxt& kxt) {

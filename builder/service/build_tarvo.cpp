@@ -1,5 +1,4 @@
-// The configuration of gen_tarvo, which alone holds the Tarvo pipeline. Its Brevik pipeline is
-// not built yet, so a Brevik target is reported as not supported.
+// The configuration of gen_tarvo, which alone holds the Tarvo pipeline, beside the Brevik one.
 #include "builder/pipeline/builder.h"
 #include "builder/service/build_configuration.h"
 
@@ -13,5 +12,11 @@ constexpr int kTarvoNumbers[] = {8, 12, 20, 21, 26, 27, 29, 30, 34, 35, 36, 37, 
 } // namespace
 
 constinit const BuildConfiguration kTarvoBuild = {
-    "gen_tarvo",   2,    CCommands::kTarvoTable, kTarvoStrings,
-    kTarvoNumbers, true, "_TARVO;_MODEL_FILE",   {nullptr, &CBuilder::BuildTarvo, nullptr}};
+    "gen_tarvo",
+    2,
+    CCommands::kTarvoTable,
+    kTarvoStrings,
+    kTarvoNumbers,
+    true,
+    "_TARVO;_MODEL_FILE",
+    {&CBuilder::BuildBrevik, &CBuilder::BuildTarvo, nullptr}};

@@ -235,20 +235,23 @@ TEST(ProgramIdChannel, IsTheSeventhItemOfAStandardProgramId) {
 
 TEST(Dispatch, EachBuildRunsItsPipelinesAndReportsTheOthers) {
   builder_test::TestHive hive(builder_test::BuildRoot(), builder_test::TargetKey("Odd", 9));
+  const char* kNoServer = "Error: The FT 7702 Omnicell Micro Server is not supported by the Micro "
+                          "Server database [WZF#69]";
   const struct {
     const BuildConfiguration& build;
     int type; // 0: no target
     const char* problem;
   } cases[] = {
-      {kTarvoBuild, 1, "Error: The BREVIK framework is not yet supported [WZF#55]"},
+      // Every build runs the Brevik pipeline, which first looks for the micro server in the
+      // database, here none.
+      {kTarvoBuild, 1, kNoServer},
       {kTarvoBuild, 3, "Error: The DORV framework is not yet supported [WZF#55]"},
-      {kTarvoBuild, 0, "Error: The BREVIK framework is not yet supported [WZF#55]"},
-      {kBrevikBuild, 1, "Error: The BREVIK framework is not yet supported [WZF#55]"},
+      {kTarvoBuild, 0, kNoServer},
+      {kBrevikBuild, 1, kNoServer},
       {kBrevikBuild, 2, "Error: The TARVO framework is not yet supported [WZF#55]"},
       {kBrevikBuild, 3, "Error: The DORV framework is not yet supported [WZF#55]"},
-      {kQuendelBuild, 1, "Error: The BREVIK framework is not yet supported [WZF#55]"},
+      {kQuendelBuild, 1, kNoServer},
       {kQuendelBuild, 2, "Error: The TARVO framework is not yet supported [WZF#55]"},
-      {kQuendelBuild, 3, "Error: The DORV framework is not yet supported [WZF#55]"},
       {kQuendelBuild, 9,
        "Error: No target framework has been supplied, or the requested framework is not "
        "registered with, or not known to, the Builder [WZF#53]"},

@@ -36,6 +36,8 @@ TestHive::TestHive(const std::string& root, const std::string& extra) {
   std::string text = ReadText(std::string(NEXORA_BUILD_DIR) + "/etc/nexora/machine.reg");
   ReplaceAll(text, "\"Nexora Path\"=\"" + BuildRoot() + "\"", "\"Nexora Path\"=\"" + root + "\"");
   ReplaceAll(text, "\"Compiler\"=\"modcomp_tarvo\"", "\"Compiler\"=\"builder_test_compiler\"");
+  ReplaceAll(text, "\"Compiler\"=\"modcomp_brevik\"",
+             "\"Compiler\"=\"builder_test_brevik_compiler\"");
   path = folder.Write("machine.reg", text + "\n" + extra);
   if (const char* old = std::getenv("NEXORA_MACHINE_HIVE")) {
     saved = old;

@@ -1,6 +1,6 @@
 // The installation a builder test runs in: the build tree's, through a machine hive of its own
-// whose Tarvo and Dorv frameworks compile with the tests' compiler, optionally with a root of
-// its own whose packer the test chooses.
+// whose frameworks compile with the tests' compilers, optionally with a root of its own whose
+// packer the test chooses.
 #pragma once
 #include <string>
 
@@ -12,7 +12,7 @@ namespace builder_test {
 std::string BuildRoot();
 
 /// A machine hive named in NEXORA_MACHINE_HIVE for as long as it lives: the build's, with the
-/// installation root `root`, the tests' compiler for the Tarvo and Dorv frameworks, and `extra`
+/// installation root `root`, the tests' compilers for every framework, and `extra`
 /// (registry-export text) added. The root also becomes the one that $Nexora$ names, which the
 /// process reads from the hive only once.
 class TestHive {

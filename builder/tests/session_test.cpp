@@ -212,8 +212,7 @@ TEST_F(FailingPackerSession, APackerThatFailsFailsTheBuildWithItsCode) {
 /// Each library on its own, as a primary service: what it answers for each framework.
 TEST(Libraries, EachAnswersTheDispatchMatrix) {
   builder_test::TestHive hive(builder_test::BuildRoot(), builder_test::TargetKey("Odd", 9));
-  const std::string brevik = "Error: The BREVIK framework is not yet supported [WZF#55]",
-                    tarvo = "Error: The TARVO framework is not yet supported [WZF#55]",
+  const std::string tarvo = "Error: The TARVO framework is not yet supported [WZF#55]",
                     dorv = "Error: The DORV framework is not yet supported [WZF#55]",
                     unknown = "Error: No target framework has been supplied, or the requested "
                               "framework is not registered with, or not known to, the Builder "
@@ -225,12 +224,11 @@ TEST(Libraries, EachAnswersTheDispatchMatrix) {
     const char* framework;
     std::string line;
   } cases[] = {
-      {"gen_tarvo", "brevik", brevik},   {"gen_tarvo", "dorv", dorv},
-      {"gen_tarvo", "9", unknown},       {"gen_tarvo", "7", none},
-      {"gen_brevik", "1", brevik},       {"gen_brevik", "tarvo", tarvo},
-      {"gen_brevik", "3", dorv},         {"gen_brevik", "9", unknown},
-      {"gen_quendel", "brevik", brevik}, {"gen_quendel", "2", tarvo},
-      {"gen_quendel", "dorv", dorv},     {"gen_quendel", "7", none},
+      // The Brevik pipeline, in every library, and gen_quendel's Dorv pipeline are shown by
+      // builds of their own.
+      {"gen_tarvo", "dorv", dorv},    {"gen_tarvo", "9", unknown}, {"gen_tarvo", "7", none},
+      {"gen_brevik", "tarvo", tarvo}, {"gen_brevik", "3", dorv},   {"gen_brevik", "9", unknown},
+      {"gen_quendel", "2", tarvo},    {"gen_quendel", "7", none},
   };
   for (const auto& c : cases) {
     gLines.clear();

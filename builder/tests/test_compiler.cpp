@@ -1,10 +1,10 @@
-// The compiler service of the builders' tests: the real Tarvo compiler, which it forwards every
-// call to, with two additions. Each option it receives is reported as a line, so that a test
-// sees what the compiler driver sent; and after a compile that succeeded, an interface file that
-// the compiler left empty is filled from the file of the same name beside the model file, so
-// that a build goes on from a fixture where the compiler does not write the contents yet.
-// A define "_TEST_RESULT_<n>" makes the compile's result n, and "_TEST_EMPTY_OUTPUTS" leaves the
-// interface files empty.
+// The compiler service of the builders' tests: the real Tarvo compiler (or, in its second build,
+// the Brevik one), which it forwards every call to, with two additions. Each option it receives is
+// reported as a line, so that a test sees what the compiler driver sent; and after a compile that
+// succeeded, an interface file that the compiler left empty is filled from the file of the same
+// name beside the model file, so that a build goes on from a fixture where the compiler does not
+// write the contents yet. A define "_TEST_RESULT_<n>" makes the compile's result n, and
+// "_TEST_EMPTY_OUTPUTS" leaves the interface files empty.
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +17,11 @@
 
 namespace {
 
-constexpr const char* kCompiler = "modcomp_tarvo";
+// The compiler it forwards to; the Brevik builds' copy of this service names the Brevik one.
+#ifndef NEXORA_TEST_COMPILER
+#define NEXORA_TEST_COMPILER "modcomp_tarvo"
+#endif
+constexpr const char* kCompiler = NEXORA_TEST_COMPILER;
 constexpr int kBaseNameOption = 14, kDefineOption = 11;
 constexpr const char* kResultMacro = "_TEST_RESULT_";
 constexpr const char* kEmptyMacro = "_TEST_EMPTY_OUTPUTS";
