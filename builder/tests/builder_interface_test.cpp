@@ -206,7 +206,7 @@ TEST_F(Service, StoresTheStringOptions) {
       {9, "/models/dev.kx", &CPreferences::GetModelFile, "/models/dev.kx"},
       {10, "dev", &CPreferences::GetBaseName, "dev"},
       {40, "1", &CPreferences::GetClockMultiplier, "1"},
-      {39, "3150", [](CPreferences& p) { return std::to_string(p.GetFamily()); }, "3150"},
+      {39, "7800", [](CPreferences& p) { return std::to_string(p.GetFamily()); }, "7800"},
       {41, "x", [](CPreferences& p) { return std::to_string(p.GetClockingScheme()); }, "5"},
       {42, "2", [](CPreferences& p) { return std::to_string(p.GetCapacityModel()); }, "2"},
       {15, "alt", [](CPreferences& p) { return std::to_string(p.IsStandardClockFactor()); }, "0"},

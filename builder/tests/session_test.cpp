@@ -252,7 +252,7 @@ TEST(Libraries, EachTakesTheOptionsOfItsOwnBuild) {
     CCmxClient builder(c.library);
     ASSERT_EQ(builder.Init(builder_test::BuildRoot(), nullptr, ""), CMX_OK);
     EXPECT_EQ(builder.SetOptionNumber(26, 20), c.addresses) << c.library;
-    EXPECT_EQ(builder.SetOptionString(39, "3150"), c.family) << c.library;
+    EXPECT_EQ(builder.SetOptionString(39, "7800"), c.family) << c.library;
     std::string text;
     EXPECT_EQ(builder.GetHelpText(0, -1, text), c.descriptionLine) << c.library;
     builder.Unlock();
