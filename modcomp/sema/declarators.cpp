@@ -15,11 +15,6 @@ namespace {
 constexpr uint16_t kFileScopeId = 1;
 constexpr uint8_t kMaxBitFieldWidth = 8;
 
-const char* NameText(uint16_t nameId) {
-  NameEntry* entry = NameAt(nameId);
-  return entry && entry->text ? entry->text : "";
-}
-
 bool InsideFunction() {
   return gState.symbols.current && gState.symbols.current->id > kFileScopeId;
 }

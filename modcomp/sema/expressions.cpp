@@ -17,11 +17,6 @@ ExprNode* Expr(TreeNode* node) {
   return static_cast<ExprNode*>(node);
 }
 
-const char* NameText(uint16_t nameId) {
-  NameEntry* entry = NameAt(nameId);
-  return entry && entry->text ? entry->text : "";
-}
-
 /// The entry an identifier names: the newest of the classes that expressions see (labels,
 /// types, tags, property families and macros are passed over).
 SymbolEntry* VisibleEntry(uint16_t nameId) {

@@ -23,11 +23,6 @@ FbSpecNode* AsBlock(TypeNode* node) {
   return node && node->kind == NK_FB_SPEC ? static_cast<FbSpecNode*>(node) : nullptr;
 }
 
-const char* NameText(uint16_t nameId) {
-  NameEntry* entry = NameAt(nameId);
-  return entry && entry->text ? entry->text : "";
-}
-
 /// The joined text of a literal; null for anything else.
 char* LiteralText(TreeNode* literal, uint16_t* length) {
   *length = 0;

@@ -24,11 +24,6 @@ constexpr uint8_t kInputXor = 12;               // turns an output's direction i
 constexpr uint16_t kRefusedNvStorage = STORAGE_TYPEDEF | STORAGE_SYSTEM | STORAGE_STATIC |
                                        STORAGE_EXTERN | STORAGE_AUTO | STORAGE_PARAMETER;
 
-const char* NameText(uint16_t nameId) {
-  NameEntry* entry = NameAt(nameId);
-  return entry && entry->text ? entry->text : "";
-}
-
 /// The one error of a declaration: the first found, except that an index error replaces a
 /// size or type error, after which the declaration still goes on.
 struct NvError {

@@ -29,11 +29,6 @@ constexpr uint16_t kSelectorFlags[] = {0,
                                        CP_OFFLINE,
                                        CP_RESET_REQUIRED};
 
-const char* NameText(uint16_t nameId) {
-  NameEntry* entry = NameAt(nameId);
-  return entry && entry->text ? entry->text : "";
-}
-
 CpRecordNode* AsRecord(TreeNode* node) {
   return node && (node->kind == NK_CP_UNRESOLVED || node->kind == NK_CP_RECORD)
              ? static_cast<CpRecordNode*>(node)

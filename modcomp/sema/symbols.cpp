@@ -12,11 +12,6 @@ namespace {
 constexpr char kOverrideName[] = "get_nv_length_override";
 constexpr uint16_t kFileScopeId = 1;
 
-const char* NameText(uint16_t nameId) {
-  NameEntry* entry = NameAt(nameId);
-  return entry && entry->text ? entry->text : "";
-}
-
 bool IsOverrideName(uint16_t nameId) {
   return strcmp(NameText(nameId), kOverrideName) == 0;
 }
