@@ -111,8 +111,9 @@ TEST_F(TarvoSession, BuildsTheDevicesInterfaceAndLeavesNoIntermediates) {
   EXPECT_TRUE(HasLine("Warning: Your transceiver buffer configuration leaves 20241 bytes unused "
                       "[WZF#4026]"))
       << Log();
-  // What the wizard counts: no error line, and the warnings of the buffers and of the two NVs
-  // that a standard program ID wants of a standard or user type (479).
+  // What the wizard counts: no error line; the buffer warning, and the compiler's warning 479
+  // for each of the two NVs whose types no type library names on a device of a standard
+  // program ID.
   int errors = 0, warnings = 0;
   for (const Line& line : gLines) {
     errors += (line.first & 0x0F) >= 2;

@@ -55,7 +55,7 @@ bool CheckFunctionWords(uint16_t storage, uint16_t memory, TypeNode* type,
     ReportError(142, at);
     return false;
   }
-  if ((memory & 1) && (memory & 2)) {
+  if ((memory & MEMORY_OFFCHIP) && (memory & MEMORY_ONCHIP)) {
     ReportError(359, at);
     return false;
   }
@@ -121,8 +121,8 @@ void DeclareVariable(DeclaratorNode* d, TypeNode* type, uint16_t storage, uint16
       ((storage & STORAGE_CONFIG) || ((storage & STORAGE_CONST) && (storage & STORAGE_UNINIT)))
           ? 142
       : (storage & STORAGE_UNINIT) && !(storage & (STORAGE_EEPROM | STORAGE_CONFIG)) ? 357
-      : (memory & 1) && !(storage & STORAGE_FAR)                                     ? 358
-      : (memory & 1) && (memory & 2)                                                 ? 359
+      : (memory & MEMORY_OFFCHIP) && !(storage & STORAGE_FAR)                        ? 358
+      : (memory & MEMORY_OFFCHIP) && (memory & MEMORY_ONCHIP)                        ? 359
                                                                                      : 0;
   var.storage = storage;
   if (error) {

@@ -388,8 +388,11 @@ struct StorageSpecNode : TypeNode { // 29
   uint16_t storage;                 // StorageFlag
 };
 
+/// The memory words.
+enum MemoryFlag : uint16_t { MEMORY_OFFCHIP = 1, MEMORY_ONCHIP = 2 };
+
 struct MemorySpecNode : TypeNode { // 30
-  uint16_t flags;                  // 1 offchip, 2 onchip
+  uint16_t flags;                  // MemoryFlag
 };
 
 struct TagTypeNode : TypeNode { // 31 enumeration, 35 structure, 36 union

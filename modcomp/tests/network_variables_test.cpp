@@ -110,6 +110,18 @@ TEST_F(DeclarationTest, ASizeErrorStillTakesItsIndexesAndAnIndexErrorReplacesIt)
   EXPECT_EQ(gState.codegen.nvCount, 1);
 }
 
+TEST_F(DeclarationTest, TheCountersHoldMoreThanAByte) {
+  // 300 input elements and a value of 300 bytes: the element counters count on past 255, and the
+  // largest size, a byte, stays at its top instead of wrapping.
+  if (kBrevikBuild)
+    GTEST_SKIP() << "the Brevik mode holds 254 NV elements at the most";
+  ASSERT_TRUE(Compile("network input int a[300];\nstruct w { char b[300]; };\n"
+                      "network input struct w big;"));
+  ExpectDiagnostics("2:90@3:24");
+  EXPECT_EQ(gState.codegen.inputNvElements, 301);
+  EXPECT_EQ(gState.codegen.largestNvSize, 255);
+}
+
 TEST_F(DeclarationTest, ALongNameIsRefusedAfterItsIndexes) {
   ASSERT_TRUE(Compile("network input int nviAbcdefghijklmn;"));
   EXPECT_EQ(Nv("nviAbcdefghijklmn")->data.nv.firstIndex, 0);
