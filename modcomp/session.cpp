@@ -119,6 +119,7 @@ void CloseAllFiles() {
   for (OutputFile* slot : {&o.bif, &o.bf2, &o.kxt, &o.ns, &o.dbg, &o.dep})
     DiscardOutputFile(slot);
   CloseInputFiles();
+  DiscardTypeLibraries();
 }
 
 } // namespace
@@ -321,6 +322,7 @@ void ResetCompilerState() {
   gState.symbols = SymbolState{};
   gState.types = TypeState{};
   gState.expr = ExprState{};
+  gState.typelib = TypeLibState{};
   gState.pragmas = PragmaState{};
   gState.codegen = CodegenState{};
   gState.parser = ParserState{};

@@ -38,7 +38,7 @@ protected:
     namespace fs = std::filesystem;
     std::string root = folder_.Path("root");
     fs::create_directories(root + "/KestrixC/Include");
-    fs::create_directories(root + "/Types");
+    InstallTypeLibrary(root + "/Types");
     fs::copy(std::string(BuildRoot()) + "/KestrixC/str", root + "/KestrixC/str");
     folder_.Write("root/KestrixC/Include/corvane.h", "void watchdog_update(void);\n");
     folder_.Write("root/KestrixC/Include/modnvlen.h", "\n");
