@@ -6,7 +6,6 @@
 #include <strings.h>
 #include <vector>
 
-#include "modcomp/name_pool.h"
 #include "modcomp/stages.h"
 #include "modcomp/tests/phase_fixture.h"
 #include "modcomp/tests/reported.h"
@@ -79,10 +78,8 @@ TEST_F(ParserLexerTest, AnEmptyModelFileIsAccepted) {
 }
 
 TEST_F(ParserLexerTest, TheAllConstructsModelParsesWithoutASyntaxErrorThroughTheLexer) {
-  // The model declares its own typedef names; the type library's names, and a name the model
-  // also uses as a tag and a member, are type names before it is read.
-  for (const char* name : {"SNVT_temp", "SCPT_delay", "member_t"})
-    NameAt(InternName(name))->namespaceKind = 3;
+  // Nothing is set beforehand: the model declares its typedef names, and the names of the
+  // standard types it uses come from the installation's type library.
   gBelowErrorLimit = true;
   bool parsed = ParseFile(DataFile("all_constructs.kx"));
   gBelowErrorLimit = false;
