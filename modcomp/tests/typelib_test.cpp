@@ -18,6 +18,7 @@ const char kStandardDevice[] = "9F:FF:FF:05:00:0A:04:00";
 const char kPumpDevice[] = "9F:FF:FF:42:10:0A:04:00"; // the installed pump types, scope 3
 const char kUserDevice[] = "9F:FF:FF:77:00:00:00:00"; // the tests' own user types, scope 3
 const char kBrokenDevice[] = "9F:FF:FF:66:00:00:00:00";
+const char kLongPathDevice[] = "9F:FF:FF:55:00:00:00:00";
 
 std::string Number(double value) {
   char text[32];
@@ -410,6 +411,9 @@ protected:
       big += "  nv " + std::to_string(i) + " nvoMember" + std::to_string(i) + " output " +
              (i <= 255 ? "mandatory" : "optional") + ";\n";
     std::ofstream(root + "/Types/standard.profiles", std::ios::app) << big << "};\n";
+    // The user strings: one longer than the buffer the compiler reads strings into.
+    std::ofstream(root + "/Types/user.strings")
+        << "typecat strings 1;\n1 \"" << std::string(65000, 'x') << "\";\n2 \"Pump\";\n";
     ResetCompilerState();
     CapturedPieces().clear();
     ASSERT_EQ(MdcInit(root.c_str(), Capture), 1) << CapturedText();
@@ -470,8 +474,30 @@ TEST_F(OwnLibraryTest, AMalformedFileIsMessage388NamingItAndTheRestStillOpens) {
   EXPECT_EQ(gState.typelib.files[1][2], 0u);
 }
 
-TEST_F(OwnLibraryTest, AKindWithoutFilesInEveryScopeOpensNothingAndSaysNothing) {
+TEST_F(OwnLibraryTest, ACataloguePathLongerThanItsBufferIs388AndNothingIsWrittenPastIt) {
+  ASSERT_TRUE(CompileFor(kLongPathDevice, "")) << CapturedText();
+  ExpectDiagnostics("3:388@0:0");
+  EXPECT_NE(CapturedText().find(folder_.Path("root/Types/") + " cannot be read (type-catalogue "
+                                                              "result 7)"),
+            std::string::npos)
+      << CapturedText();
+  EXPECT_EQ(gState.typelib.files[1][4], 0u);
+  EXPECT_NE(gState.typelib.files[1][0], 0u);
+}
+
+TEST_F(OwnLibraryTest, AStringLongerThanTheBufferIsPassedOverAndAcceptedByIndex) {
   ASSERT_TRUE(CompileFor(kUserDevice, "")) << CapturedText();
+  uint8_t scope = 0;
+  uint32_t index = 0;
+  ASSERT_TRUE(LookupLanguageString("Pump", 4, nullptr, &scope, &index));
+  EXPECT_EQ(scope, 3);
+  EXPECT_EQ(index, 2u);
+  EXPECT_TRUE(CheckLanguageString(3, 1, nullptr, nullptr));
+  ExpectDiagnostics("");
+}
+
+TEST_F(OwnLibraryTest, AKindWithoutFilesInEveryScopeOpensNothingAndSaysNothing) {
+  ASSERT_TRUE(CompileFor(nullptr, "")) << CapturedText();
   ExpectDiagnostics("");
   for (uint32_t file : gState.typelib.files[0])
     EXPECT_EQ(file, 0u);
