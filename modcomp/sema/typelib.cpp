@@ -38,7 +38,9 @@ struct TcatCalls {
 #undef TCAT_MEMBER
 };
 
-plat::DynamicLibrary gLibrary;
+/// The loaded library, from the first file opened to the last closed. No object with a
+/// destructor: the compiler's own unloading closes the files through these calls.
+plat::DynamicLibrary* gLibrary = nullptr;
 TcatCalls gTcat;
 
 /// The basic type of each scalar node kind, 1 to 6.
@@ -88,32 +90,34 @@ void ReportNoLibrary(int detail, const char* insert1, const char* insert2) {
   ReportDetail(detail, insert1, insert2);
 }
 
+void UnloadCatalogLibrary() {
+  gTcat = TcatCalls{};
+  delete gLibrary;
+  gLibrary = nullptr;
+}
+
 bool LoadCatalogLibrary() {
-  if (gLibrary.IsOpen())
+  if (gLibrary)
     return true;
-  if (!gLibrary.Open(kCatalogLibrary, &gTcat)) {
-    ReportNoLibrary(395, kCatalogLibrary, gLibrary.Error().c_str());
+  gLibrary = new plat::DynamicLibrary;
+  if (!gLibrary->Open(kCatalogLibrary, &gTcat)) {
+    ReportNoLibrary(395, kCatalogLibrary, gLibrary->Error().c_str());
+    UnloadCatalogLibrary();
     return false;
   }
   const char* missing = nullptr;
 #define TCAT_FIND(name)                                                                            \
-  gTcat.name = reinterpret_cast<decltype(gTcat.name)>(gLibrary.FindOwnSymbol(#name));              \
+  gTcat.name = reinterpret_cast<decltype(gTcat.name)>(gLibrary->FindOwnSymbol(#name));             \
   if (!gTcat.name && !missing)                                                                     \
     missing = #name;
   TCAT_CALLS(TCAT_FIND)
 #undef TCAT_FIND
   if (missing) {
-    ReportNoLibrary(398, gLibrary.Path().c_str(), missing);
-    gLibrary.Close();
-    gTcat = TcatCalls{};
+    ReportNoLibrary(398, gLibrary->Path().c_str(), missing);
+    UnloadCatalogLibrary();
     return false;
   }
   return true;
-}
-
-void UnloadCatalogLibrary() {
-  gTcat = TcatCalls{};
-  gLibrary.Close();
 }
 
 const char* NameOf(uint16_t nameId) {
