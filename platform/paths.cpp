@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -162,6 +163,59 @@ std::string FollowLinks(const std::string& path) {
   return "";
 }
 
+/// A new temporary file beside `path`, named after it; -1 when none can be made.
+int TemporaryBeside(const std::string& path, std::string& temp) {
+  std::string folder = DirName(path);
+  temp = (folder.empty() ? std::string(".") : folder) + "/." + BaseName(path) + ".XXXXXX";
+  return mkstemp(temp.data());
+}
+
+/// Copies what is left to read of `in` to `out`; false, with errno telling why, when a read or
+/// a write fails.
+bool CopyContents(int in, int out) {
+  std::vector<char> buffer(65536);
+  for (;;) {
+    ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got == 0)
+      return true;
+    if (got < 0)
+      return false;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t n = write(out, buffer.data() + done, static_cast<size_t>(got - done));
+      if (n <= 0) {
+        if (n == 0)
+          errno = EIO;
+        return false;
+      }
+      done += n;
+    }
+  }
+}
+
+/// Fills a new temporary file beside `path` with `fill`, then renames it over `path`; a failure
+/// removes the temporary and leaves `path` as it was, with errno telling why.
+template <class Fill> bool ReplaceFile(const std::string& path, mode_t mode, Fill fill) {
+  std::string temp;
+  int fd = TemporaryBeside(path, temp);
+  if (fd < 0)
+    return false;
+  bool ok = fchmod(fd, mode) == 0 && fill(fd) && fsync(fd) == 0;
+  int error = ok ? 0 : (errno ? errno : EIO);
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    errno = error;
+  }
+  return ok;
+}
+
 } // namespace
 
 bool WriteFileAtomically(const std::string& name, const std::string& text) {
@@ -171,26 +225,63 @@ bool WriteFileAtomically(const std::string& name, const std::string& text) {
     return false;
   struct stat old;
   mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  std::string folder = DirName(path);
-  std::string temp =
-      (folder.empty() ? std::string(".") : folder) + "/." + BaseName(path) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0)
-    return false;
-  bool ok = fchmod(fd, mode) == 0;
-  for (size_t done = 0; ok && done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0)
-      ok = false;
-    else
+  return ReplaceFile(path, mode, [&](int fd) {
+    for (size_t done = 0; done < text.size();) {
+      ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n <= 0)
+        return false;
       done += static_cast<size_t>(n);
+    }
+    return true;
+  });
+}
+
+bool CopyFileNew(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    return false;
+  struct stat st;
+  if (fstat(in, &st) != 0) {
+    int error = errno;
+    close(in);
+    errno = error;
+    return false;
   }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (ok)
-    ok = rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok)
-    unlink(temp.c_str());
+  // O_EXCL makes the creation itself the test that no file of that name exists.
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+  if (out < 0) {
+    int error = errno;
+    close(in);
+    errno = error;
+    return false;
+  }
+  bool ok = CopyContents(in, out);
+  int error = ok ? 0 : (errno ? errno : EIO);
+  if (close(out) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  close(in);
+  if (!ok) {
+    unlink(to.c_str());
+    errno = error;
+  }
+  return ok;
+}
+
+bool CopyFileReplacing(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    return false;
+  struct stat st;
+  std::string path = FollowLinks(to);
+  bool ok = fstat(in, &st) == 0 && !path.empty();
+  if (path.empty())
+    errno = ELOOP;
+  ok = ok && ReplaceFile(path, st.st_mode & 0777, [&](int fd) { return CopyContents(in, fd); });
+  int error = errno;
+  close(in);
+  errno = error;
   return ok;
 }
 

@@ -37,5 +37,13 @@ PLATFORM_API std::string FindFileAnyCase(const std::string& path);
 /// reader sees the old file or the new one and a failure leaves the old one as it was. A
 /// symbolic link is followed to the file it names, which keeps its permissions.
 PLATFORM_API bool WriteFileAtomically(const std::string& path, const std::string& text);
+/// Copies a file to a path where no file may be yet, as the system's copy that refuses to
+/// overwrite: false, with errno telling why, when the target exists or the copy fails; a copy
+/// that fails midway leaves no target behind.
+PLATFORM_API bool CopyFileNew(const std::string& from, const std::string& to);
+/// Copies a file over whatever file of that name there is: the copy is made beside the target
+/// and takes its place only when complete, so that a failure, with errno telling why, leaves
+/// the target as it was. A symbolic link is followed to the file it names.
+PLATFORM_API bool CopyFileReplacing(const std::string& from, const std::string& to);
 
 } // namespace plat

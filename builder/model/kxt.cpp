@@ -6,6 +6,7 @@
 
 #include "builder/common/helpers.h"
 #include "builder/model/xif_file.h"
+#include "builder/project/text_rules.h"
 #include "platform/strings.h"
 
 namespace {
@@ -34,6 +35,16 @@ int ScalarEntries(int kind) {
   default:
     return 0;
   }
+}
+
+/// The entry of a signed one-byte value as the number it holds: a byte written "%uu" from 128
+/// up stands for a negative number; every other entry stays as it is.
+std::string SignedByteEntry(const std::string& entry) {
+  unsigned byte = 0;
+  if (entry.size() < 2 || entry.back() != 'u' ||
+      !ParseUInt32(entry.substr(0, entry.size() - 1).c_str(), 10, byte) || byte < 128 || byte > 255)
+    return entry;
+  return std::to_string(static_cast<int>(byte) - 256);
 }
 
 int Digits(unsigned count) {
@@ -151,13 +162,13 @@ void CKxt::BuildInitializers() {
 }
 
 void CKxt::GetInitializerText(const TypeElement& element, int count, const StringList& entries,
-                              int& position, std::string& out) const {
+                              int& position, std::string& out, bool signedValues) const {
   out.clear();
-  AppendElement(element, count, entries, position, out, 0);
+  AppendElement(element, count, entries, position, out, 0, signedValues);
 }
 
 void CKxt::AppendElement(const TypeElement& element, int count, const StringList& entries,
-                         int& position, std::string& out, int depth) const {
+                         int& position, std::string& out, int depth, bool signedValues) const {
   if (depth > kMaxTypeDepth)
     throw CKawException(kawTypeNesting, kTypeNestingString, element.typeName.c_str(),
                         kMaxTypeDepth);
@@ -165,6 +176,7 @@ void CKxt::AppendElement(const TypeElement& element, int count, const StringList
   const int kind = element.kind.Get();
   const int m = n > 1 ? n : 1;
   auto entry = [&]() { out += entries.GetAt(position++); };
+  auto signedEntry = [&]() { out += SignedByteEntry(entries.GetAt(position++)); };
   auto list = [&](int times, auto&& one) {
     for (int i = 0; i < times; ++i) {
       if (i)
@@ -178,7 +190,10 @@ void CKxt::AppendElement(const TypeElement& element, int count, const StringList
     if (n != 0)
       out += "{";
     if (int scalars = ScalarEntries(kind); scalars == 1) {
-      list(m, entry);
+      if (signedValues && element.isSigned.Get())
+        list(m, signedEntry);
+      else
+        list(m, entry);
     } else if (scalars > 1) {
       list(m, [&]() {
         out += "{";
@@ -192,7 +207,7 @@ void CKxt::AppendElement(const TypeElement& element, int count, const StringList
     } else if (kind == kxUnion) {
       list(m, [&]() {
         out += "{";
-        AppendElement(element.members.GetAt(0), 0, entries, position, out, depth + 1);
+        AppendElement(element.members.GetAt(0), 0, entries, position, out, depth + 1, signedValues);
         out += "}";
       });
     } else if (kind == kxStruct) {
@@ -201,7 +216,8 @@ void CKxt::AppendElement(const TypeElement& element, int count, const StringList
         out += "{";
         for (int i = 0; i < members; ++i) {
           size_t before = out.size();
-          AppendElement(element.members.GetAt(i), 0, entries, position, out, depth + 1);
+          AppendElement(element.members.GetAt(i), 0, entries, position, out, depth + 1,
+                        signedValues);
           if (out.size() != before && i + 1 < members)
             out += ", ";
         }
@@ -211,7 +227,8 @@ void CKxt::AppendElement(const TypeElement& element, int count, const StringList
       TypeRecord named;
       if (FindType(element.typeName.Get(), named))
         list(m, [&]() {
-          AppendElement(named.elements.GetAt(0), 0, entries, position, out, depth + 1);
+          AppendElement(named.elements.GetAt(0), 0, entries, position, out, depth + 1,
+                        signedValues);
         });
     }
     if (n != 0)

@@ -175,9 +175,11 @@ public:
   void ComputeStatistics();
   void BuildInitializers();
   /// The C initializer of an element: `count` instances (0: one, without outer braces), its
-  /// entries taken from `entries` at `position`, which advances past them.
+  /// entries taken from `entries` at `position`, which advances past them. With
+  /// `signedValues`, the entry of a signed one-byte element is the number the byte holds
+  /// ("255u" is -1), as a signed host type takes it.
   void GetInitializerText(const TypeElement& element, int count, const StringList& entries,
-                          int& position, std::string& out) const;
+                          int& position, std::string& out, bool signedValues = false) const;
 
   // Token parsers of the reader. A record token is "key:value" or the bare value; each parser
   // stores into its output only on success.
@@ -220,7 +222,7 @@ private:
   /// Reports a malformed record of this line; false.
   bool Malformed(int line);
   void AppendElement(const TypeElement& element, int count, const StringList& entries,
-                     int& position, std::string& out, int depth) const;
+                     int& position, std::string& out, int depth, bool signedValues) const;
 
   std::string fileName;
   CBuilderConsole* console;

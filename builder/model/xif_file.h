@@ -11,7 +11,10 @@
 #include "builder/model/attribute.h"
 
 class CBuilderConsole;
+class CCodeGenerator;
 class CPreferences;
+class CStdTransceiver;
+class CSymbolTable;
 class CTextFile;
 
 namespace plat {
@@ -51,6 +54,17 @@ public:
   /// takes over the .bf2's file records and value bytes.
   bool CreateForTarvo(const CXifFile& bf2, CPreferences* preferences, int nvCount,
                       int bindableTags);
+  /// Completes the .bif model for a Brevik device from the micro server's interface file, the
+  /// standard transceiver, the generator's communication parameters and the server's symbols,
+  /// and takes over the .bf2's file records and value bytes. A model that is no .bif, and a
+  /// server file that lacks a cell the merge copies, raise the builder's exception.
+  bool Merge(CCodeGenerator* generator, const CXifFile& server, const CXifFile& bf2,
+             CPreferences* preferences, CStdTransceiver* transceiver, int clockCode, int nvCount,
+             CSymbolTable* symbols);
+  /// Fills the .bif model of a Dorv device with its fixed values and the model's counts; the
+  /// .bf2's file records come along with capability bit 0x1, its value bytes always.
+  bool CreateForDorv(const CXifFile& bf2, CPreferences* preferences, int nvCount, int bindableTags,
+                     unsigned capabilities);
 
   /// Row 1 to 5; any other number is refused with the builder's error.
   Row& GetRow(int row);

@@ -177,20 +177,8 @@ std::vector<int> ScanNumbers(const char* line, size_t count) {
 /// The absolute path of a server's interface file; false when the name is absolute or the
 /// file would lie outside the micro-server folder.
 bool InterfaceFilePath(const char* name, std::string& path) {
-  CFilename server;
-  server = name ? name : "";
-  if (server.empty() || server.IsAbsolute())
-    return false;
-  CFilename folder, file;
-  CFilename(CMicroServerDb::kFolder).GetAbsolute(folder, nullptr);
-  CFilename(plat::Format("%s/%s.xif", CMicroServerDb::kFolder, server.c_str()))
-      .GetAbsolute(file, nullptr);
-  std::string root = plat::AbsolutePath(folder) + "/";
-  std::string full = plat::AbsolutePath(file);
-  if (full.compare(0, root.size(), root) != 0)
-    return false;
-  path = full;
-  return true;
+  const std::string server = name ? name : "";
+  return !server.empty() && GetServerFolderPath(server + ".xif", path);
 }
 
 std::string AbsoluteName(const char* text) {
@@ -200,6 +188,29 @@ std::string AbsoluteName(const char* text) {
 }
 
 } // namespace
+
+// ---- The folder
+
+std::string GetServerFolder() {
+  CFilename folder;
+  CFilename(CMicroServerDb::kFolder).GetAbsolute(folder, nullptr);
+  return plat::AbsolutePath(folder);
+}
+
+bool GetServerFolderPath(const std::string& name, std::string& path) {
+  CFilename file;
+  file = name;
+  if (file.empty() || file.IsAbsolute())
+    return false;
+  CFilename(plat::Format("%s/%s", CMicroServerDb::kFolder, file.c_str()))
+      .GetAbsolute(file, nullptr);
+  const std::string root = GetServerFolder() + "/";
+  std::string full = plat::AbsolutePath(file);
+  if (full.compare(0, root.size(), root) != 0)
+    return false;
+  path = full;
+  return true;
+}
 
 // ---- Conversions and messages
 
@@ -427,8 +438,7 @@ bool CMicroServers::ReadInterfaceHeader(const char* interfaceFile, int& model, i
 bool CMicroServers::AddServer(const char* name, std::string& errors) {
   std::string path;
   if (!InterfaceFilePath(name, path)) {
-    AppendError(errors, Message(kNameRefused, name ? name : "",
-                                AbsoluteName(CMicroServerDb::kFolder).c_str()));
+    AppendError(errors, Message(kNameRefused, name ? name : "", GetServerFolder().c_str()));
     return false;
   }
   if (FindByImage(name) != end())

@@ -9,6 +9,11 @@ namespace MicroServerDb {
 
 /// The system's text for an error code, on one line.
 std::string GetSystemErrorText(unsigned code);
+/// The micro-server folder, absolute.
+std::string GetServerFolder();
+/// The absolute path of the file of that name in the micro-server folder; false when the name
+/// is empty or absolute, or leads out of the folder.
+bool GetServerFolderPath(const std::string& name, std::string& path);
 
 class CMicroServerDb {
 public:

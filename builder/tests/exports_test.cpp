@@ -29,9 +29,10 @@ TEST(BuilderExports, TheLinkedClassesComeFromGenBrevik) {
 
 TEST(BuilderExports, EachLibraryExportsItsTableAndTheHelperClasses) {
   const char* const exported[] = {"CmxInterface", "_ZN11CStringEnumC1Ev", "_ZN12CSymbolTableC1Ev",
-                                  "_ZN13CKawExceptionC1Ev"};
+                                  "_ZN13CKawExceptionC1Ev", "_ZN13CCapabilitiesC1Ev"};
   const char* const hidden[] = {"_ZN12CPreferencesC1Ev", "_ZN8CTargetsC1Ev",
-                                "_ZN15CBuilderConsole5errorEiPKcz"};
+                                "_ZN15CBuilderConsole5errorEiPKcz",
+                                "_ZN17CBuilderInterface15MessageCallbackEiPKc"};
   for (const char* name : {"gen_tarvo", "gen_brevik", "gen_quendel"}) {
     std::string path = std::string(NEXORA_BUILD_DIR) + "/lib/lib" + name + ".so";
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

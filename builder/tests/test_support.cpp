@@ -13,15 +13,28 @@ std::vector<Line>& Recorded() {
   return lines;
 }
 
-void Record(int level, const char* text) {
+} // namespace
+
+void RecordLine(int level, const char* text) {
   Recorded().emplace_back(level, text);
 }
 
-} // namespace
+std::vector<Line> TakeLines() {
+  std::vector<Line> lines = std::move(Recorded());
+  Recorded().clear();
+  return lines;
+}
+
+std::vector<std::string> TakeTexts() {
+  std::vector<std::string> texts;
+  for (const Line& line : TakeLines())
+    texts.push_back(line.second);
+  return texts;
+}
 
 RecordingConsole::RecordingConsole() {
   Recorded().clear();
-  Advise(Record);
+  Advise(RecordLine);
   SetVerbosity(2);
 }
 
@@ -30,9 +43,7 @@ RecordingConsole::~RecordingConsole() {
 }
 
 std::vector<Line> RecordingConsole::Take() {
-  std::vector<Line> lines = std::move(Recorded());
-  Recorded().clear();
-  return lines;
+  return TakeLines();
 }
 
 std::vector<std::string> RecordingConsole::TakeProblems() {

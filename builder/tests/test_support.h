@@ -15,6 +15,12 @@ constexpr std::time_t kFixedTime = 1767607200; // Mon Jan  5 10:00:00 2026 UTC
 
 using Line = std::pair<int, std::string>;
 
+/// A message callback that keeps the lines it is given, and what it kept, emptying the record.
+void RecordLine(int level, const char* text);
+std::vector<Line> TakeLines();
+/// The texts of the kept lines, emptying the record.
+std::vector<std::string> TakeTexts();
+
 /// A builder console at trace verbosity that keeps the lines it produces.
 class RecordingConsole : public CBuilderConsole {
 public:

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/installation.h"
@@ -65,6 +67,53 @@ TEST(Paths, FindsAFileByExactNameFirstThenInAnyCase) {
   std::remove((dir + "/StdXcvr.xml").c_str());
   std::remove((dir + "/stdxcvr.XML").c_str());
   rmdir(tmpl);
+}
+
+TEST(Paths, CopiesAFileOnlyToAPathWhereNoneIsYet) {
+  plat_test::ScratchFolder scratch;
+  std::string source = scratch.Write("a.c", "int a;\n");
+  std::string existing = scratch.Write("b.c", "old\n");
+  ASSERT_TRUE(plat::CopyFileNew(source, scratch.Path("c.c")));
+  std::string text;
+  ASSERT_TRUE(plat::ReadFileText(scratch.Path("c.c"), text));
+  EXPECT_EQ(text, "int a;\n");
+
+  errno = 0;
+  EXPECT_FALSE(plat::CopyFileNew(source, existing));
+  EXPECT_EQ(errno, EEXIST);
+  ASSERT_TRUE(plat::ReadFileText(existing, text));
+  EXPECT_EQ(text, "old\n") << "an existing file is never overwritten";
+
+  errno = 0;
+  EXPECT_FALSE(plat::CopyFileNew(scratch.Path("missing.c"), scratch.Path("d.c")));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(plat::FileExists(scratch.Path("d.c")));
+}
+
+TEST(Paths, CopyFileReplacingTakesThePlaceOfATargetOnlyWhenComplete) {
+  plat_test::ScratchFolder scratch;
+  const std::string source = scratch.Write("new.img", "new image\n");
+  const std::string target = scratch.Write("old.img", "old image\n");
+  std::string text;
+  ASSERT_TRUE(plat::CopyFileReplacing(source, target));
+  ASSERT_TRUE(plat::ReadFileText(target, text));
+  EXPECT_EQ(text, "new image\n");
+
+  // A source that cannot be read through (a folder) or is missing leaves the target whole,
+  // and no partial copy beside it.
+  std::filesystem::create_directory(scratch.Path("folder"));
+  for (const std::string& from : {scratch.Path("folder"), scratch.Path("missing.img")}) {
+    errno = 0;
+    EXPECT_FALSE(plat::CopyFileReplacing(from, target)) << from;
+    EXPECT_NE(errno, 0) << from;
+    ASSERT_TRUE(plat::ReadFileText(target, text));
+    EXPECT_EQ(text, "new image\n") << from;
+  }
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.Path("")))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, 2) << "no temporary file is left";
+  EXPECT_FALSE(plat::CopyFileReplacing(source, scratch.Path("no/such/folder.img")));
 }
 
 TEST(Installation, BuildTreeIsAnInstallation) {

@@ -1,6 +1,7 @@
 // evalcore through its entries, loaded by name as the builders load it: the communication
 // parameters of the installation's transceivers at the chip's clocks, and every refusal.
 #include "outside/evalcore/evalcore.h"
+#include "outside/evalcore/evalcore_library.h"
 
 #include <gtest/gtest.h>
 
@@ -18,37 +19,9 @@ namespace {
 using Params = std::array<int, 16>;
 
 /// The library loaded by name, with its entries found in it.
-struct Evalcore {
-  Evalcore() {
-    if (!lib.Open("evalcore", reinterpret_cast<const void*>(&Anchor)))
-      return;
-    Find(getByName, "GetTransceiverByName");
-    Find(setDivider, "SetMinorClockDivider");
-    Find(commClock, "GetEffectiveCommClock");
-    Find(commCnfg, "GetCommCnfg");
-    Find(rawData, "GetRawXcvrData");
-    Find(prioritySlots, "GetPrioritySlots");
-    Find(gpData, "GetXcvrGpData");
-    Find(dispose, "DisposeTransceiver");
-    Find(errorText, "GetEvalErrorText");
-  }
-  template <class F> void Find(F& entry, const char* name) {
-    entry = reinterpret_cast<F>(lib.FindOwnSymbol(name));
-    complete = complete && entry;
-  }
+struct Evalcore : EvalcoreLibrary {
+  Evalcore() : EvalcoreLibrary(reinterpret_cast<const void*>(&Anchor)) {}
   static void Anchor() {}
-
-  plat::DynamicLibrary lib;
-  bool complete = true;
-  decltype(&GetTransceiverByName) getByName = nullptr;
-  decltype(&SetMinorClockDivider) setDivider = nullptr;
-  decltype(&GetEffectiveCommClock) commClock = nullptr;
-  decltype(&GetCommCnfg) commCnfg = nullptr;
-  decltype(&GetRawXcvrData) rawData = nullptr;
-  decltype(&GetPrioritySlots) prioritySlots = nullptr;
-  decltype(&GetXcvrGpData) gpData = nullptr;
-  decltype(&DisposeTransceiver) dispose = nullptr;
-  decltype(&GetEvalErrorText) errorText = nullptr;
 };
 
 /// What the build hands the calculator: the transceiver, the clock family's divider, the
