@@ -94,9 +94,11 @@ void StringOptionBody(void* context) {
     ReportMessage(MSG_WARNING, 394, nullptr);
 }
 
-/// A session left open (Unlock without a compile) is released when the library is unloaded.
+/// A session left open (Unlock without a compile) is released when the library is unloaded,
+/// and so is the library it loaded.
 __attribute__((destructor)) void ReleaseOnUnload() {
   ResetCompilerState();
+  UnloadTypeCatalog();
 }
 
 void CompileBody(void* context) {

@@ -38,8 +38,9 @@ struct TcatCalls {
 #undef TCAT_MEMBER
 };
 
-/// The loaded library, from the first file opened to the last closed. No object with a
-/// destructor: the compiler's own unloading closes the files through these calls.
+/// The loaded library: from the first compile's start to the compiler's own unloading, which
+/// may still close files through it, so no object with a destructor. It stays between compiles:
+/// unloading it after each would pull the code from under a fuzzer that counts its coverage.
 plat::DynamicLibrary* gLibrary = nullptr;
 TcatCalls gTcat;
 
@@ -759,13 +760,16 @@ void CloseTypeLibraries() {
   char path[kMaxPath];
   TcatResult result = TCAT_OK;
   bool closed = CloseFiles(path, sizeof path, &result);
-  UnloadCatalogLibrary();
   if (!closed)
     ReportFailure(path, result, nullptr);
 }
 
 void DiscardTypeLibraries() {
   CloseFiles(nullptr, 0, nullptr);
+}
+
+void UnloadTypeCatalog() {
+  DiscardTypeLibraries();
   UnloadCatalogLibrary();
 }
 
