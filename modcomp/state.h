@@ -5,17 +5,18 @@
 #include "modcomp/codegen.h"
 #include "modcomp/diagnostics.h"
 #include "modcomp/lex/lexer.h"
+#include "modcomp/lex/pragmas.h"
+#include "modcomp/lex/preprocessor.h"
 #include "modcomp/memory.h"
 #include "modcomp/name_pool.h"
 #include "modcomp/parse/parser.h"
 #include "modcomp/pipeline.h"
-#include "modcomp/lex/pragmas.h"
-#include "modcomp/lex/preprocessor.h"
 #include "modcomp/search_paths.h"
-#include "modcomp/session.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/symbols.h"
+#include "modcomp/sema/typelib.h"
 #include "modcomp/sema/types.h"
+#include "modcomp/session.h"
 
 struct CompileState {
   SessionState session;   // 1. session and options
@@ -30,6 +31,7 @@ struct CompileState {
   SymbolState symbols;    // 8. scopes and symbols
   TypeState types;        //    the shared type nodes
   ExprState expr;         //    and the expressions' state
+  TypeLibState typelib;   //    the type libraries' files
   PragmaState pragmas;    // 9. pragma switches
   CodegenState codegen;   // 10. the device being compiled
   ParserState parser;     //    parser

@@ -206,9 +206,13 @@ TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* positio
         break;
       }
       named = true;
-      if (typeNameId == kNoName)
-        typeNameId = spec->nameId;
       SymbolEntry* entry = spec->symbol;
+      if (typeNameId == kNoName) {
+        typeNameId = spec->nameId;
+        if (entry && SymbolClassOf(entry) == SYM_TYPELIB_TYPE &&
+            (entry->data.libraryType.flags & LT_OBSOLETE))
+          ReportWarning(IsLibraryCpType(entry) ? 555 : 554, at);
+      }
       if (!entry || !entry->type)
         break;
       if (SymbolClassOf(entry) == SYM_TYPEDEF) {

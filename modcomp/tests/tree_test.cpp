@@ -256,7 +256,7 @@ TEST_F(TreeTest, FindsTheMemberListThroughTheTag) {
 TEST_F(TreeTest, ABlockSpecKeepsItsBindingsUntilItsLastReference) {
   FbSpecNode* fb = static_cast<FbSpecNode*>(NewTypeNode(NK_FB_SPEC, sizeof(FbSpecNode)));
   fb->memberBindings = NewNode(NK_FB_MEMBER_BINDING, sizeof(TreeNode));
-  fb->profileNvs = NewNode(NK_PROFILE_NV, sizeof(TreeNode));
+  fb->profileNvMembers = NewNode(NK_PROFILE_NV, sizeof(TreeNode));
   AddTypeRef(fb); // the block's symbol
   uint32_t before = gState.memory.liveBlocks;
   TreeNode* reference = fb;
