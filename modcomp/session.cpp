@@ -94,9 +94,11 @@ void StringOptionBody(void* context) {
     ReportMessage(MSG_WARNING, 394, nullptr);
 }
 
-/// A session left open (Unlock without a compile) is released when the library is unloaded.
+/// A session left open (Unlock without a compile) is released when the library is unloaded,
+/// and so is the library it loaded.
 __attribute__((destructor)) void ReleaseOnUnload() {
   ResetCompilerState();
+  UnloadTypeCatalog();
 }
 
 void CompileBody(void* context) {
@@ -119,6 +121,7 @@ void CloseAllFiles() {
   for (OutputFile* slot : {&o.bif, &o.bf2, &o.kxt, &o.ns, &o.dbg, &o.dep})
     DiscardOutputFile(slot);
   CloseInputFiles();
+  DiscardTypeLibraries();
 }
 
 } // namespace
@@ -323,6 +326,7 @@ void ResetCompilerState() {
   gState.expr = ExprState{};
   gState.io = IoState{};
   gState.decls = DeclarationState{};
+  gState.typelib = TypeLibState{};
   gState.pragmas = PragmaState{};
   gState.codegen = CodegenState{};
   gState.parser = ParserState{};

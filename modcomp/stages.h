@@ -8,7 +8,13 @@ void FreeInitStatementList();
 // sema/builtins.cpp
 void DeclareMessageObjectMembers();
 // sema/typelib.cpp
+/// Closes every type-library file; a failed close is message 388, once.
 void CloseTypeLibraries();
+/// Closes them without a message, on the abort path.
+void DiscardTypeLibraries();
+/// Unloads the type-catalogue library, when the compiler itself is unloaded.
+void UnloadTypeCatalog();
+/// Frees the buffer of the language strings.
 void FreeTypeLibBuffer();
 // interface/deplist.cpp: the dependency listing (.dep) and the dependency file (.kxdep), chip modes
 void* OpenDependencyRecording();

@@ -16,6 +16,7 @@
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/io_objects.h"
 #include "modcomp/sema/symbols.h"
+#include "modcomp/sema/typelib.h"
 #include "modcomp/sema/types.h"
 #include "modcomp/session.h"
 
@@ -34,6 +35,7 @@ struct CompileState {
   ExprState expr;         //    and the expressions' state
   IoState io;             //    and the I/O objects' initialisation statements
   DeclarationState decls; //    and the declaration passes'
+  TypeLibState typelib;   //    the type libraries' files
   PragmaState pragmas;    // 9. pragma switches
   CodegenState codegen;   // 10. the device being compiled
   ParserState parser;     //    parser

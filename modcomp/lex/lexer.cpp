@@ -300,6 +300,7 @@ void StartInput(const char* modelPath) {
   if (!PushInput(INPUT_FILE, path, nullptr, kNoName, SEARCH_MODEL))
     return;
   PushInput(INPUT_FILE, kSystemHeaderName, nullptr, kNoName, SEARCH_SYSTEM);
+  OpenTypeLibraries();
 }
 
 bool PushInput(int kind, const char* name, MacroSegment* body, uint16_t nameId, int searchType) {
@@ -1067,6 +1068,8 @@ int ScanWord(int cls, int c) {
   lx.value = id;
   if (id != kNoName && names[id].namespaceKind == NS_TYPE_NAME)
     return TK_TYPENAME;
+  if (id != kNoName && !names[id].newest && NamesLibraryType(lx.text))
+    return LookupLibraryType();
   return TK_IDENTIFIER;
 }
 

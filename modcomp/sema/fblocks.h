@@ -5,9 +5,9 @@
 #include <stdint.h>
 
 #include "modcomp/sema/tree.h"
+#include "modcomp/sema/typelib.h"
 
 constexpr uint16_t kMaxExternalName = 16; // characters of an external name
-constexpr uint8_t kResourceScopes = 7;    // resource scopes 0-6
 
 /// The FbSpec of "} name [size]": a size must be a nonzero integer constant (errors 187, 49);
 /// the expression is released.

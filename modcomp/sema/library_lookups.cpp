@@ -6,8 +6,24 @@
 #include "modcomp/state.h"
 
 bool GetLibraryTypeInfo(const SymbolEntry* symbol, LibraryTypeInfo* info) {
-  auto* lookup = gState.decls.library.typeInfo;
-  return symbol && lookup && lookup(symbol, info);
+  if (!symbol)
+    return false;
+  if (auto* lookup = gState.decls.library.typeInfo)
+    return lookup(symbol, info);
+  if (SymbolClassOf(symbol) != SYM_TYPELIB_TYPE)
+    return false;
+  const auto& library = symbol->data.libraryType;
+  *info = LibraryTypeInfo{};
+  info->cpType = library.flags & LT_CP_TYPE;
+  info->obsolete = library.flags & LT_OBSOLETE;
+  info->inheriting = library.flags & LT_INHERITS;
+  info->refersToNvType = library.flags & LT_REFERENCE;
+  info->scope = library.scope;
+  info->index = library.index;
+  info->refScope = library.refScope;
+  info->refIndex = library.refIndex;
+  info->defaultValue = library.defaultValue;
+  return true;
 }
 
 bool FindProfileCpImplementation(const FbSpecNode* block, uint16_t nameId,

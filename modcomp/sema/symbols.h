@@ -112,6 +112,15 @@ union SymbolData {
     TreeNode* properties;  // the records of its nv_properties list
   } nv;
   struct {
+    uint8_t scope;          // resource scope, 0-6
+    uint8_t flags;          // LibraryTypeFlag (sema/typelib.h)
+    uint16_t index;         // type index in its scope
+    uint8_t refScope;       // a CP type that is an NV type: that type's scope
+    uint16_t refIndex;      //   and index
+    uint16_t defaultLength; // a CP type's default value: its bytes
+    TreeNode* defaultValue; //   and the value (kind 51), or null
+  } libraryType;            // type-library types
+  struct {
     uint32_t debugLink; // offset of the debug link record
     uint16_t storage;
     uint16_t memory;

@@ -172,8 +172,8 @@ bool ReleaseChildren(TreeNode* node) {
     if (ReleaseTypeRef(type) == 0 && kind == NK_FB_SPEC) {
       FbSpecNode* fb = As<FbSpecNode>(node);
       FreeTree(&fb->memberBindings);
-      FreeTree(&fb->profileCpMembers);
       FreeTree(&fb->profileNvMembers);
+      FreeTree(&fb->profileCpMembers);
     }
     return false;
   }
@@ -501,6 +501,16 @@ MemberListNode* GetMemberList(TypeNode* type) {
   TagTypeNode* tagged = As<TagTypeNode>(type);
   TreeNode* found = tagged->tag ? tagged->tag->node : tagged->body;
   return found && found->kind == NK_MEMBER_LIST ? As<MemberListNode>(found) : nullptr;
+}
+
+InitDataNode* MakeInitData(const SourcePosition* position, const uint8_t* bytes, uint16_t length) {
+  InitDataNode* data = NewNodeT<InitDataNode>(NK_INIT_DATA);
+  SetPosition(data, position);
+  data->dataLength = length;
+  data->data = static_cast<uint8_t*>(MemAlloc(length ? length : 1));
+  if (length)
+    memcpy(data->data, bytes, length);
+  return data;
 }
 
 // ---- statements

@@ -487,24 +487,24 @@ enum FbFlag : uint16_t {
 
 struct FbSpecNode : TypeNode { // 55
   uint16_t fbNameId;
-  uint16_t profileNameId; // the profile named after "fblock"
-  uint16_t profileKey;    // key of the profile in its resource file
-  uint16_t baseProfileKey;
-  uint8_t profileScope;    // resource scope where the profile was found
-  uint8_t principalNumber; // index of the principal NV member in the profile
-  uint16_t principalMember;
-  uint16_t principalUser; // the principal member belongs to the user-defined level
-  uint16_t fbFlags;       // FbFlag
-  uint16_t resourceScope; // of the external resource name
-  uint32_t resourceIndex; // string index of the external resource name
+  uint16_t profileNameId;   // the profile named after "fblock"
+  uint16_t profileKey;      // its key in its resource file
+  uint16_t baseProfileKey;  // the key of the standard profile an inheriting one completes from
+  uint8_t profileScope;     // the resource scope it was found in, 0-6
+  uint8_t principalNumber;  // the principal NV member's position in the profile, 0 none
+  uint16_t principalMember; // that member's member number
+  uint16_t principalUser;   // 1: the principal member is of the profile's user-defined level
+  uint16_t fbFlags;         // 0x01 an array, 0x02 an external resource name was given
+  uint16_t resourceScope;   // scope and string index of the external resource name
+  uint32_t resourceIndex;
   uint16_t arrayCount;
   char* externalName;         // text of external_name, or null
   uint32_t constCpSize;       // value sizes of its family CPs of const families
   uint32_t cpSize;            // and of the others
   TreeNode* propertyList;     // the fb_properties records
   TreeNode* memberBindings;   // chain of kind 58, released with the block's spec
-  TreeNode* profileNvMembers; // profile member list (kinds 57)
-  TreeNode* profileCpMembers; // profile member list (kinds 56)
+  TreeNode* profileNvMembers; // chain of kind 57, released with the block's spec
+  TreeNode* profileCpMembers; // chain of kind 56, released with the block's spec
   SymbolEntry* director;      // the director function, or null
 };
 
@@ -570,8 +570,51 @@ struct DeclaratorNode : TreeNode { // 52
 
 // ---- 56-82, 119-140: records of the type libraries, functional blocks and I/O objects
 
+/// Flags of a profile's NV member record.
+enum ProfileNvFlag : uint16_t {
+  PNV_MANDATORY = 0x01,
+  PNV_USER_LEVEL = 0x02, // of the profile's user-defined level, or implementation-specific
+  PNV_HIDDEN = 0x04,     // a member of the same name of the user-defined level stands for it
+  PNV_IMPL_SPECIFIC = 0x08
+};
+
+/// Flags of a profile's CP member record.
+enum ProfileCpFlag : uint16_t {
+  PCP_MANDATORY = 0x001,
+  PCP_HIDDEN = 0x004,
+  PCP_CONST = 0x008,
+  PCP_DEVICE_SPECIFIC = 0x010, // also turns a missing const into a warning
+  PCP_MANUFACTURING_ONLY = 0x020,
+  PCP_DISABLED_OR_OFFLINE = 0x040,
+  PCP_OFFLINE = 0x080,
+  PCP_RESET_REQUIRED = 0x100,
+  PCP_USER_LEVEL = 0x200
+};
+
+/// The NV index of a profile NV member that no NV implements yet. NV indexes run past 255 in
+/// mode F, so the record keeps 16 bits.
+constexpr uint16_t kMemberNotImplemented = 0xFFFF;
+
 struct ProfileCpNode : TreeNode { // 56
-  TreeNode* subTree;              // released with the record
+  TreeNode* subTree;              // the default value (kind 51) or null; released with the record
+  uint16_t nameId;
+  uint16_t memberNumber;
+  uint16_t typeIndex; // the CP type's index in its scope
+  uint8_t typeScope;
+  uint16_t flags;     // ProfileCpFlag
+  uint16_t appliesTo; // member number of the NV member it applies to, 0 the block
+  uint16_t minArray;  // least and most array elements of its property, both 0: no array
+  uint16_t maxArray;
+};
+
+struct ProfileNvNode : TreeNode { // 57
+  uint16_t nameId;
+  uint16_t memberNumber;
+  uint16_t typeIndex; // the NV type it needs, 0 any
+  uint8_t typeScope;
+  uint16_t flags;     // ProfileNvFlag
+  uint8_t attributes; // 0x80 input, requires 0x40 polled, 0x20 ackd, 0x10 unackd_rpt, 0x08 unackd
+  uint16_t nvIndex;   // the NV that implements it, kMemberNotImplemented none
 };
 
 struct FbMemberBindingNode : TreeNode { // 58, at the reference's position
@@ -773,6 +816,8 @@ TypeNode* AddTypeRef(TypeNode* type);
 uint16_t ReleaseTypeRef(TypeNode* type);
 /// The member list of a structure or union type, through its tag when it has one.
 MemberListNode* GetMemberList(TypeNode* type);
+/// Initialiser data (kind 51) holding a copy of the bytes.
+InitDataNode* MakeInitData(const SourcePosition* position, const uint8_t* bytes, uint16_t length);
 
 // ---- statements
 

@@ -43,7 +43,7 @@ protected:
     const std::string messages = root_ + "/" MESSAGES_FOLDER "/";
     fs::create_directories(include);
     fs::create_directories(messages);
-    fs::create_directories(root_ + "/" TYPELIB_FOLDER);
+    InstallTypeLibrary(root_ + "/" TYPELIB_FOLDER);
     fs::create_directories(work_);
     for (const char* header : {"corvane.h", "modnvlen.h"})
       fs::copy_file(build + "/" INCLUDE_FOLDER "/" + header, include + header);

@@ -6,7 +6,6 @@
 #include <strings.h>
 #include <vector>
 
-#include "modcomp/name_pool.h"
 #include "modcomp/stages.h"
 #include "modcomp/tests/event_routines.h"
 #include "modcomp/tests/phase_fixture.h"
@@ -39,7 +38,7 @@ protected:
     namespace fs = std::filesystem;
     std::string root = folder_.Path("root");
     fs::create_directories(root + "/KestrixC/Include");
-    fs::create_directories(root + "/Types");
+    InstallTypeLibrary(root + "/Types");
     fs::copy(std::string(BuildRoot()) + "/KestrixC/str", root + "/KestrixC/str");
     folder_.Write("root/KestrixC/Include/corvane.h", "void watchdog_update(void);\n");
     folder_.Write("root/KestrixC/Include/modnvlen.h", "\n");
@@ -81,10 +80,8 @@ TEST_F(ParserLexerTest, AnEmptyModelFileIsAccepted) {
 }
 
 TEST_F(ParserLexerTest, TheAllConstructsModelParsesWithoutASyntaxErrorThroughTheLexer) {
-  // The model declares its own typedef names; the type library's names, and a name the model
-  // also uses as a tag and a member, are type names before it is read.
-  for (const char* name : {"SNVT_temp", "SCPT_delay", "member_t"})
-    NameAt(InternName(name))->namespaceKind = 3;
+  // Nothing is set beforehand: the model declares its typedef names, and the names of the
+  // standard types it uses come from the installation's type library.
   gBelowErrorLimit = true;
   bool parsed = ParseFile(DataFile("all_constructs.kx"));
   gBelowErrorLimit = false;

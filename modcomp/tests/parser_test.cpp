@@ -195,8 +195,8 @@ const std::map<std::string, Spelling> kSpellings = {
 
 // The typedef names of the all-constructs model (in the token lists, every name beginning
 // with "T_" is one too).
-const char* const kFixtureTypeNames[] = {"count_t",   "level_t",    "mode_t",
-                                         "SNVT_temp", "SCPT_delay", "member_t"};
+const char* const kFixtureTypeNames[] = {"count_t",  "level_t",          "mode_t",
+                                         "member_t", "SNVT_temperature", "SCPT_max_send_time"};
 
 struct TestToken {
   ParseSymbol symbol;

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -55,6 +56,17 @@ inline std::vector<uint16_t> RulesNotReduced(const std::vector<uint16_t>& reduce
     if (!seen[rule])
       missing.push_back(rule);
   return missing;
+}
+
+/// Copies the build's type library (the catalogue and the files it names) into the type-library
+/// folder of a test's own installation, which every compile reads.
+inline void InstallTypeLibrary(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string built = std::string(BuildRoot()) + "/Types";
+  const auto replace = fs::copy_options::overwrite_existing;
+  fs::create_directories(folder);
+  fs::copy_file(built + "/catalog.tcat", folder + "/catalog.tcat", replace);
+  fs::copy(built + "/library", folder + "/library", replace | fs::copy_options::recursive);
 }
 
 /// Runs `body` under the abort guard; false when it aborted.

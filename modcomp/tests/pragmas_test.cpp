@@ -281,6 +281,7 @@ protected:
                   "#pragma hidden\n#define RESERVED_M 1\nint input_value_, other_;\n"
                   "RESERVED_M\n#pragma no_hidden\nint input_value_;\n");
     folder_.Write("root/KestrixC/Include/modnvlen.h", "");
+    InstallTypeLibrary(root_ + "/Types");
     ResetCompilerState();
     ASSERT_EQ(MdcInit(root_.c_str(), Capture), 1) << CapturedText();
   }
