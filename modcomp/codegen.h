@@ -4,9 +4,12 @@
 #include <stdint.h>
 #include <stdio.h>
 
+struct SymbolEntry;
+
 constexpr int kCodegenOptionCount = 19; // words of pragma codegen
 constexpr int kBufferKinds = 6;         // buffer kinds, see BufferKind
 constexpr int kMaxNvIndex = 4096;       // entries of the per-NV tables
+constexpr int kMaxMsgTags = 4096;       // slots of the message-tag table
 constexpr int kImageExtensionCount = 4; // system image extensions
 constexpr uint8_t kNotGiven8 = 255;     // an 8-bit setting not given
 constexpr uint16_t kNotGiven16 = 65535; // a 16-bit setting not given
@@ -59,6 +62,23 @@ enum NodeFlag : uint8_t {
   NODE_EXPLICIT_ADDRESSING = 0x20,
   NODE_TWO_DOMAINS = 0x40, // cleared when the node has one domain
   NODE_NV_PROCESSING_OFF = 0x80
+};
+
+/// Bits of the NV update events a model uses; an event naming a whole NV array sets them
+/// shifted into the high nibble (kArrayEventShift).
+enum NvEventBit : uint8_t {
+  NV_EVENT_FAILS = 0x01,
+  NV_EVENT_SUCCEEDS = 0x02,
+  NV_EVENT_COMPLETES = 0x04,
+  NV_EVENT_OCCURS = 0x08
+};
+constexpr int kArrayEventShift = 4;
+
+/// Bits of the message events a tag is used with (the tag's symbol flags).
+enum MsgEventBit : uint8_t {
+  MSG_EVENT_FAILS = 0x01,
+  MSG_EVENT_SUCCEEDS = 0x02,
+  MSG_EVENT_COMPLETES = 0x04
 };
 
 /// The record of the device being compiled; InitCodegenState clears and sets it up.
@@ -130,6 +150,7 @@ struct CodegenState {
   int32_t readWriteProtect;
   int32_t allowDuplicateEvents;
   int32_t customMac;
+  int32_t preemptSafeTask; // some when clause is preempt_safe
   int32_t deadlockInfinite;
   int32_t sdNvNames;       // pragma enable_sd_nv_names
   int32_t namesCompatible; // pragma names_compatible
@@ -139,15 +160,19 @@ struct CodegenState {
   uint8_t ioClockCode;    // default 4 (10 MHz)
   int32_t ioClockFlag;    // default 1; cleared when pragma specify_io_clock gave the clock
   int32_t generatingInit; // the start-up code of initialised variables is being built
+  int32_t bothClockEdges; // some option gave clockedge(+-)
 
   // 4. Counters.
   uint8_t bindableTags;
   uint16_t nonBindableTags;
-  uint16_t nvCount; // every array element counts
+  uint16_t nvCount;            // the next free NV index: every array element counts
+  uint16_t nvDeclarationCount; // NV declarators that took indexes
   uint16_t fbCount;
   uint16_t whenTaskCount;
-  uint8_t inputNvElements;
-  uint8_t inputConfigNvElements;
+  // 16 bits, not 8: a Tarvo device may have 4096 input elements, and the receive transactions
+  // are computed from their difference.
+  uint16_t inputNvElements;
+  uint16_t inputConfigNvElements; // those declared config
   uint8_t largestNvSize;
   uint8_t largestOutputNvSize;
   uint8_t timerCount;
@@ -178,10 +203,19 @@ struct CodegenState {
   uint16_t bindableTagLimit;
   uint8_t addressTableSize; // default address-table size
 
-  // 7. Tables indexed by NV index; the NV, message-tag and block tables and the event lists
-  // belong to the network-object tables pass.
+  // 7. The network objects' tables, indexed by NV index unless said; the block table and the
+  // event lists belong to the network-object tables pass.
+  SymbolEntry* nvTable[kMaxNvIndex]; // the NV of each index; an array's elements share one
   int32_t polledByProgram[kMaxNvIndex];
   int32_t propagatedByProgram[kMaxNvIndex];
+  /// The message tags: bindable ones from slot 0 up, non-bindable ones from the last slot of
+  /// the mode's capacity down.
+  SymbolEntry* msgTagTable[kMaxMsgTags];
+  // What the when-clause events use, for the event pass and the node's resources.
+  uint8_t nvUpdateEvents[kMaxNvIndex]; // NvEventBit per NV index
+  uint8_t anyNvUpdateEvents;           // NvEventBit of the events that name no NV
+  bool nvCompletionEventsUsed;         // nv_update_completes or nv_update_succeeds is used
+  uint8_t untaggedMsgEvents;           // MsgEventBit of the events that name no tag
 
   // 8. Identity and documentation (texts in layer memory).
   uint8_t programId[8];
@@ -189,7 +223,7 @@ struct CodegenState {
   bool standardProgramId; // its first nibble is 8 or 9
   char* nodeSdString;
   char* guidelineVersion;
-  char* nvSdStrings[kMaxNvIndex];
+  char* nvSdStrings[kMaxNvIndex]; // each element's own copy of its NV's sd_string text
 };
 
 /// The codegen option words in the order of the keyword table.

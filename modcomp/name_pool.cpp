@@ -213,6 +213,11 @@ NameEntry* NameAt(uint16_t id) {
   return &gState.pool.table[id];
 }
 
+const char* NameText(uint16_t id) {
+  NameEntry* entry = NameAt(id);
+  return entry && entry->text ? entry->text : "";
+}
+
 void ForEachName(void (*visit)(uint16_t id, void* context), void* context) {
   // In-order walk with an explicit stack; the tree is height-balanced, so 64 levels suffice.
   NameNode* stack[64];

@@ -63,6 +63,8 @@ uint16_t InternName(const char* text);
 uint16_t FindName(const char* text);
 /// The entry of a name id, or null for kNoName and ids not in use.
 NameEntry* NameAt(uint16_t id);
+/// The text of a name id; "" for kNoName and ids not in use.
+const char* NameText(uint16_t id);
 /// Calls `visit` for every name in ascending strcmp order of the texts.
 void ForEachName(void (*visit)(uint16_t id, void* context), void* context);
 /// Frees every tree node without recursion.

@@ -324,6 +324,8 @@ void ResetCompilerState() {
   gState.symbols = SymbolState{};
   gState.types = TypeState{};
   gState.expr = ExprState{};
+  gState.io = IoState{};
+  gState.decls = DeclarationState{};
   gState.typelib = TypeLibState{};
   gState.pragmas = PragmaState{};
   gState.codegen = CodegenState{};

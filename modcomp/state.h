@@ -12,7 +12,9 @@
 #include "modcomp/parse/parser.h"
 #include "modcomp/pipeline.h"
 #include "modcomp/search_paths.h"
+#include "modcomp/sema/declarations.h"
 #include "modcomp/sema/expressions.h"
+#include "modcomp/sema/io_objects.h"
 #include "modcomp/sema/symbols.h"
 #include "modcomp/sema/typelib.h"
 #include "modcomp/sema/types.h"
@@ -31,6 +33,8 @@ struct CompileState {
   SymbolState symbols;    // 8. scopes and symbols
   TypeState types;        //    the shared type nodes
   ExprState expr;         //    and the expressions' state
+  IoState io;             //    and the I/O objects' initialisation statements
+  DeclarationState decls; //    and the declaration passes'
   TypeLibState typelib;   //    the type libraries' files
   PragmaState pragmas;    // 9. pragma switches
   CodegenState codegen;   // 10. the device being compiled

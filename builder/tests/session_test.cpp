@@ -111,14 +111,16 @@ TEST_F(TarvoSession, BuildsTheDevicesInterfaceAndLeavesNoIntermediates) {
   EXPECT_TRUE(HasLine("Warning: Your transceiver buffer configuration leaves 20241 bytes unused "
                       "[WZF#4026]"))
       << Log();
-  // What the wizard counts: no error line and the one warning.
+  // What the wizard counts: no error line; the buffer warning, and the compiler's warning 479
+  // for each of the two NVs whose types no type library names on a device of a standard
+  // program ID.
   int errors = 0, warnings = 0;
   for (const Line& line : gLines) {
     errors += (line.first & 0x0F) >= 2;
     warnings += (line.first & 0x0F) == 1;
   }
   EXPECT_EQ(errors, 0) << Log();
-  EXPECT_EQ(warnings, 1) << Log();
+  EXPECT_EQ(warnings, 3) << Log();
   const std::string xif = ReadBytes(Output(".xif"));
   EXPECT_NE(xif.find("9F:FF:FF:05:00:0A:04:01"), std::string::npos) << xif;
   EXPECT_NE(xif.find("The device of the session tests"), std::string::npos) << xif;

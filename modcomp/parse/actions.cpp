@@ -5,9 +5,14 @@
 #include "modcomp/parse/parser.h"
 
 #include "modcomp/lex/tokens.h"
+#include "modcomp/sema/attributes.h"
 #include "modcomp/sema/declarations.h"
 #include "modcomp/sema/declarators.h"
+#include "modcomp/sema/events.h"
 #include "modcomp/sema/expressions.h"
+#include "modcomp/sema/fblocks.h"
+#include "modcomp/sema/network_variables.h"
+#include "modcomp/sema/properties.h"
 #include "modcomp/sema/specifiers.h"
 #include "modcomp/sema/string_pool.h"
 #include "modcomp/sema/tree.h"
@@ -23,9 +28,67 @@ enum ActionCode : uint16_t {
   ACT_FUNCTION_DEFINITION = 2,
   ACT_IO_OBJECT_DECLARATION = 4,
   ACT_WHEN_TASK = 6,
-  ACT_PASS = 8,         // the first value, as it is
-  ACT_LIST_START = 9,   // a list of the first value
-  ACT_LIST_APPEND = 10, // the list, with the item after it appended
+  ACT_FB_PROPERTIES = 7, // a block with its fb_properties list
+  ACT_PASS = 8,          // the first value, as it is
+  ACT_LIST_START = 9,    // a list of the first value
+  ACT_LIST_APPEND = 10,  // the list, with the item after it appended
+  ACT_PROPERTY_LIST = 11,
+  ACT_FB_HEAD = 12, // "fblock" profile "{" and the body
+  ACT_FB_MEMBERS_DIRECTOR = 13,
+  ACT_FB_MEMBERS = 14,
+  ACT_FB_DIRECTOR = 15,
+  ACT_FB_TAIL = 16,
+  ACT_EXTERNAL_NAME = 17,
+  ACT_EXTERNAL_RESOURCE_NAME = 18,
+  ACT_EXTERNAL_RESOURCE_INDEX = 19,
+  ACT_FB_IMPLEMENTS = 20,
+  ACT_FB_IMPLEMENTATION_SPECIFIC = 21,
+  ACT_PROPERTY_TARGET_INDEXED = 22,
+  ACT_PROPERTY_TARGET = 23,
+  ACT_FB_CLOSE_ARRAY = 24, // "}" name [count]
+  ACT_FB_CLOSE = 25,
+  ACT_PROPERTY_INIT_RANGE = 26, // target = value range_mod_string(...)
+  ACT_PROPERTY_RANGE_INIT = 27, // target range_mod_string(...) = value
+  ACT_PROPERTY_RANGE = 28,
+  ACT_PROPERTY_INIT = 29,
+  ACT_PROPERTY = 30,
+  ACT_GLOBAL_PROPERTY = 31,
+  ACT_STATIC_PROPERTY = 32,
+  ACT_IO_FLAG_OPTION = 36, // an I/O option keyword without value
+  ACT_INVERT = 37,
+  ACT_KESTRIXWIRE_OPTION = 38,
+  ACT_LONG_SHORT_OPTION = 39,
+  ACT_CLOCKEDGE_OPTION = 40,
+  ACT_PIN_OPTION = 41,
+  ACT_VALUE_OPTION = 42,
+  ACT_TIMING_OPTION = 43,
+  ACT_FREQUENCY_OPTION = 44, // a model keyword with a value
+  ACT_PARITY_OPTION = 45,
+  ACT_CLOCK_EDGE_PLUS = 50,
+  ACT_CLOCK_EDGE_MINUS = 51,
+  ACT_CLOCK_EDGE_BOTH = 52,
+  ACT_PIN_OPTION_KEYWORD = 53,
+  ACT_SYNC_PIN_OPTION = 54,
+  ACT_SPEED_OPTION = 55,
+  ACT_PRIORITY_WHEN_CLAUSE = 57,
+  ACT_WHEN_CLAUSE = 58,
+  ACT_PREEMPT_SAFE_WHEN = 59,
+  ACT_WHEN = 60,
+  ACT_WHEN_EXPRESSION = 61, // the parenthesised event expression
+  ACT_WHEN_RESET = 62,
+  ACT_NODE_EVENT = 63, // flush_completes, online, wink
+  ACT_OFFLINE_EVENT = 64,
+  ACT_IO_CHANGES_EVENT = 65, // io_changes without "by" or "to"
+  ACT_IO_UPDATE_EVENT = 66,
+  ACT_MSG_EVENT_OPERAND = 67,
+  ACT_MSG_EVENT = 68,
+  ACT_NV_EVENT_RANGE = 69,
+  ACT_NV_EVENT_ELEMENT = 70,
+  ACT_NV_EVENT_NAMED = 71,
+  ACT_NV_EVENT = 72,
+  ACT_TIMER_EVENT_NAMED = 73,
+  ACT_TIMER_EVENT = 74,
+  ACT_IO_CHANGES = 75,
   ACT_INTERRUPT_TASK = 83,
   ACT_DECLARATION = 84, // a declaration with specifiers: its declarators are declared
   ACT_DECLARATION_NO_SPECIFIERS = 85,
@@ -36,6 +99,7 @@ enum ActionCode : uint16_t {
   ACT_BARE_FUNCTION_DECLARATOR = 90,
   ACT_OLD_STYLE_PARAMETERS = 91, // a declaration of old-style parameters
   ACT_BLOCK_DECLARATIONS = 92,
+  ACT_RANGE_CLAUSE = 93,
   ACT_POINTER = 94,          // '*' with optional qualifiers before a declarator
   ACT_NEXT_DECLARATOR = 95,  // a further declarator of the declaration
   ACT_FIRST_DECLARATOR = 96, // the specifiers and the first declarator
@@ -45,6 +109,7 @@ enum ActionCode : uint16_t {
   ACT_NV_PROPERTIES = 100, // a declarator with its property list
   ACT_INITIALISED = 101,   // a declarator with its initialiser
   ACT_PLAIN_DECLARATOR = 102,
+  ACT_BRACED_INITIALISER = 103,
   ACT_STORAGE = 104,   // STORAGE: a storage-class specifier of the keyword's flags
   ACT_STATIC = 105,    // static
   ACT_MEMORY = 106,    // offchip, onchip
@@ -74,11 +139,29 @@ enum ActionCode : uint16_t {
   ACT_ABSTRACT_SUFFIX = 130, // a suffix alone as an abstract declarator
   ACT_TYPE_NAME = 131,
   ACT_MSG_TAG = 134,
+  ACT_SD_STRING = 135,
   ACT_REPEATING_TIMER = 136,
   ACT_TIMER = 137,
+  ACT_BIND_INFO = 138,
+  ACT_EMPTY_BIND_INFO = 139,
+  ACT_CHANGEABLE_TYPE = 140,
   ACT_POLLED_NV = 141,
   ACT_SYNC_NV = 142,
   ACT_NV = 143,
+  ACT_AUTH_OPTION = 144,
+  ACT_BIND_OPTION = 145,
+  ACT_EXPAND_ARRAY_INFO = 146,
+  ACT_OFFLINE_OPTION = 147,
+  ACT_PRIORITY_OPTION = 148,
+  ACT_RATE_OPTION = 149,
+  ACT_SERVICE_OPTION = 150,
+  ACT_CONFIG_CHOICE = 151,
+  ACT_RANGE_MOD_STRING = 154, // a property specifier with its range_mod_string
+  ACT_CP_INFO = 155,
+  ACT_CP_KEYWORD = 156,
+  ACT_CP_FAMILY = 157,
+  ACT_CP_FLAG = 158,
+  ACT_CP_OFFLINE = 159,
   ACT_COMPOUND_STATEMENT = 163,
   ACT_BLOCK_OPEN = 166,
   ACT_ASSIGNMENT = 190,
@@ -95,6 +178,7 @@ enum ActionCode : uint16_t {
   ACT_BITWISE_AND = 201,
   ACT_EQUALITY = 202,
   ACT_RELATIONAL = 203,
+  ACT_IO_CHANGES_COMPARE = 204, // io_changes with "by" or "to"
   ACT_SHIFT = 205,
   ACT_ADDITIVE = 206,
   ACT_ADDITIVE_OPERATOR = 207,
@@ -105,6 +189,7 @@ enum ActionCode : uint16_t {
   ACT_UNARY_PLUS = 212,
   ACT_SIZEOF_EXPRESSION = 213,
   ACT_SIZEOF_TYPE = 214,
+  ACT_EVENT_EXPRESSION = 215,
   ACT_UNARY_OPERATOR = 216,
   ACT_CALL = 217,
   ACT_SUBSCRIPT = 218,
@@ -245,6 +330,57 @@ TreeNode* Binary(uint32_t op, ParseStackEntry* rhs) {
   return MakeBinaryExpr(op, Take(rhs, 0), Take(rhs, 2));
 }
 
+/// A list (or a single node) as the chain of its items.
+TreeNode* TakeItems(ParseStackEntry* rhs, int index) {
+  return TakeListItems(TakeList(rhs, index));
+}
+
+TypeNode* TakeType(ParseStackEntry* rhs, int index) {
+  TreeNode* node = Take(rhs, index);
+  if (node && IsTypeKind(node->kind))
+    return static_cast<TypeNode*>(node);
+  FreeTree(&node);
+  return nullptr;
+}
+
+/// A property-list item: the record with its initial value and range text, as a property.
+TreeNode* PropertyItem(ParseStackEntry* rhs, int value, int range) {
+  TreeNode* record = Take(rhs, 0);
+  TreeNode* initValue = value >= 0 ? Take(rhs, value) : nullptr;
+  TreeNode* rangeLiteral = range >= 0 ? Take(rhs, range) : nullptr;
+  record = SetPropertyInit(record, initValue, rangeLiteral);
+  uint32_t placement = record && (record->kind == NK_CP_UNRESOLVED)
+                           ? static_cast<CpRecordNode*>(record)->appliesTo
+                           : CP_PLAIN;
+  return MakePropertyInstance(&rhs[0].value.position, record, placement);
+}
+
+/// "global" or "static" before a property: the placement as parsed.
+TreeNode* PlacedProperty(ParseStackEntry* rhs, uint32_t placement) {
+  TreeNode* record = Take(rhs, 1);
+  if (record && record->kind == NK_CP_UNRESOLVED)
+    static_cast<CpRecordNode*>(record)->appliesTo = placement;
+  return record;
+}
+
+/// The specifier with the cp_info attributes merged into it.
+TypeNode* CpInfo(ParseStackEntry* rhs) {
+  TypeNode* spec = TakeType(rhs, 0);
+  TreeNode* attributes = TakeItems(rhs, 3);
+  while (TreeNode* attribute = DetachFirst(&attributes)) {
+    if (IsTypeKind(attribute->kind))
+      spec = MergeCpInfo(spec, static_cast<TypeNode*>(attribute));
+    else
+      FreeTree(&attribute);
+  }
+  return spec;
+}
+
+/// The Configurability in parentheses after a bind option, when given.
+uint32_t ConfigurabilityAt(ParseStackEntry* rhs, int count) {
+  return count == 4 ? uint32_t{rhs[2].value.nameId} : uint32_t{CFG_NONE_GIVEN};
+}
+
 /// The node an action builds from the right-hand values, or false in `handled` for the codes
 /// that hand their values on.
 TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* result,
@@ -293,16 +429,16 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   }
   case ACT_NV_PROPERTIES: {
     TreeNode* declarator = Take(rhs, 0);
-    TreeNode* properties = Take(rhs, 2);
-    if (declarator && declarator->kind == NK_DECLARATOR &&
-        !static_cast<DeclaratorNode*>(declarator)->nvProperties)
-      static_cast<DeclaratorNode*>(declarator)->nvProperties = properties;
-    else
-      FreeTree(&properties);
-    return declarator;
+    return AttachNvProperties(declarator, Take(rhs, 2));
   }
   case ACT_PLAIN_DECLARATOR:
     return Take(rhs, 0);
+  case ACT_BRACED_INITIALISER: {
+    TreeNode* list = Take(rhs, 1);
+    if (!list)
+      list = NewList(nullptr);
+    return SetPosition(list, at); // the list begins at its brace
+  }
   case ACT_BLOCK_OPEN:
     // A function body takes the scope its parameters were declared into.
     PushScope(nullptr);
@@ -416,18 +552,210 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   }
   case ACT_ABSTRACT_SUFFIX:
     return Take(rhs, 0);
+  case ACT_PRIORITY_WHEN_CLAUSE:
+    return MakeWhenClause(NK_WHEN_PRIORITY, rhs[1].value.nameId, at, Take(rhs, 2));
+  case ACT_WHEN_CLAUSE:
+    return MakeWhenClause(NK_WHEN, first.nameId, at, Take(rhs, 1));
+  case ACT_PREEMPT_SAFE_WHEN:
+    gState.codegen.preemptSafeTask = 1;
+    result->nameId = 1; // the clause's preempt value
+    return nullptr;
+  case ACT_WHEN:
+    result->nameId = 0;
+    return nullptr;
+  case ACT_WHEN_EXPRESSION:
+  case ACT_EVENT_EXPRESSION:
+    return Take(rhs, 0);
+  case ACT_WHEN_RESET:
+    return MakeSimpleEvent(NK_EVENT_RESET, &rhs[1].value.position);
+  case ACT_NODE_EVENT:
+    return MakeSimpleEvent(first.nameId, at);
+  case ACT_OFFLINE_EVENT:
+    return MakeSimpleEvent(NK_EVENT_OFFLINE, at);
+  case ACT_IO_CHANGES_EVENT:
+    return ConvertEvent(Take(rhs, 0));
+  case ACT_IO_UPDATE_EVENT:
+    return MakeIoEvent(NK_EVENT_IO_UPDATE, at, rhs[2].value.nameId);
+  case ACT_IO_CHANGES:
+    return MakeIoEvent(NK_EVENT_IO_CHANGES, at, rhs[2].value.nameId);
+  case ACT_IO_CHANGES_COMPARE: {
+    TreeNode* event = Take(rhs, 0);
+    return MakeIoChangesCompare(event, rhs[1].value.nameId, Take(rhs, 2));
+  }
+  case ACT_MSG_EVENT_OPERAND:
+    return MakeMsgEvent(first.nameId, at, Take(rhs, 2));
+  case ACT_MSG_EVENT:
+    return MakeMsgEvent(first.nameId, at, nullptr);
+  case ACT_NV_EVENT_RANGE:
+    return MakeNvEvent(first.nameId, at, rhs[2].value.nameId, nullptr, rhs[4].value.nameId);
+  case ACT_NV_EVENT_ELEMENT:
+    return MakeNvEvent(first.nameId, at, rhs[2].value.nameId, Take(rhs, 3), kNoName);
+  case ACT_NV_EVENT_NAMED:
+    return MakeNvEvent(first.nameId, at, rhs[2].value.nameId, nullptr, kNoName);
+  case ACT_NV_EVENT:
+    return MakeNvEvent(first.nameId, at, kNoName, nullptr, kNoName);
+  case ACT_TIMER_EVENT_NAMED:
+    return MakeTimerEvent(at, rhs[2].value.nameId);
+  case ACT_TIMER_EVENT:
+    return MakeTimerEvent(at, kNoName);
   case ACT_MSG_TAG:
     return MakeMsgTagSpec(at);
+  case ACT_SD_STRING: {
+    TypeNode* spec = TakeType(rhs, 0);
+    return SetSdString(spec, Take(rhs, 3));
+  }
+  case ACT_CHANGEABLE_TYPE:
+    return SetChangeableType(TakeType(rhs, 0));
+  case ACT_BIND_INFO:
+    return MakeBindInfo(at, TakeItems(rhs, 2));
+  case ACT_EMPTY_BIND_INFO:
+    return MakeBindInfo(at, nullptr);
+  case ACT_AUTH_OPTION:
+    return MakeBindOption(OPT_KIND_AUTHENTICATED, at, ConfigurabilityAt(rhs, count));
+  case ACT_PRIORITY_OPTION:
+    return MakeBindOption(OPT_KIND_PRIORITY, at, ConfigurabilityAt(rhs, count));
+  case ACT_SERVICE_OPTION:
+    return MakeBindOption(first.nameId, at, ConfigurabilityAt(rhs, count));
+  case ACT_BIND_OPTION:
+    return MakeFlagNode(first.nameId, at);
+  case ACT_EXPAND_ARRAY_INFO:
+    return MakeFlagNode(OPT_KIND_EXPAND_ARRAY_INFO, at);
+  case ACT_OFFLINE_OPTION:
+    return MakeFlagNode(OPT_KIND_OFFLINE, at);
+  case ACT_RATE_OPTION:
+    return MakeRateEstimate(first.nameId, at, Take(rhs, 2));
+  case ACT_CONFIG_CHOICE:
+    result->nameId = first.symbol == TK_CONFIG ? CFG_CONFIG : CFG_NONCONFIG;
+    return nullptr;
+  case ACT_CP_KEYWORD:
+    return MakeCpSpec(1, at);
+  case ACT_CP_FAMILY:
+    return MakeCpSpec(2, at);
+  case ACT_CP_FLAG:
+    return MakeCpSpec(first.nameId, at);
+  case ACT_CP_OFFLINE:
+    return MakeCpSpec(6, at);
+  case ACT_CP_INFO:
+    return CpInfo(rhs);
+  case ACT_RANGE_MOD_STRING: {
+    TypeNode* spec = TakeType(rhs, 0);
+    return AttachRangeModString(spec, Take(rhs, 1));
+  }
+  case ACT_RANGE_CLAUSE:
+    return Take(rhs, 2);
+
+  case ACT_PROPERTY_LIST: {
+    TreeNode* list = Take(rhs, 1);
+    return SetPosition(list, at); // the list begins at its brace
+  }
+  case ACT_PROPERTY_TARGET:
+    return MakePropertyRef(at, first.nameId, nullptr);
+  case ACT_PROPERTY_TARGET_INDEXED:
+    return SetPropertyIndex(MakePropertyRef(at, first.nameId, nullptr), Take(rhs, 1));
+  case ACT_GLOBAL_PROPERTY:
+    return PlacedProperty(rhs, CP_GLOBAL);
+  case ACT_STATIC_PROPERTY:
+    return PlacedProperty(rhs, CP_STATIC);
+  case ACT_PROPERTY_INIT_RANGE:
+    return PropertyItem(rhs, 2, 3);
+  case ACT_PROPERTY_RANGE_INIT:
+    return PropertyItem(rhs, 3, 1);
+  case ACT_PROPERTY_RANGE:
+    return PropertyItem(rhs, -1, 1);
+  case ACT_PROPERTY_INIT:
+    return PropertyItem(rhs, 2, -1);
+  case ACT_PROPERTY:
+    return PropertyItem(rhs, -1, -1);
+
+  case ACT_FB_CLOSE_ARRAY:
+  case ACT_FB_CLOSE:
+    return MakeFbDeclarator(&rhs[1].value.position, rhs[1].value.nameId,
+                            code == ACT_FB_CLOSE_ARRAY ? Take(rhs, 2) : nullptr);
+  case ACT_EXTERNAL_NAME: {
+    TypeNode* block = TakeType(rhs, 0);
+    return SetExternalName(block, Take(rhs, 3));
+  }
+  case ACT_EXTERNAL_RESOURCE_NAME: {
+    TypeNode* block = TakeType(rhs, 0);
+    return SetExternalResourceName(block, Take(rhs, 3));
+  }
+  case ACT_EXTERNAL_RESOURCE_INDEX: {
+    TypeNode* block = TakeType(rhs, 0);
+    TreeNode* scope = Take(rhs, 3);
+    return SetExternalResourceIndex(block, scope, Take(rhs, 5));
+  }
+  case ACT_FB_TAIL:
+    return Take(rhs, 0);
+  case ACT_FB_DIRECTOR:
+    return SetFbDirector(TakeType(rhs, 3), rhs[1].value.nameId, &rhs[1].value.position);
+  case ACT_FB_MEMBERS: {
+    TypeNode* block = TakeType(rhs, 1);
+    return AttachFbMembers(block, Take(rhs, 0));
+  }
+  case ACT_FB_MEMBERS_DIRECTOR: {
+    TypeNode* block = TakeType(rhs, 4);
+    block = AttachFbMembers(block, Take(rhs, 0));
+    return SetFbDirector(block, rhs[2].value.nameId, &rhs[2].value.position);
+  }
+  case ACT_FB_HEAD:
+    return SetFbProfileName(TakeType(rhs, 3), rhs[1].value.nameId);
+  case ACT_FB_PROPERTIES: {
+    TypeNode* block = TakeType(rhs, 0);
+    return AttachFbProperties(block, Take(rhs, 2));
+  }
+  case ACT_FB_IMPLEMENTS:
+    return MakeFbMember(Take(rhs, 0), rhs[2].value.nameId);
+  case ACT_FB_IMPLEMENTATION_SPECIFIC: {
+    TreeNode* reference = Take(rhs, 0);
+    return MakeFbImplSpecific(reference, Take(rhs, 3), rhs[5].value.nameId);
+  }
+
+  case ACT_IO_FLAG_OPTION:
+    return MakeFlagNode(first.nameId, at);
+  case ACT_INVERT:
+    return MakeFlagNode(OPT_KIND_INVERT, at);
+  case ACT_KESTRIXWIRE_OPTION:
+    return MakeFlagNode(OPT_KIND_KESTRIXWIRE, at);
+  case ACT_LONG_SHORT_OPTION:
+    return MakeFlagNode(first.nameId == BT_LONG ? OPT_KIND_LONG : OPT_KIND_SHORT, at);
+  case ACT_CLOCKEDGE_OPTION:
+    return MakeClockEdgeOption(at, rhs[2].value.nameId);
+  case ACT_CLOCK_EDGE_PLUS:
+  case ACT_CLOCK_EDGE_MINUS:
+  case ACT_CLOCK_EDGE_BOTH:
+    result->nameId = static_cast<uint16_t>(code - ACT_CLOCK_EDGE_PLUS + 1); // 1 +, 2 -, 3 +-
+    return nullptr;
+  case ACT_PIN_OPTION_KEYWORD:
+    result->nameId = first.nameId;
+    return nullptr;
+  case ACT_SYNC_PIN_OPTION:
+    result->nameId = OPT_KIND_SYNC;
+    return nullptr;
+  case ACT_PIN_OPTION:
+    return MakePinOption(first.nameId, at, rhs[2].value.nameId);
+  case ACT_VALUE_OPTION:
+    return MakeValueOption(first.nameId, at, Take(rhs, 2));
+  case ACT_TIMING_OPTION: {
+    TreeNode* a = Take(rhs, 2);
+    TreeNode* b = Take(rhs, 4);
+    return MakeTimingOption(at, a, b, Take(rhs, 6));
+  }
+  case ACT_FREQUENCY_OPTION:
+    return MakeFrequencyOption(at, first.nameId, Take(rhs, 2));
+  case ACT_PARITY_OPTION:
+    return MakeParityOption(at, rhs[2].value.nameId);
+  case ACT_SPEED_OPTION:
+    return MakeSpeedOption(at, first.nameId);
   case ACT_REPEATING_TIMER:
     return MakeTimerSpec(at, first.nameId, true);
   case ACT_TIMER:
     return MakeTimerSpec(at, first.nameId, false);
   case ACT_POLLED_NV:
-    return MakeNvSpec(at, rhs[1].value.nameId, 10);
+    return MakeNvSpec(at, rhs[1].value.nameId, NV_KIND_POLLED);
   case ACT_SYNC_NV:
-    return MakeNvSpec(at, rhs[1].value.nameId, 9);
+    return MakeNvSpec(at, rhs[1].value.nameId, NV_KIND_SYNC);
   case ACT_NV:
-    return MakeNvSpec(at, rhs[1].value.nameId, 8);
+    return MakeNvSpec(at, rhs[1].value.nameId, NV_KIND_PLAIN);
 
   case ACT_ASSIGNMENT: {
     TreeNode* target = Take(rhs, 0);
@@ -589,11 +917,11 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* resu
   bool handled;
   TreeNode* node = Build(code, rhs, count, result, &handled);
   if (!handled) {
-    // External declarations (1, 3, 5), functional blocks and property lists
-    // (7-32, 93), I/O objects (33-56), when clauses and interrupt sources (57-82), network
-    // variables and bind attributes (135, 138-140, 144-153), configuration properties
-    // (154-162), statements (164-165, 167-189), events, built-in calls and objects and the
-    // '::' references (204, 215, 225-235): their builders take these cases over.
+    // External declarations (1; 3, where the block's declaration takes its FbSpec; 5, where
+    // the device's property list is placed), I/O object declarations and their option lists
+    // (33-35, 46-49), interrupt sources (76-82), statements (164-165, 167-189), built-in
+    // calls and objects and the '::' references (225-235): their builders take these cases
+    // over.
     return PassOrRelease(rhs, count, result);
   }
   result->node = node;

@@ -15,11 +15,6 @@ namespace {
 constexpr uint16_t kFileScopeId = 1;
 constexpr uint8_t kMaxBitFieldWidth = 8;
 
-const char* NameText(uint16_t nameId) {
-  NameEntry* entry = NameAt(nameId);
-  return entry && entry->text ? entry->text : "";
-}
-
 bool InsideFunction() {
   return gState.symbols.current && gState.symbols.current->id > kFileScopeId;
 }
@@ -171,21 +166,6 @@ TypeNode* MakeTimerSpec(const SourcePosition* position, uint32_t timerKind, bool
   SetPosition(node, position);
   node->timerKind = timerKind;
   node->repeating = repeating ? 1 : 0;
-  return node;
-}
-
-TypeNode* MakeNvSpec(const SourcePosition* position, uint16_t direction, uint32_t kind) {
-  constexpr uint32_t kInput = 1, kPolled = 10, kPlain = 8;
-  auto* node = static_cast<NvSpecNode*>(NewTypeNode(NK_NV_SPEC, sizeof(NvSpecNode)));
-  SetPosition(node, position);
-  node->typedefNameId = kNoName;
-  uint32_t flags = direction == kInput ? kind ^ 12 : kind;
-  // Only the interface modes know polled inputs.
-  if (direction == kInput && kind == kPolled && !InInterfaceMode()) {
-    ReportWarning(53, position);
-    flags = kPlain ^ 12;
-  }
-  node->direction = flags;
   return node;
 }
 

@@ -21,8 +21,6 @@ TypeNode* MakeTypedefNameSpec(const SourcePosition* position, uint16_t nameId);
 TypeNode* MakeMsgTagSpec(const SourcePosition* position);
 /// Timer kind 1 "mtimer" or 2 "stimer".
 TypeNode* MakeTimerSpec(const SourcePosition* position, uint32_t timerKind, bool repeating);
-/// Direction 1 input or 2 output; kind 8 plain, 9 "sync", 10 "polled".
-TypeNode* MakeNvSpec(const SourcePosition* position, uint16_t direction, uint32_t kind);
 
 // ---- declarators
 

@@ -17,11 +17,6 @@ ExprNode* Expr(TreeNode* node) {
   return static_cast<ExprNode*>(node);
 }
 
-const char* NameText(uint16_t nameId) {
-  NameEntry* entry = NameAt(nameId);
-  return entry && entry->text ? entry->text : "";
-}
-
 /// The entry an identifier names: the newest of the classes that expressions see (labels,
 /// types, tags, property families and macros are passed over).
 SymbolEntry* VisibleEntry(uint16_t nameId) {
@@ -69,7 +64,7 @@ TypeNode* TypeNetworkVariable(IdentifierNode* node, SymbolEntry* e) {
   TypeNode* type = AddTypeRef(array ? declared : spec->valueType);
   uint16_t storage = e->data.nv.storage;
   node->attribute |= ATTR_LVALUE | ATTR_NV;
-  if ((spec->direction & kOutput) && !(spec->direction & kPolled))
+  if ((spec->directionFlags & kOutput) && !(spec->directionFlags & kPolled))
     node->attribute |= ATTR_NV_OUT_UNPOLLED;
   if (storage & STORAGE_CONST)
     node->attribute |= ATTR_READ_ONLY;

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "modcomp/sema/library_lookups.h"
+#include "modcomp/sema/network_variables.h"
+#include "modcomp/sema/properties.h"
 #include "modcomp/sema/types.h"
 #include "modcomp/state.h"
 
@@ -136,6 +139,167 @@ bool CheckMember(const MemberCheck& m, bool isUnion) {
   return true;
 }
 
+/// What the walk over the specifiers has taken.
+struct Specifiers {
+  uint16_t storage = 0;
+  uint16_t memory = 0;
+  uint16_t words = 0;      // type words
+  uint16_t qualifiers = 0; // const, volatile
+  uint16_t typeNameId = kNoName;
+  SymbolEntry* typeName = nullptr; // the first typedef or type-library name
+  TypeNode* type = nullptr;        // one reference
+  NvSpecNode* nv = nullptr;        // the network specifier, owned by the list
+  CpSpecNode* cp = nullptr;        // the property specifier, owned by the list
+  TypeNode* bindInfo = nullptr;    // not counted
+  bool named = false;              // a type name was written, known or not
+  bool closed = false;             // a message tag or timer type admits nothing more
+};
+
+/// The specifiers that only Kestrix C has (error 218 in a plain C source).
+bool IsExtensionOnly(const TreeNode* spec) {
+  switch (spec->kind) {
+  case NK_NV_SPEC:
+  case NK_MSG_TAG_TYPE:
+  case NK_TIMER_TYPE:
+  case NK_BIND_INFO:
+  case NK_CP_SPEC:
+    return true;
+  case NK_STORAGE_SPEC:
+    return static_cast<const StorageSpecNode*>(spec)->storage & STORAGE_CONFIG;
+  default:
+    return false;
+  }
+}
+
+/// A typedef or type-library name; false for a breach.
+bool TakeTypeName(Specifiers* s, TypedefSpecNode* spec, uint16_t context) {
+  const SourcePosition* at = &spec->position;
+  SymbolEntry* entry = spec->symbol;
+  TypeNode* declared = entry ? entry->type : nullptr;
+  if (declared && declared->kind == NK_BIND_INFO) {
+    // A typedef of bind_info stands for its attributes.
+    if (s->bindInfo) {
+      ReportError(150, at);
+      return true;
+    }
+    s->bindInfo = declared;
+    return true;
+  }
+  if (s->type || s->words || s->closed)
+    return false;
+  s->named = true;
+  if (s->typeNameId == kNoName) {
+    s->typeNameId = spec->nameId;
+    s->typeName = entry;
+  }
+  if (!entry || !declared)
+    return true;
+  if (SymbolClassOf(entry) == SYM_TYPEDEF) {
+    uint16_t own = entry->data.typedefName.storage;
+    s->storage |= own & STORAGE_CONST;
+    s->storage = CheckStorageWords(at, context, s->storage, own & ~STORAGE_CONST);
+  }
+  LibraryTypeInfo lib{};
+  if (GetLibraryTypeInfo(entry, &lib) && lib.obsolete)
+    ReportWarning(lib.cpType ? 555 : 554, at);
+  // An array typedef without count is copied, so that the declarator may give the count.
+  if (declared->kind == NK_ARRAY_TYPE && static_cast<ArrayTypeNode*>(declared)->count == 0)
+    s->type = CopyType(declared);
+  else
+    s->type = AddTypeRef(declared);
+  return true;
+}
+
+/// Takes one specifier; false for a breach of the combination rules.
+bool TakeSpecifier(Specifiers* s, TreeNode* spec, uint16_t context) {
+  const SourcePosition* at = &spec->position;
+  bool fileScope = context == CTX_FILE;
+  switch (spec->kind) {
+  case NK_TYPEDEF_SPEC:
+    return TakeTypeName(s, static_cast<TypedefSpecNode*>(spec), context);
+  case NK_STORAGE_SPEC: {
+    uint16_t added = static_cast<StorageSpecNode*>(spec)->storage;
+    // After a message tag or timer no storage word may follow; network objects are no
+    // typedefs.
+    if (s->closed || ((added & STORAGE_TYPEDEF) && (s->nv || s->cp)))
+      return false;
+    s->storage = CheckStorageWords(at, context, s->storage, added);
+    return true;
+  }
+  case NK_MEMORY_SPEC:
+    s->memory |= static_cast<MemorySpecNode*>(spec)->flags;
+    return true;
+  case NK_ENUM_TYPE:
+  case NK_STRUCT_TYPE:
+  case NK_UNION_TYPE: {
+    if (s->type || s->words || s->closed)
+      return false;
+    auto* tag = static_cast<TagTypeNode*>(spec);
+    if (spec->kind == NK_ENUM_TYPE)
+      DeclareEnumTag(tag, at);
+    else
+      DeclareStructTag(tag, at);
+    s->type = AddTypeRef(tag);
+    return true;
+  }
+  case NK_BASIC_TYPE: {
+    uint16_t flags = static_cast<BasicTypeNode*>(spec)->flags;
+    uint16_t q = flags & BT_QUALIFIERS;
+    uint16_t w = flags & ~BT_QUALIFIERS;
+    if (q) {
+      if (s->qualifiers & q)
+        ReportWarning(146, at);
+      s->qualifiers |= q;
+    }
+    if (!w)
+      return true;
+    if (s->type || s->closed)
+      return false;
+    bool refused = false;
+    s->words = CheckTypeWords(at, s->words, w, &refused);
+    // A refused combination was reported there; the walk ends with it (the second report at
+    // the same position is not shown).
+    return !refused;
+  }
+  case NK_MSG_TAG_TYPE:
+  case NK_TIMER_TYPE:
+    if (!fileScope || s->type || s->words || s->nv || s->cp || s->closed ||
+        (s->storage & STORAGE_TYPEDEF))
+      return false;
+    s->type = AddTypeRef(static_cast<TypeNode*>(spec));
+    s->closed = true;
+    return true;
+  case NK_NV_SPEC:
+    if (!fileScope || s->closed || s->nv || (s->storage & STORAGE_TYPEDEF) ||
+        (s->cp && (s->cp->cpFlags & CP_FAMILY)))
+      return false;
+    s->nv = static_cast<NvSpecNode*>(spec);
+    return true;
+  case NK_CP_SPEC: {
+    auto* cp = static_cast<CpSpecNode*>(spec);
+    if (!fileScope || s->closed || s->cp || (s->storage & STORAGE_TYPEDEF) ||
+        (s->nv && (cp->cpFlags & CP_FAMILY)))
+      return false;
+    s->cp = cp;
+    return true;
+  }
+  case NK_BIND_INFO:
+    if (!fileScope || s->bindInfo)
+      return false;
+    s->bindInfo = static_cast<TypeNode*>(spec);
+    return true;
+  default:
+    // A value that is no type is left by a specifier whose builder is not there yet; it adds
+    // nothing.
+    if (!IsTypeKind(spec->kind))
+      return true;
+    if (s->type)
+      return false;
+    s->type = AddTypeRef(static_cast<TypeNode*>(spec));
+    return true;
+  }
+}
+
 } // namespace
 
 uint16_t CheckStorageWords(const SourcePosition* position, uint16_t context, uint16_t word,
@@ -187,133 +351,18 @@ uint16_t CheckTypeWords(const SourcePosition* position, uint16_t words, uint16_t
 
 TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* position, uint16_t context,
                              uint16_t* storageOut, uint16_t* memoryOut) {
-  uint16_t storage = 0, memory = 0, words = 0, qualifiers = 0;
-  uint16_t typeNameId = kNoName;
-  TypeNode* type = nullptr;
-  TypeNode* nv = nullptr; // the network and property specifiers, combined after the walk
-  TypeNode* cp = nullptr;
-  TypeNode* bindInfo = nullptr;
-  bool named = false;  // a type name was written, known or not
-  bool closed = false; // a message tag or timer type admits nothing more
-  for (TreeNode* s = specifiers ? specifiers->head : nullptr; s; s = s->next) {
-    const SourcePosition* at = &s->position;
-    bool breach = false;
-    switch (s->kind) {
-    case NK_TYPEDEF_SPEC: {
-      auto* spec = static_cast<TypedefSpecNode*>(s);
-      if (type || words || closed) {
-        breach = true;
-        break;
-      }
-      named = true;
-      SymbolEntry* entry = spec->symbol;
-      if (typeNameId == kNoName) {
-        typeNameId = spec->nameId;
-        if (entry && SymbolClassOf(entry) == SYM_TYPELIB_TYPE &&
-            (entry->data.libraryType.flags & LT_OBSOLETE))
-          ReportWarning(IsLibraryCpType(entry) ? 555 : 554, at);
-      }
-      if (!entry || !entry->type)
-        break;
-      if (SymbolClassOf(entry) == SYM_TYPEDEF) {
-        uint16_t own = entry->data.typedefName.storage;
-        storage |= own & STORAGE_CONST;
-        storage = CheckStorageWords(at, context, storage, own & ~STORAGE_CONST);
-      }
-      TypeNode* declared = entry->type;
-      // An array typedef without count is copied, so that the declarator may give the count.
-      if (declared->kind == NK_ARRAY_TYPE && static_cast<ArrayTypeNode*>(declared)->count == 0)
-        type = CopyType(declared);
-      else
-        type = AddTypeRef(declared);
-      break;
-    }
-    case NK_STORAGE_SPEC:
-      if (closed) {
-        breach = true;
-        break;
-      }
-      storage = CheckStorageWords(at, context, storage, static_cast<StorageSpecNode*>(s)->storage);
-      break;
-    case NK_MEMORY_SPEC:
-      memory |= static_cast<MemorySpecNode*>(s)->flags;
-      break;
-    case NK_ENUM_TYPE:
-    case NK_STRUCT_TYPE:
-    case NK_UNION_TYPE: {
-      if (type || words || closed) {
-        breach = true;
-        break;
-      }
-      auto* tag = static_cast<TagTypeNode*>(s);
-      if (s->kind == NK_ENUM_TYPE)
-        DeclareEnumTag(tag, at);
-      else
-        DeclareStructTag(tag, at);
-      type = AddTypeRef(tag);
-      break;
-    }
-    case NK_BASIC_TYPE: {
-      uint16_t flags = static_cast<BasicTypeNode*>(s)->flags;
-      uint16_t q = flags & BT_QUALIFIERS;
-      uint16_t w = flags & ~BT_QUALIFIERS;
-      if (q) {
-        if (qualifiers & q)
-          ReportWarning(146, at);
-        qualifiers |= q;
-      }
-      if (w) {
-        if (type || closed)
-          breach = true;
-        else
-          words = CheckTypeWords(at, words, w, &breach);
-      }
-      break;
-    }
-    case NK_MSG_TAG_TYPE:
-    case NK_TIMER_TYPE:
-      if (context != CTX_FILE || type || words || storage || nv || cp) {
-        breach = true;
-        break;
-      }
-      type = AddTypeRef(static_cast<TypeNode*>(s));
-      closed = true;
-      break;
-    case NK_NV_SPEC:
-    case NK_CP_SPEC: {
-      TypeNode*& slot = s->kind == NK_NV_SPEC ? nv : cp;
-      if (context != CTX_FILE || closed || slot) {
-        breach = true;
-        break;
-      }
-      slot = static_cast<TypeNode*>(s);
-      break;
-    }
-    case NK_BIND_INFO:
-      if (context != CTX_FILE || bindInfo) {
-        breach = true;
-        break;
-      }
-      bindInfo = static_cast<TypeNode*>(s);
-      break;
-    default:
-      // A value that is no type is left by a specifier whose builder is not there yet (the
-      // property and bind attributes); it adds nothing.
-      if (!IsTypeKind(s->kind))
-        break;
-      if (type)
-        breach = true;
-      else
-        type = AddTypeRef(static_cast<TypeNode*>(s));
-      break;
-    }
-    if (breach) {
+  Specifiers s;
+  for (TreeNode* spec = specifiers ? specifiers->head : nullptr; spec; spec = spec->next) {
+    if (IsExtensionOnly(spec) && !CheckExtensionAllowed(&spec->position))
+      continue; // a plain C source has none of them: the specifier is dropped
+    if (!TakeSpecifier(&s, spec, context)) {
       // One message for the declaration; the rest of the specifiers is discarded.
-      ReportError(145, at);
+      ReportError(145, &spec->position);
       break;
     }
   }
 
+  uint16_t storage = s.storage;
   if (!(storage & kExplicitStorage)) {
     if (context == CTX_FILE)
       storage |= STORAGE_FILE_DEFAULT;
@@ -324,43 +373,56 @@ TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* positio
   }
   bool isTypedef = storage & STORAGE_TYPEDEF;
   // A typedef of a bare bind_info names the attribute set.
-  bool bareBindInfo = bindInfo && !nv && !cp && isTypedef;
-  if (!type && !named && !bareBindInfo) {
-    if (!words && !isTypedef)
+  bool bareBindInfo = s.bindInfo && !s.nv && !s.cp && !s.type && !s.words && isTypedef;
+  TypeNode* type = s.type;
+  uint16_t qualifiers = s.qualifiers;
+  if (!type && !s.named && !bareBindInfo) {
+    if (!s.words && !isTypedef)
       ReportWarning(147, position);
-    type = BasicTypeOfFlags(DefaultTypeWords(words) | qualifiers);
+    type = BasicTypeOfFlags(DefaultTypeWords(s.words) | qualifiers);
     qualifiers = 0;
   }
-  // A network variable or property takes the type written with it as its value type, and the
-  // bind attributes go to the object they are written for; the objects' own rules come with
-  // their declarations.
-  if (TypeNode* object = nv ? nv : cp) {
-    TypeNode*& value =
-        nv ? static_cast<NvSpecNode*>(nv)->valueType : static_cast<CpSpecNode*>(cp)->valueType;
-    if (!value)
-      value = type;
-    else
-      FreeTreeT(&type);
-    type = AddTypeRef(object);
+
+  // The network objects take the type written with them as their value type, and the bind
+  // attributes go to the object they are written for.
+  LibraryTypeInfo lib{};
+  bool library = GetLibraryTypeInfo(s.typeName, &lib);
+  if (s.nv) {
+    FreeTreeT(&s.nv->valueType);
+    s.nv->valueType = type;
+    s.nv->typeNameId = s.typeNameId;
+  } else if (s.cp) {
+    FreeTreeT(&s.cp->valueType);
+    s.cp->valueType = type;
+    s.cp->typeNameId = s.typeNameId;
+    s.cp->valueSize = TypeSizeQuiet(type);
   }
-  if (bindInfo) {
+  CompleteNvSpecifiers(s.nv, s.nv ? s.cp : nullptr, s.typeName, library ? &lib : nullptr, &storage,
+                       position);
+  if (library && lib.inheriting && !s.cp)
+    ReportError(460, position);
+  if (s.nv || s.cp)
+    type = AddTypeRef(s.nv ? static_cast<TypeNode*>(s.nv) : s.cp);
+  if (s.bindInfo) {
     TypeNode** holder = nullptr;
     if (type && type->kind == NK_MSG_TAG_TYPE)
       holder = &static_cast<MsgTagTypeNode*>(type)->bindInfo;
     else if (type && type->kind == NK_NV_SPEC)
       holder = &static_cast<NvSpecNode*>(type)->bindInfo;
     if (holder && !*holder)
-      *holder = AddTypeRef(bindInfo);
-    else if (bareBindInfo && !type)
-      type = AddTypeRef(bindInfo);
+      *holder = AddTypeRef(s.bindInfo);
+    else if (bareBindInfo)
+      type = AddTypeRef(s.bindInfo);
+    else
+      ReportError(145, &s.bindInfo->position); // no object takes the attributes
   }
   if (type && qualifiers && !ApplyQualifiers(&type, qualifiers, &storage))
     ReportError(145, position);
-  if (type && typeNameId != kNoName &&
+  if (type && s.typeNameId != kNoName &&
       (type->kind == NK_STRUCT_TYPE || type->kind == NK_UNION_TYPE))
-    static_cast<TagTypeNode*>(type)->typedefNameId = typeNameId;
+    static_cast<TagTypeNode*>(type)->typedefNameId = s.typeNameId;
   *storageOut = storage;
-  *memoryOut = memory;
+  *memoryOut = s.memory;
   return type;
 }
 

@@ -12,11 +12,6 @@ namespace {
 constexpr char kOverrideName[] = "get_nv_length_override";
 constexpr uint16_t kFileScopeId = 1;
 
-const char* NameText(uint16_t nameId) {
-  NameEntry* entry = NameAt(nameId);
-  return entry && entry->text ? entry->text : "";
-}
-
 bool IsOverrideName(uint16_t nameId) {
   return strcmp(NameText(nameId), kOverrideName) == 0;
 }
@@ -192,20 +187,6 @@ void FreeCells(ScopeRecord* scope, bool releaseSymbols, bool force) {
     cell = next;
   }
   scope->first = scope->last = nullptr;
-}
-
-/// The declarator of an old-style definition's parameter declarations that names the
-/// parameter, or null.
-const TreeNode* OldStyleDeclarator(const FunctionHeadNode* head, uint16_t nameId) {
-  for (const TreeNode* list = head->oldStyleDeclarations; list; list = list->next) {
-    if (list->kind != NK_DECLARATION_LIST)
-      continue;
-    for (const TreeNode* d = static_cast<const DeclaratorChainNode*>(list)->declarators; d;
-         d = d->next)
-      if (d->kind == NK_DECLARATOR && static_cast<const DeclaratorNode*>(d)->nameId == nameId)
-        return d;
-  }
-  return nullptr;
 }
 
 } // namespace
@@ -420,36 +401,6 @@ void ReleaseSymbol(SymbolEntry* symbol, bool force) {
     return; // the image tables still reach it
   }
   MemFreeT(&symbol);
-}
-
-void BeginFunctionDefinition(FunctionHeadNode* head) {
-  TypeNode* type = head ? head->functionType : nullptr;
-  if (!type || type->kind != NK_FUNCTION_TYPE)
-    return;
-  // The function itself, in the file scope, so that the body and what follows can call it.
-  SymbolEntry* function = DeclareSymbol(&head->position, head->nameId, SYM_FUNCTION);
-  if (function && !function->type) {
-    function->type = AddTypeRef(type);
-    function->data.function.storage = head->storage;
-    function->data.function.memory = head->memory;
-  }
-  if (function)
-    function->data.function.state =
-        static_cast<uint16_t>((function->data.function.state & ~FN_STATE_MASK) | FN_DEFINED);
-  for (TreeNode* p = static_cast<const FunctionTypeNode*>(type)->parameters; p; p = p->next) {
-    if (p->kind != NK_DECLARATOR)
-      continue;
-    DeclaratorNode* d = static_cast<DeclaratorNode*>(p);
-    SymbolEntry* symbol = DeclareSymbol(&d->position, d->nameId, SYM_VARIABLE);
-    if (!symbol)
-      continue;
-    symbol->data.variable.storage = STORAGE_AUTO | STORAGE_PARAMETER;
-    const TreeNode* declared = d->chain ? d : OldStyleDeclarator(head, d->nameId);
-    const TreeNode* chain =
-        declared ? static_cast<const DeclaratorNode*>(declared)->chain : nullptr;
-    if (chain && IsTypeKind(chain->kind))
-      symbol->type = AddTypeRef(const_cast<TypeNode*>(static_cast<const TypeNode*>(chain)));
-  }
 }
 
 void OpenFileScope() {

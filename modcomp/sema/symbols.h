@@ -102,10 +102,14 @@ union SymbolData {
     uint32_t storedTo;     // the variable has been stored to
   } variable;
   struct {
-    uint16_t storage;    // StorageFlag
-    uint16_t sizeWord;   // low byte the element size; NV_TYPE_TO_INHERIT, NV_TYPE_INHERITED
-    uint16_t firstIndex; // NV index of the first element
-    uint16_t memory;     // offchip, onchip
+    uint16_t storage;      // StorageFlag
+    uint16_t sizeWord;     // low byte the element size; NV_TYPE_TO_INHERIT, NV_TYPE_INHERITED
+    uint16_t firstIndex;   // NV index of the first element; kNoNvIndex when it took none
+    uint16_t memory;       // offchip, onchip
+    uint32_t constCpSize;  // value sizes of its family properties of const families
+    uint32_t cpSize;       // and of the others
+    TreeNode* initialiser; // interface modes: a copy of the converted initialiser
+    TreeNode* properties;  // the records of its nv_properties list
   } nv;
   struct {
     uint8_t scope;          // resource scope, 0-6
@@ -206,8 +210,8 @@ void WarnIfUnused(SymbolEntry* symbol);
 /// The innermost scope whose id is at most 1 (the file scope, or scope 0 before it), or null.
 ScopeRecord* OuterScope();
 
-/// Declares the parameters of a function definition into the current (new) scope as variables
-/// with storage 0x104.
+/// A function definition's parameters declared into the current (new) scope as variables with
+/// storage 0x104, and the function as defined (declarations.cpp).
 void BeginFunctionDefinition(FunctionHeadNode* head);
 
 /// Opens the first scope (id 0), which holds the predefined declarations; the input layer opens

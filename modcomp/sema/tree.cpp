@@ -105,6 +105,8 @@ TreeNode* CopyOne(const TreeNode* node) {
     InitDataNode* data = As<InitDataNode>(copy);
     data->itemHead = data->itemTail = nullptr;
     data->itemCount = 0;
+    data->itemOffsets = nullptr;
+    data->itemCapacity = 0;
     if (data->data) {
       uint8_t* bytes = static_cast<uint8_t*>(MemAlloc(data->dataLength ? data->dataLength : 1));
       memcpy(bytes, As<InitDataNode>(node)->data, data->dataLength);
@@ -223,7 +225,7 @@ bool ReleaseChildren(TreeNode* node) {
     FreeTree(&As<BitFieldNode>(node)->member);
     break;
   case NK_CP_UNRESOLVED:
-    FreeTree(&As<CpRecordNode>(node)->initialiser);
+    FreeTree(&As<CpRecordNode>(node)->initValue);
     break;
   case NK_CP_RECORD: {
     CpRecordNode* cp = As<CpRecordNode>(node);
@@ -238,7 +240,7 @@ bool ReleaseChildren(TreeNode* node) {
           MemFree(&cp->ownedArrays[i][e]);
       MemFreeT(&cp->ownedArrays[i]);
     }
-    FreeTree(&cp->initialiser);
+    FreeTree(&cp->initValue);
     break;
   }
   case NK_MEMBER_LIST: {
@@ -267,6 +269,8 @@ bool ReleaseChildren(TreeNode* node) {
     data->itemTail = nullptr;
     if (data->data)
       MemFreeT(&data->data);
+    if (data->itemOffsets)
+      MemFreeT(&data->itemOffsets);
     break;
   }
   case NK_DECLARATOR: {
@@ -283,7 +287,6 @@ bool ReleaseChildren(TreeNode* node) {
   case 62:
   case 65:
   case 71:
-  case NK_IO_OPTION_LIST:
     FreeTree(&As<IoOptionNode>(node)->value);
     break;
   case NK_BLOCK: {

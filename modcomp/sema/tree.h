@@ -86,19 +86,34 @@ enum NodeKind : uint32_t {
   NK_DEFAULT = 97,
   NK_WHEN_PRIORITY = 98,
   NK_WHEN = 99,
-  NK_EVENT_FIRST = 100, // flush_completes; the event kinds run to 118
+  NK_EVENT_FIRST = 100, // the event kinds are the values of the event keywords
+  NK_EVENT_FLUSH_COMPLETES = 100,
   NK_EVENT_IO_CHANGES = 101,
   NK_EVENT_IO_CHANGES_BY = 102,
   NK_EVENT_IO_CHANGES_TO = 103,
   NK_EVENT_IO_UPDATE = 104,
+  NK_EVENT_MSG_ARRIVES = 105,
+  NK_EVENT_MSG_COMPLETES = 106,
+  NK_EVENT_MSG_FAILS = 107,
+  NK_EVENT_MSG_SUCCEEDS = 108,
+  NK_EVENT_NV_COMPLETES = 109,
+  NK_EVENT_NV_FAILS = 110,
+  NK_EVENT_NV_OCCURS = 111,
+  NK_EVENT_NV_SUCCEEDS = 112,
+  NK_EVENT_OFFLINE = 113,
+  NK_EVENT_ONLINE = 114,
+  NK_EVENT_WINK = 115,
   NK_EVENT_RESET = 116,
+  NK_EVENT_RESP_ARRIVES = 117,
+  NK_EVENT_TIMER_EXPIRES = 118,
   NK_EVENT_LAST = 118,
   NK_BIND_OPTION_FIRST = 119,
   NK_BIND_OPTION_LAST = 131,
   NK_INTERRUPT_FIRST = 132,
   NK_INTERRUPT_LAST = 137,
-  NK_IO_OPTION2_FIRST = 138,
-  NK_IO_OPTION_LIST = 140,
+  NK_FREQUENCY_OPTION = 138,
+  NK_PARITY_OPTION = 139,
+  NK_SPEED_OPTION = 140,
   NK_LAST = 140
 };
 
@@ -250,8 +265,13 @@ struct MemberNode : TwoOperandNode { // 19: left the operand, right the address 
   uint32_t directBase;
 };
 
+/// Bits of a call's flags word.
+enum CallFlag : uint16_t {
+  CALL_ARRAY_EVENT = 0x0001 // the call of an event on an NV array or range
+};
+
 struct CallNode : TwoOperandNode { // 20: left the callee, right the argument chain
-  uint16_t flags;
+  uint16_t flags;                  // CallFlag
 };
 
 struct IndexNode : TwoOperandNode { // 21, 22: left the object, right the scaled index
@@ -281,19 +301,37 @@ struct InlineNode : ExprNode { // 24
   uint32_t immediate;          // immediate operand
 };
 
+struct IoObjectDeclNode;
+
+/// Bits of the event word of the events that are not I/O or NV events.
+enum EventWordBit : uint16_t {
+  EVENT_OPERAND = 0x0001,   // an operand was given
+  EVENT_NUMBER_SHIFT = 1,   // bits 1-7: the message code, message-tag number or timer number
+  EVENT_NONBIND_TAG = 0x40, // in the number: a non-bindable tag's number
+  EVENT_NUMBER_MASK = 0x7F
+};
+
+constexpr uint16_t kNoEventNv = 255; // an NV event that names no network variable
+
 /// Event nodes (100-118): converted to a call of the event-test routine.
 struct EventNode : TwoOperandNode { // left the callee, right the argument chain
   union {
     struct {
-      TreeNode* ioObject; // the IoObjectDecl, not owned
-      TreeNode* compared; // 102, 103: the compared value
-    } io;                 // 101-104
+      IoObjectDeclNode* object; // the object's declaration, which its symbol owns
+      TreeNode* compared;       // 102, 103: the compared value
+    } io;                       // 101-104
     struct {
-      uint16_t firstNv; // 255 none
-      uint32_t isArray;
+      uint16_t firstNv; // kNoEventNv none
+      uint32_t isArray; // the event names a whole NV array
       uint16_t lastNv;
-    } nv;               // 109-112
-    uint16_t eventWord; // others: bit 0 operand given; bits 1-7 code or number
+      bool named; // an NV was named: in mode F index 255 is a network variable too
+    } nv;         // 109-112
+    struct {
+      uint16_t word; // EventWordBit
+      // The tag itself: the word's seven bits cannot tell the tags of mode F apart, whose
+      // numbers reach 4095.
+      SymbolEntry* tag;
+    } simple; // the others
   };
 };
 
@@ -303,19 +341,19 @@ struct NvSpecNode;
 struct CpSpecNode;
 
 struct CpRecordNode : TreeNode {
-  CpSpecNode* cpSpec;     // the family's CpSpec, or the configuration NV's copy of it
-  NvSpecNode* nvSpec;     // set when the named item is a configuration NV
-  SymbolEntry* target;    // the family (class 15) or NV (class 6) named
-  TreeNode* indexExpr;    // the bracketed index after the name (configuration-NV arrays)
-  uint32_t appliesTo;     // 0-2 as parsed (plain, static, global), 3-9 after placement
-  uint16_t memberNvIndex; // the NV that implements a block's profile member
-  uint16_t memberElement; // that NV's element within its array
-  uint32_t mergedFlag;    // shares the value of an earlier global record
-  uint32_t profileInitFlag;
-  uint16_t ownerIndex; // NV or block index of the owner element
-  uint16_t ownerCount; // element count of the owner array (shared records)
-  uint16_t cpIndex;    // family records: 0x8000 + running number
-  uint32_t wholeArray; // a whole configuration-NV array serves as one property
+  CpSpecNode* cpSpec;       // the family's CpSpec, or the configuration NV's copy of it
+  NvSpecNode* nvSpec;       // set when the named item is a configuration NV
+  SymbolEntry* target;      // the family (class 15) or NV (class 6) named
+  TreeNode* indexExpr;      // the bracketed index after the name (configuration-NV arrays)
+  uint32_t appliesTo;       // 0-2 as parsed (plain, static, global), 3-9 after placement
+  uint16_t memberNvIndex;   // the NV that implements a block's profile member
+  uint16_t memberElement;   // that NV's element within its array
+  uint32_t mergedFlag;      // shares the value of an earlier global record
+  uint32_t profileInitFlag; // the value was filled from the profile's default
+  uint16_t ownerIndex;      // NV or block index of the owner element
+  uint16_t ownerCount;      // element count of the owner array (shared records)
+  uint16_t cpIndex;         // family records: 0x8000 + running number
+  uint32_t wholeArray;      // a whole configuration-NV array serves as one property
   uint16_t elementOffset;
   uint16_t valueSize;   // size of actualType
   TypeNode* actualType; // the value type when settled per record
@@ -326,7 +364,7 @@ struct CpRecordNode : TreeNode {
   CpRecordNode* nextInFamily;
   CpRecordNode* nextInList;
   char* rangeModString;
-  TreeNode* initialiser; // the initial value given in the list, converted to the CP type
+  TreeNode* initValue;   // the initial value given in the list, converted to the CP type
   void* ownedBlocks[6];  // freed with the record
   void** ownedArrays[4]; // element arrays; arrays 0 and 1 share count 0, 2 and 3 count 1
   uint16_t arrayCounts[2];
@@ -350,8 +388,11 @@ struct StorageSpecNode : TypeNode { // 29
   uint16_t storage;                 // StorageFlag
 };
 
+/// The memory words.
+enum MemoryFlag : uint16_t { MEMORY_OFFCHIP = 1, MEMORY_ONCHIP = 2 };
+
 struct MemorySpecNode : TypeNode { // 30
-  uint16_t flags;                  // 1 offchip, 2 onchip
+  uint16_t flags;                  // MemoryFlag
 };
 
 struct TagTypeNode : TypeNode { // 31 enumeration, 35 structure, 36 union
@@ -391,19 +432,22 @@ struct MsgTagTypeNode : TypeNode { // 38
   TypeNode* bindInfo;
 };
 
+/// Direction flags of a network variable.
+enum NvDirection : uint32_t { NV_SYNC = 1, NV_POLLED = 2, NV_INPUT = 4, NV_OUTPUT = 8 };
+
 struct NvSpecNode : TypeNode { // 39
-  TypeNode* valueType;
-  TypeNode* bindInfo;
-  TreeNode* sdString; // the string literal given to sd_string
-  void* extra[2];
-  uint32_t changeableType;
-  uint32_t inheritsType;
-  uint8_t typeLibScope;
-  uint16_t typeLibIndex;
-  uint32_t direction; // 1 sync, 2 polled, 4 input, 8 output
-  uint16_t typedefNameId;
-  TypeNode* cpSpec;
-  uint8_t extraByte;
+  TypeNode* valueType;         // one element's type; never an array once declared
+  TypeNode* bindInfo;          // the BindInfo; an empty one once declared
+  TreeNode* sdString;          // the string literal given to sd_string
+  CpRecordNode* cpType254;     // the property of standard CP type 254 attached to it
+  CpRecordNode* cpType255;     // and of type 255
+  uint32_t changeableType;     // changeable_type was given
+  uint32_t inheritsType;       // a configuration NV whose CP type takes the owner's type
+  uint8_t typeScope;           // resource scope of the type-library type naming the value type
+  uint16_t typeIndex;          // its index; 0 no standard or user type
+  uint32_t directionFlags;     // NvDirection
+  uint16_t typeNameId;         // the first typedef or type-library name of the specifiers
+  TypeNode* cpSpec;            // a configuration NV's own CpSpec
 };
 
 struct TimerTypeNode : TypeNode { // 40
@@ -412,8 +456,8 @@ struct TimerTypeNode : TypeNode { // 40
 };
 
 struct BindInfoNode : TypeNode { // 41
-  uint16_t connFlags;            // connection attributes
-  uint16_t prioFlags;            // priority and rate attributes
+  uint16_t connFlags;            // BindConnFlag
+  uint16_t prioFlags;            // BindPrioFlag
   uint8_t rateEst;
   uint8_t maxRateEst;
 };
@@ -433,6 +477,12 @@ struct CpSpecNode : TypeNode { // 54
   uint16_t declFlags; // storage word of the declaration
   CpRecordNode* firstRecord;
   CpRecordNode* lastRecord;
+};
+
+/// Flags of a functional block.
+enum FbFlag : uint16_t {
+  FB_ARRAY = 0x01,                 // the block is an array
+  FB_EXTERNAL_RESOURCE_NAME = 0x02 // its external name comes from a language file
 };
 
 struct FbSpecNode : TypeNode { // 55
@@ -501,11 +551,13 @@ struct FunctionHeadNode : TreeNode { // 49
 };
 
 struct InitDataNode : TreeNode { // 51
-  TreeNode* itemHead;
+  TreeNode* itemHead;            // the relocation items: address, bank-index and string constants
   TreeNode* itemTail;
   uint16_t itemCount;
   uint16_t dataLength;
-  uint8_t* data; // dataLength bytes, owned
+  uint8_t* data;         // dataLength bytes, owned; 16-bit values high byte first
+  uint16_t* itemOffsets; // the byte offset of each item, in chain order; owned
+  uint16_t itemCapacity; // entries of itemOffsets
 };
 
 struct DeclaratorNode : TreeNode { // 52
@@ -565,14 +617,81 @@ struct ProfileNvNode : TreeNode { // 57
   uint16_t nvIndex;   // the NV that implements it, kMemberNotImplemented none
 };
 
-/// I/O options 60, 62, 65 and 71 carry an expression; 140 an option list.
+struct FbMemberBindingNode : TreeNode { // 58, at the reference's position
+  uint16_t memberNameId;                // the member name or the implementation-specific name
+  TreeNode* nvRef;                      // the reference of the NV named (kind 25 or 26)
+  uint16_t implSpecificNumber;          // 0 for an "implements" line
+};
+
+struct IoCallRecord;
+
+/// Directions of an I/O object.
+enum IoDirection : uint32_t {
+  IO_DIR_NONE = 0,
+  IO_DIR_INPUT = 1,
+  IO_DIR_OUTPUT = 2,
+  IO_DIR_BOTH = 3 // a bidirectional model
+};
+
+/// The io-change slot of an I/O object before its events give it one.
+constexpr uint16_t kNoIoChangeSlot = 255;
+constexpr uint16_t kIoUpdateSlot = 254; // the object has an io_update_occurs event
+
+struct IoObjectDeclNode : TreeNode { // 59
+  uint16_t nameId;                   // kNoName until declared
+  uint32_t pin;                      // 0-11
+  uint32_t direction;                // IoDirection
+  uint32_t model;                    // the model keyword's value; some options change it
+  uint16_t ioChangeSlot;             // kNoIoChangeSlot, kIoUpdateSlot or the io_changes number
+  uint16_t address;                  // 0xFD00
+  uint16_t clock;                    // 255 none
+  uint32_t muxDed;                   // 1 mux, 2 ded
+  uint32_t invert;
+  uint32_t twoStopBits;
+  uint32_t kestrixwire;
+  uint32_t longShort;
+  uint32_t levelPulse;
+  uint32_t singleTc;
+  uint32_t stopCondition;
+  uint32_t masterSlave; // 1 master, 2 slave, 3 slave_b
+  uint32_t clockEdge;
+  uint32_t pinOption;  // output_pin, select or sync pin; 255 none
+  uint32_t timeoutPin; // 255 none
+  int16_t bitCount;    // -1 none
+  int16_t baudCode;    // -1 none
+  void* resource;
+  uint32_t timingGiven;
+  uint16_t timing[3];
+  uint32_t frequencyGiven;
+  uint32_t divisor;
+  uint32_t parityGiven;
+  uint32_t parity;
+  uint32_t speedFlags;      // 1 slow, 2 fast, 4 stop condition
+  uint16_t initialValue;    // given after the name
+  IoCallRecord* inputCall;  // own copies of the allocation's records, or null
+  IoCallRecord* outputCall; //
+  IoCallRecord* auxiliaryCall;
+};
+
+/// I/O options 60, 62, 65 and 71 carry an expression.
 struct IoOptionNode : TreeNode {
   TreeNode* value;
 };
 
-/// Bind-information options 119-131.
-struct BindOptionNode : TreeNode {
+/// Options of one 32-bit value: the bind options 119-131 (configurability, or the encoded rate
+/// of 122 and 128), the clock edge 61, the pins of 72, 74, 79 and 80, the parity 139 and the
+/// speed 140.
+struct OptionNode : TreeNode {
   uint32_t value;
+};
+
+struct TimingOptionNode : TreeNode { // 81
+  uint16_t values[3];                // 256 stored as 0
+};
+
+struct FrequencyOptionNode : TreeNode { // 138
+  uint32_t frequency;
+  uint32_t divisor;
 };
 
 /// Interrupt tasks, their sources and "__lock" (132-137): 132 owns both sub-trees, 133 and 137
@@ -639,7 +758,7 @@ struct WhenNode : TreeNode { // 98 with priority, 99
   TreeNode* event;
   uint32_t word;        // 0
   uint16_t codeAddress; // 0xFD00 until code is generated
-  uint32_t clauseFlag;
+  uint32_t clauseFlag;  // preempt_safe, or 1 for an event on an NV array or range
 };
 
 // ---- allocation and position

@@ -69,12 +69,14 @@ enum OperatorCode : uint32_t {
   OP_SHR = 184,
   OP_SHR16 = 185,
   OP_SIGN_EXTEND = 190,
-  OP_ZERO_EXTEND = 225, // tree only, like the rest
-  OP_DROP16 = 226,      // discard of a 16-bit value
-  OP_LE = 227,          // "<=": swapped into ">="
-  OP_GT = 228,          // ">": swapped into "<"
-  OP_NE = 229,          // "!=": the logical not of "=="
-  OP_INC_UNUSED = 230,  // 230-233: increment and decrement whose value is unused
+  OP_PUSH_NONBIND_TAG = 216, // push the number of bindable tags plus the immediate
+  OP_PUSH_ALL_NVS = 224,     // push the code that stands for every network variable
+  OP_ZERO_EXTEND = 225,      // tree only, like the rest
+  OP_DROP16 = 226,           // discard of a 16-bit value
+  OP_LE = 227,               // "<=": swapped into ">="
+  OP_GT = 228,               // ">": swapped into "<"
+  OP_NE = 229,               // "!=": the logical not of "=="
+  OP_INC_UNUSED = 230,       // 230-233: increment and decrement whose value is unused
   OP_DEC_UNUSED = 232,
   OP_PRE_INC = 234,
   OP_PRE_DEC = 236,

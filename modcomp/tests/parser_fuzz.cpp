@@ -17,6 +17,7 @@
 #include "modcomp/sema/types.h"
 #include "modcomp/stages.h"
 #include "modcomp/state.h"
+#include "modcomp/tests/event_routines.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ void ParseTokens(void*) {
   Declare("l", SYM_VARIABLE, BasicType(PT_SLONG));
   Declare("p", SYM_VARIABLE, MakePointerType(BasicType(PT_SLONG), 0));
   Declare("T", SYM_TYPEDEF, BasicType(PT_SSHORT));
+  modcomp_test::DeclareEventRoutines();
   Parse("fuzz.kx");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modcomp/stages.h"
+#include "modcomp/tests/event_routines.h"
 #include "modcomp/tests/phase_fixture.h"
 #include "modcomp/tests/reported.h"
 #include "platform/tests/scratch_folder.h"
@@ -61,6 +62,7 @@ protected:
       OpenFileScope();
       CreateBasicTypes();
       DeclareMessageObjectMembers();
+      DeclareEventRoutines();
       Parse(path_.c_str());
       PopAllInputs();
     });

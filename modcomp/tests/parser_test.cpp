@@ -12,6 +12,7 @@
 #include "modcomp/lex/tokens.h"
 #include "modcomp/name_pool.h"
 #include "modcomp/sema/tree.h"
+#include "modcomp/tests/event_routines.h"
 #include "modcomp/tests/phase_fixture.h"
 #include "modcomp/tests/reported.h"
 
@@ -316,7 +317,10 @@ protected:
   /// Parses the text; false when the compile aborted.
   bool ParseText(const std::string& text) {
     gList.tokens = Tokenize(text);
-    return Guarded([] { Parse("model.kx"); });
+    return Guarded([] {
+      DeclareEventRoutines();
+      Parse("model.kx");
+    });
   }
   static std::string Text() { return CapturedText(); }
 };
@@ -510,7 +514,7 @@ struct ModeCase {
   bool ignored; // a construct the interface modes drop
 };
 const ModeCase kModeCases[] = {
-    {"int x ; fblock T_p { } fb ; device_properties { a = 1 } ;", false},
+    {"int x ; fblock T_p { } fb ; int cp_family a ; device_properties { a = 1 } ;", false},
     {"void f ( ) { }", true},
     {"IO_0 output bit io ;", true},
     {"when ( reset ) { }", true},

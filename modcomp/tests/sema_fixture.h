@@ -135,6 +135,10 @@ inline std::string DescribeTree(const TreeNode* n) {
       text += sub(a);
     return text + ")";
   }
+  case NK_INLINE: {
+    auto* i = static_cast<const InlineNode*>(n);
+    return "(inline" + std::to_string(i->instruction) + "#" + std::to_string(i->immediate) + ")";
+  }
   case NK_INDEX:
   case NK_NV_INDEX: {
     auto* i = static_cast<const IndexNode*>(n);
@@ -149,6 +153,14 @@ inline std::string DescribeTree(const TreeNode* n) {
            ")";
   }
   default:
+    if (n->kind >= NK_EVENT_FIRST && n->kind <= NK_EVENT_LAST) {
+      // An event that stayed one, typed as the call of its routine.
+      auto* e = static_cast<const EventNode*>(n);
+      std::string text = "(ev" + std::to_string(n->kind) + (e->left ? sub(e->left) : "");
+      for (const TreeNode* a = e->right; a; a = a->next)
+        text += sub(a);
+      return text + ")";
+    }
     return "kind" + std::to_string(n->kind);
   }
 }
@@ -166,6 +178,13 @@ struct Statement {
   std::string tree;
   uint8_t valueClass;
   std::string type;
+};
+
+/// A when clause of a task, as the task's rule received it.
+struct Clause {
+  uint32_t kind; // 98 with priority, 99
+  uint32_t flag; // the clause flag
+  std::string event;
 };
 
 class SemaTest : public ::testing::Test {
@@ -198,6 +217,7 @@ protected:
   bool Compile(const std::string& text) {
     path_ = folder_.Write("model.kx", text);
     statements_.clear();
+    clauses_.clear();
     return Guarded([this] {
       OpenFileScope();
       CreateBasicTypes();
@@ -339,12 +359,13 @@ protected:
                                       uint16_t count = 0) {
     auto* spec = static_cast<NvSpecNode*>(NewTypeNode(NK_NV_SPEC, sizeof(NvSpecNode)));
     spec->valueType = value;
-    spec->direction = output ? 8 : 4;
+    spec->directionFlags = output ? 8 : 4;
     TypeNode* type = count ? Arr(count, spec) : static_cast<TypeNode*>(spec);
     return Declare(name, SYM_NV, type, 0);
   }
 
   std::vector<Statement> statements_; // the expression statements of the last compile
+  std::vector<Clause> clauses_;       // the when clauses of its tasks, in order
   /// A long model's semantic errors are kept from reaching the error limit.
   bool belowErrorLimit_ = false;
 
@@ -355,11 +376,22 @@ private:
     if (belowErrorLimit_)
       gState.diag.errorCount = 0;
     const ParserState& p = gState.parser;
-    if (ParseRuleLength(rule) != 2 || p.stack[p.depth + 1].value.symbol != TK_SEMI)
+    if (ParseRuleLength(rule) != 2)
       return;
     const TreeNode* node = p.stack[p.depth].value.node;
-    if (node && IsExprKind(node->kind))
-      statements_.push_back({DescribeTree(node), ClassOf(node), DescribeType(TypeOf(node))});
+    if (p.stack[p.depth + 1].value.symbol == TK_SEMI) {
+      if (node && IsExprKind(node->kind))
+        statements_.push_back({DescribeTree(node), ClassOf(node), DescribeType(TypeOf(node))});
+      return;
+    }
+    // A task: its list of when clauses, then the body, which leaves no value.
+    if (!node || node->kind != NK_LIST || p.stack[p.depth + 1].value.node)
+      return;
+    for (const TreeNode* c = static_cast<const ListNode*>(node)->head; c; c = c->next)
+      if (c->kind == NK_WHEN || c->kind == NK_WHEN_PRIORITY) {
+        auto* w = static_cast<const WhenNode*>(c);
+        clauses_.push_back({w->kind, w->clauseFlag, DescribeTree(w->event)});
+      }
   }
 
   static inline SemaTest* gCurrent = nullptr;

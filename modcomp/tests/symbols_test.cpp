@@ -5,9 +5,9 @@
 
 #include <map>
 
+#include "modcomp/sema/tree.h"
 #include "modcomp/tests/phase_fixture.h"
 #include "modcomp/tests/reported.h"
-#include "modcomp/sema/tree.h"
 
 namespace modcomp_test {
 namespace {

@@ -296,7 +296,7 @@ TEST_F(TreeTest, ReleasesAPropertyRecordWithEverythingItOwns) {
     cp->ownedArrays[i][0] = MemAlloc(4);
   }
   cp->ownedArrays[1][1] = MemAlloc(4);
-  cp->initialiser = Constant(1);
+  cp->initValue = Constant(1);
   TreeNode* node = cp;
   FreeTree(&node);
   EXPECT_EQ(gState.memory.liveBlocks, before);

@@ -209,9 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TypeLibTest, ACpTypeKeepsItsFlagsItsDefaultAndTheNvTypeItIs) {
-  ASSERT_TRUE(CompileFor(kStandardDevice, "SCPT_max_send_time a;\nSCPT_offset b;\nSCPT_gain c;\n"))
-      << CapturedText();
-  ExpectDiagnostics("");
+  // An inheriting type takes its owner's value type, so a plain variable cannot have it.
+  CompileFor(kStandardDevice, "SCPT_max_send_time a;\nSCPT_offset b;\nSCPT_gain c;\n");
+  ExpectDiagnostics("2:460@2:13");
   SymbolEntry* reference = LibraryType("SCPT_max_send_time");
   ASSERT_TRUE(IsLibraryCpType(reference));
   const auto& r = reference->data.libraryType;

@@ -135,7 +135,7 @@ extern void _msg_data_blockget(unsigned char count, void *dest, unsigned char of
 
 /* Events of when clauses: each tells whether its event is pending. A message tag is given by
    its number (15 for any tag), a network-variable array by its element count less one and its
-   first index. */
+   first index. Network-variable indexes take a word: a Tarvo device has up to 4096. */
 extern unsigned char _flush_completes(void);
 extern unsigned char _io_changes(unsigned char slot, unsigned long value);
 extern unsigned char _io_changes_by(unsigned char slot, unsigned long value, unsigned long step);
@@ -147,14 +147,14 @@ extern unsigned char _msg_completes(unsigned char tag);
 extern unsigned char _msg_fails(unsigned char tag);
 extern unsigned char _msg_succeeds(unsigned char tag);
 extern unsigned char _resp_arrives(unsigned char tag);
-extern unsigned char _nv_update_completes(unsigned char index);
-extern unsigned char _nv_update_fails(unsigned char index);
-extern unsigned char _nv_update_occurs(unsigned char index);
-extern unsigned char _nv_update_succeeds(unsigned char index);
-extern unsigned char _nv_array_update_completes(unsigned char count_less_one, unsigned char first);
-extern unsigned char _nv_array_update_fails(unsigned char count_less_one, unsigned char first);
-extern unsigned char _nv_array_update_occurs(unsigned char count_less_one, unsigned char first);
-extern unsigned char _nv_array_update_succeeds(unsigned char count_less_one, unsigned char first);
+extern unsigned char _nv_update_completes(unsigned long index);
+extern unsigned char _nv_update_fails(unsigned long index);
+extern unsigned char _nv_update_occurs(unsigned long index);
+extern unsigned char _nv_update_succeeds(unsigned long index);
+extern unsigned char _nv_array_update_completes(unsigned long count_less_one, unsigned long first);
+extern unsigned char _nv_array_update_fails(unsigned long count_less_one, unsigned long first);
+extern unsigned char _nv_array_update_occurs(unsigned long count_less_one, unsigned long first);
+extern unsigned char _nv_array_update_succeeds(unsigned long count_less_one, unsigned long first);
 extern unsigned char _offline(void);
 extern unsigned char _online(void);
 extern unsigned char _wink(void);
