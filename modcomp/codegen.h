@@ -4,6 +4,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "modcomp/interface/tables.h"
+
 struct SymbolEntry;
 
 constexpr int kCodegenOptionCount = 19; // words of pragma codegen
@@ -216,6 +218,7 @@ struct CodegenState {
   uint8_t anyNvUpdateEvents;           // NvEventBit of the events that name no NV
   bool nvCompletionEventsUsed;         // nv_update_completes or nv_update_succeeds is used
   uint8_t untaggedMsgEvents;           // MsgEventBit of the events that name no tag
+  NetObjectTables tables;              // blocks, membership, CP list, when tasks, SI data
 
   // 8. Identity and documentation (texts in layer memory).
   uint8_t programId[8];
@@ -225,6 +228,9 @@ struct CodegenState {
   char* guidelineVersion;
   char* nvSdStrings[kMaxNvIndex]; // each element's own copy of its NV's sd_string text
 };
+
+static_assert(sizeof(NetObjectTables::membership) / sizeof(FbMembership) == kMaxNvIndex,
+              "one membership record per NV index");
 
 /// The codegen option words in the order of the keyword table.
 extern int32_t CodegenState::*const kCodegenWords[kCodegenOptionCount];
