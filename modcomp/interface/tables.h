@@ -6,6 +6,7 @@
 #include <string>
 
 struct CpRecordNode;
+struct FbSpecNode;
 struct SymbolEntry;
 struct TreeNode;
 struct WhenNode;
@@ -19,6 +20,17 @@ struct WhenNode;
 
 constexpr int kMaxFbIndex = 256;  // slots of the FB table; every mode's FB maximum is 254
 constexpr int kSdTextSize = 1024; // a self-documentation text and its terminator
+
+/// Placement of a CP record after the placement pass (CpRecordNode::appliesTo).
+enum CpAppliesTo : uint32_t {
+  CP_APPLIES_DEVICE = 3,
+  CP_APPLIES_NV = 4,
+  CP_APPLIES_NV_STATIC = 5,
+  CP_APPLIES_NV_GLOBAL = 6,
+  CP_APPLIES_FB = 7,
+  CP_APPLIES_FB_STATIC = 8,
+  CP_APPLIES_FB_GLOBAL = 9
+};
 
 /// One NV index's place in a functional block (written by the block declarations).
 struct FbMembership {
@@ -40,6 +52,8 @@ struct CpListEntry {
 };
 
 /// When clauses of one kind, in source order, chained through their next fields (chip modes).
+/// A clause's word holds its task's special-event code (low byte) and, for an ordinary task,
+/// the task number (from bit 8).
 struct WhenTaskList {
   WhenNode* head;
   WhenNode* tail;
@@ -93,8 +107,17 @@ struct NetObjectTables {
   SpecialEventSlot specialEvents[5]; // by SpecialEventCode; slot 0 unused
 
   SiData si;
+
+  // Usage the built-in calls and the I/O declarations record for the event pass.
+  bool pollWithoutArgument;      // poll() was called without an NV
+  bool propagateWithoutArgument; // propagate() was called without an NV
+  bool ioClockUsed;              // a declaration depends on the I/O clock
 };
 
+/// The FbSpec of a block symbol, or null.
+FbSpecNode* FbSpecOf(const SymbolEntry* block);
+/// The FB index of a block's first element.
+uint16_t FbFirstIndex(const SymbolEntry* block);
 /// The NV indexes a CP record applies to: flags[i] is 1 for each marked NV index below
 /// `limit`, *count the number of marks (an index marked twice counts twice).
 void CollectCpNvs(const CpRecordNode* record, uint16_t* count, uint16_t limit, int32_t* flags);

@@ -8,6 +8,7 @@
 #include "modcomp/sema/attributes.h"
 #include "modcomp/sema/declarations.h"
 #include "modcomp/sema/declarators.h"
+#include "modcomp/interface/netobjects.h"
 #include "modcomp/sema/events.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/fblocks.h"
@@ -906,9 +907,16 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* resu
     rhs[item].value.node = nullptr;
     return ReleaseValues(rhs, count);
   }
+  case ACT_WHEN_TASK:
+    if (!InInterfaceMode()) {
+      // The clauses leave their list for the task lists of the network-object tables.
+      TreeNode* clauses = TakeListItems(Take(rhs, 0));
+      GenerateWhenTask(clauses, Take(rhs, 1));
+      return ReleaseValues(rhs, count);
+    }
+    return IgnoredInInterfaceModes(rhs, count, result);
   case ACT_FUNCTION_DEFINITION:
   case ACT_IO_OBJECT_DECLARATION:
-  case ACT_WHEN_TASK:
   case ACT_INTERRUPT_TASK:
     return IgnoredInInterfaceModes(rhs, count, result);
   default:
