@@ -194,6 +194,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "word 2 0 0 1 0 * \\\nbytes 0 0 0 0 2 * \\\nnibbles 6 0 2 0 0   * \\\n"
                     "high 3 0 4 0 0 * \\\nlow 3 4 4 0 0 * \\\nsign 3 0 1 0 0 *\n\n"},
                    {"\n32 *   1\n4 0 2 0 0\n"}},
+        RecordCase{"TypedefOfABasicType",
+                   "typedef unsigned long count_t;\nnetwork input count_t nviCount;\n",
+                   {"\nNV 0 nviCount count_t 0 0 0 0 0 0 0 0 0 " + kFlags +
+                    "\nTYPE count_t 2 0 0 0 0 * scope:* type-idx:* ref-snvt-idx:*\n\n"},
+                   {"\n0 *   1\n2 0 0 0 0\n"}},
+        RecordCase{"BitFieldsOneValuePerByte",
+                   "typedef struct { unsigned a : 3; unsigned b : 6; unsigned c : 2; } bits_t;\n"
+                   "network output bits_t nvoBits = { 5, 33, 2 };\n",
+                   {"\nTYPE bits_t 6 0 3 0 0 * \\\na 3 0 3 0 0 * \\\nb 3 0 6 0 0 * \\\n"
+                    "c 3 6 2 0 0 *\n\nNVI 0 2     \\\n160 \\\n134\n\n"},
+                   {"\n0 *   3\n3 0 3 0 0\n3 0 6 0 0\n3 6 2 0 0\n"}},
+        // Nested arrays are one array of the innermost element; an array of structures is
+        // described once with its count; an array of enumerations is one line with its count.
+        RecordCase{"ArraysOfArraysEnumerationsAndStructures",
+                   "typedef int grid_t[2][3];\ntypedef enum { E0, E1 } e_t;\n"
+                   "typedef struct { e_t modes[2]; grid_t g; struct { int x; } inner[2]; } mix_t;\n"
+                   "network output mix_t nvoMix;\n",
+                   {"\nTYPE mix_t 6 0 3 0 0 * \\\nmodes 1 0 0 1 2 * \\\ng 1 0 0 1 6 * \\\n"
+                    "inner 6 0 1 0 2   * \\\nx 1 0 0 1 0 *\n\n"},
+                   {"\n0 *   4\n1 0 0 1 2\n1 0 0 1 6\n1 0 0 1 0\n1 0 0 1 0\n"}},
         RecordCase{"CharacterValues",
                    "network output char c = ' ';\nnetwork output char d = 'A';\n"
                    "network output char q = '\\'';\n",

@@ -286,8 +286,15 @@ inline bool ReadKxtRecord(const std::string& line, KxtFile* file) {
     if (f.Empty())
       return false;
     t.name = f.Take();
+    // Stricter than the builder's reader, which ignores what is left: tokens left over, but for
+    // the scope group of a type of the model, would be members the description's counts lost.
     if (!ReadKxtElement(f, *file, false, 0, &t.top))
       return false;
+    while (!f.Empty()) {
+      std::string rest = f.Take();
+      if (rest != "scope:*" && rest != "type-idx:*" && rest != "ref-snvt-idx:*")
+        return false;
+    }
     file->types.push_back(t);
     return true;
   }
