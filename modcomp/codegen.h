@@ -248,9 +248,6 @@ struct CodegenState {
   char* nvSdStrings[kMaxNvIndex]; // each element's own copy of its NV's sd_string text
 };
 
-static_assert(sizeof(NetObjectTables::membership) / sizeof(FbMembership) == kMaxNvIndex,
-              "one membership record per NV index");
-
 /// The codegen option words in the order of the keyword table.
 extern int32_t CodegenState::*const kCodegenWords[kCodegenOptionCount];
 

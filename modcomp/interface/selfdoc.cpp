@@ -11,6 +11,7 @@
 #include "modcomp/interface/netobjects.h"
 #include "modcomp/name_pool.h"
 #include "modcomp/sema/attributes.h"
+#include "modcomp/sema/fblocks.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
 #include "modcomp/session.h"
@@ -255,7 +256,7 @@ void BuildNodeString() {
     ReportMessageArgs(MSG_WARNING, 605, nullptr, version);
   std::vector<const SymbolEntry*> blocks;
   for (uint16_t i = 0; i < cg.fbCount && i < kMaxFbIndex; ++i) {
-    const SymbolEntry* block = cg.tables.fbTable[i];
+    const SymbolEntry* block = cg.fbTable[i];
     const FbSpecNode* spec = FbSpecOf(block);
     if (!spec || FbFirstIndex(block) != i)
       continue;
@@ -293,10 +294,10 @@ void BuildNodeString() {
 void PrefixMemberStrings() {
   CodegenState& cg = gState.codegen;
   for (uint16_t i = 0; i < cg.nvCount; ++i) {
-    const FbMembership& m = cg.tables.membership[i];
+    const FbMembership& m = cg.fbMembers[i];
     if (!m.memberNumber)
       continue;
-    std::string text = "@" + std::to_string(m.fbIndex) + (m.implSpecific ? "#" : "|") +
+    std::string text = "@" + std::to_string(m.fbIndex) + (m.userLevel ? "#" : "|") +
                        std::to_string(m.memberNumber);
     const NvSpecNode* spec = NvSpecOf(cg.nvTable[i]);
     if (spec && spec->changeableType)
