@@ -329,8 +329,8 @@ TEST_F(SelfDocTest, DescriptorsCarryTheNvsAttributesAndExtensionRecordsItsTexts)
                      "msg_tag t;"));
   ExpectDiagnostics("");
   // Length 0x16; 3 NVs; short form; 1 bindable tag; descriptors s (sync, extension, priority
-  // not configurable), p (polled, extension), c (config); "node"; records for s (its rate code) and p
-  // (its string); the alias byte.
+  // not configurable), p (polled, extension), c (config); "node"; records for s (its rate code) and
+  // p (its string); the alias byte.
   EXPECT_EQ(SiText(), "SISD 00 16 03 00 01 CA 00 AE 00 0F 00 6E 6F 64 65 00 40 34 10 70 00\n"
                       "SISD 00");
 }
@@ -359,6 +359,57 @@ TEST_F(SelfDocTest, AStandardProgramIdRefusesReservedStrings) {
   gState.codegen.programId[0] = 0x9F;
   BuildSiData();
   ExpectDiagnostics("2:466@1:1 2:465@2:1");
+}
+
+// ---- a model with blocks of the installed profiles
+
+/// Compiles with the installed type library, whose standard profiles the blocks name.
+class BlockModelTest : public SemaTest {
+protected:
+  bool CompileAndPass(const std::string& text) {
+    if (!Compile(text))
+      return false;
+    if (gState.diag.worstLevel >= MSG_ERROR)
+      return true;
+    BuildEventTable();
+    BuildCpList();
+    BuildSelfDocStrings();
+    ComputeNodeResources();
+    return true;
+  }
+  static std::string SiText() { return FormatSiRecords(BuildSiData()); }
+};
+
+constexpr const char* kBlockModel =
+    "network output unsigned long nvoT;\n"
+    "network input sd_string(\"switch\") unsigned long nviS[2];\n"
+    "fblock SFPT_sensor { nvoT implements nvoValue; } fbSensor external_name(\"Sensor\");\n"
+    "fblock SFPT_actuator { nviS[0] implements nviValue; } fbAct[2];\n";
+
+TEST_F(BlockModelTest, TheBlocksMakeTheNodeStringAndTheirMembersPrefixes) {
+  ASSERT_TRUE(CompileAndPass(kBlockModel));
+  ExpectDiagnostics("");
+  const CodegenState& cg = gState.codegen;
+  EXPECT_EQ(cg.fbCount, 3);
+  EXPECT_STREQ(cg.nodeSdString, "&3.4@1Sensor,2[2fbAct");
+  EXPECT_STREQ(cg.nvSdStrings[0], "@0|1");
+  EXPECT_STREQ(cg.nvSdStrings[1], "@1|1;switch");
+  EXPECT_STREQ(cg.nvSdStrings[2], "@2|1;switch");
+}
+
+TEST_F(BlockModelTest, TheSelfIdentificationListsEveryElementInTheLongForm) {
+  ASSERT_TRUE(CompileAndPass(kBlockModel));
+  ExpectDiagnostics("");
+  // Length 0x43, 3 NVs in the long form (two declarations and one more element), no tags; the
+  // three descriptors with extension records; the node string, its 17th byte starting a new
+  // record; each member string unexpanded, the member array's elements naming their own
+  // blocks already; the alias byte.
+  EXPECT_EQ(SiText(),
+            "SISD 00 43 03 01 00 00 8E 00 8E 00 8E 00 26 33 2E 34 40 31 53 65 6E 73 6F 72 2C 32 "
+            "5B 32\n"
+            "SISD 66 62 41 63 74 00 10 40 30 7C 31 00 10 40 31 7C 31 3B 73 77 69 74 63 68 00 10 40 "
+            "32 7C 31 3B 73 77 69 74 63 68 00\n"
+            "SISD 00");
 }
 
 } // namespace
