@@ -3,6 +3,7 @@
 // checks of the properties that several NVs share.
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <string>
@@ -681,8 +682,8 @@ void ListFamilyRecords(const CpSpecNode* spec, uint32_t appliesTo) {
       ListRecord(r);
 }
 
-/// The device properties in declaration order, as their families and configuration NVs hold
-/// them.
+/// The device properties in declaration order, from the records their families and
+/// configuration NVs hold.
 std::vector<CpRecordNode*> DeviceRecords(const std::vector<SymbolEntry*>& families) {
   std::vector<CpRecordNode*> records;
   auto collect = [&](const CpSpecNode* spec) {
@@ -699,6 +700,14 @@ std::vector<CpRecordNode*> DeviceRecords(const std::vector<SymbolEntry*>& famili
     if (spec && spec->cpSpec && nv->data.nv.firstIndex == i)
       collect(static_cast<const CpSpecNode*>(spec->cpSpec));
   }
+  // The families' chains hold them by family; the list held them in the order they were written.
+  std::stable_sort(records.begin(), records.end(),
+                   [](const CpRecordNode* a, const CpRecordNode* b) {
+                     const SourcePosition &x = a->position, &y = b->position;
+                     return x.file != y.file   ? x.file < y.file
+                            : x.line != y.line ? x.line < y.line
+                                               : x.column < y.column;
+                   });
   return records;
 }
 

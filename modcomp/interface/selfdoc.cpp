@@ -46,15 +46,23 @@ std::string GlobalIndexField(const CpRecordNode* record) {
   };
   std::vector<Run> runs;
   bool configNv = IsConfigNvRecord(record);
-  for (const CpRecordNode* r = record->cpSpec->firstRecord; r; r = r->nextInFamily) {
+  auto add = [&](const CpRecordNode* r) {
     if (r->appliesTo != record->appliesTo ||
         (configNv && r->elementOffset != record->elementOffset))
-      continue;
+      return;
     unsigned first = r->ownerIndex, last = first + (r->ownerCount ? r->ownerCount - 1u : 0u);
     if (!runs.empty() && runs.back().last + 1 == first)
       runs.back().last = last;
     else
       runs.push_back({first, last});
+  };
+  // A record merged into another is reached through the one it shares, not the family's chain.
+  for (const CpRecordNode* r = record->cpSpec->firstRecord; r; r = r->nextInFamily) {
+    if (r->mergedFlag)
+      continue;
+    add(r);
+    for (const CpRecordNode* s = r->firstSharer; s; s = s->firstSharer)
+      add(s);
   }
   std::string text;
   if (runs.size() == 1 && runs[0].last > runs[0].first) {

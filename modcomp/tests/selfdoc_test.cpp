@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <map>
+#include <memory>
+
 #include "modcomp/interface/netobjects.h"
 #include "modcomp/interface/selfdoc.h"
 #include "modcomp/interface/tables.h"
@@ -91,7 +94,7 @@ protected:
       spec->valueType = Arr(count, spec->valueType);
     spec->valueSize = static_cast<uint16_t>(size * (count ? count : 1));
     spec->declFlags = storage;
-    Declare(name, SYM_CP_FAMILY, spec)->type = spec;
+    families_[spec] = Declare(name, SYM_CP_FAMILY, spec);
     return spec;
   }
   /// A record of the family on its owner, appended to the family's records.
@@ -102,11 +105,29 @@ protected:
     r->appliesTo = appliesTo;
     r->ownerIndex = owner;
     r->ownerCount = ownerCount;
+    r->target = families_[spec];
     if (spec->lastRecord)
       spec->lastRecord->nextInFamily = r;
     else
       spec->firstRecord = r;
     spec->lastRecord = r;
+    return r;
+  }
+  /// A record merged into `shared` on another owner: not chained to the family, but reached
+  /// through the sharers of the record it shares.
+  static CpRecordNode* Sharer(CpRecordNode* shared, uint32_t appliesTo, uint16_t owner) {
+    auto* r = static_cast<CpRecordNode*>(NewNode(NK_CP_RECORD, sizeof(CpRecordNode)));
+    r->cpSpec = shared->cpSpec;
+    r->appliesTo = appliesTo;
+    r->ownerIndex = owner;
+    r->mergedFlag = 1;
+    r->sharedWith = shared;
+    r->target = shared->target;
+    CpRecordNode** link = &shared->firstSharer;
+    while (*link)
+      link = &(*link)->firstSharer;
+    *link = r;
+    shared->lastSharer = r;
     return r;
   }
   /// Lists the records as the CP list does, merges unless told not to, and returns each
@@ -124,6 +145,7 @@ protected:
       texts.push_back(t.cpList[i].reference ? Shown(t.cpList[i].reference) : "-");
     return texts;
   }
+  static inline std::map<const CpSpecNode*, SymbolEntry*> families_;
 };
 
 TEST_F(CpReferenceTest, ADevicePropertyHasAnEmptyIndexField) {
@@ -143,11 +165,11 @@ TEST_F(CpReferenceTest, EachPlacementWritesItsSelectorAndIndexField) {
 TEST_F(CpReferenceTest, AGlobalFamilyListsTheOwnersOfAllItsRecords) {
   CpSpecNode* run = Family("cpRun", 17, 2);
   CpRecordNode* r = Record(run, CP_APPLIES_NV_GLOBAL, 2);
-  Record(run, CP_APPLIES_NV_GLOBAL, 3)->mergedFlag = 1;
-  Record(run, CP_APPLIES_NV_GLOBAL, 4)->mergedFlag = 1;
+  Sharer(r, CP_APPLIES_NV_GLOBAL, 3);
+  Sharer(r, CP_APPLIES_NV_GLOBAL, 4);
   CpSpecNode* list = Family("cpList", 17, 2);
   CpRecordNode* l = Record(list, CP_APPLIES_NV_GLOBAL, 1);
-  Record(list, CP_APPLIES_NV_GLOBAL, 3)->mergedFlag = 1;
+  Sharer(l, CP_APPLIES_NV_GLOBAL, 3);
   EXPECT_EQ(Listed({r, l}, false),
             (std::vector<std::string>{"2,2-4,0\\x80,17,2;", "2,1.3,0\\x80,17,2;"}));
 }
@@ -196,6 +218,47 @@ TEST_F(CpReferenceTest, ARunEndsAtAGapAndTheNextRecordStartsAGroup) {
       (std::vector<std::string>{"2,1~2,0\\x80,17,2,2;", "-", "2,4,0\\x80,17,2;", "1,5,0\\x80,17,2;",
                                 "2,1,0\\x80,17,2,2;", "2,2,0\\x80,17,2,2;"}))
       << "selectors differ, and an array's count fills the field a merge needs";
+}
+
+// ---- properties that several NVs share
+
+TEST_F(CpReferenceTest, ATypeInheritingPropertyJoinsOnlyNvsOfOneType) {
+  ASSERT_TRUE(Compile("network input unsigned long a;\nnetwork input int b;\n"
+                      "network input unsigned long c;"));
+  CpSpecNode* f = Family("cpInherit", 5, 2);
+  f->cpTypeFlags |= CPT_INHERITING;
+  CpRecordNode* r = Record(f, CP_APPLIES_NV_GLOBAL, 0);
+  Sharer(r, CP_APPLIES_NV_GLOBAL, 1);
+  Sharer(r, CP_APPLIES_NV_GLOBAL, 2);
+  Listed({r});
+  CheckInheritingCps();
+  ExpectDiagnostics("2:550@1:1");
+  EXPECT_NE(CapturedText().find("cpInherit joins network variables of different types: 'a' and "
+                                "'b'"),
+            std::string::npos)
+      << CapturedText();
+}
+
+TEST_F(CpReferenceTest, TheNvTypePropertyJoinsOnlyNvsOfOneType) {
+  ASSERT_TRUE(Compile("network input unsigned long a;\nnetwork input unsigned long b;\n"
+                      "network input int c;"));
+  CpSpecNode* f = Family("cpNvType", 254, 2);
+  CpRecordNode* r = Record(f, CP_APPLIES_NV_STATIC, 0, 3);
+  Listed({r});
+  CheckInheritingCps();
+  ExpectDiagnostics("2:548@1:1");
+}
+
+TEST_F(CpReferenceTest, MarksOnOneIndexAloneLeaveNoPairToCompare) {
+  ASSERT_TRUE(Compile("network input int a;\nnetwork input int b;"));
+  CpSpecNode* f = Family("cpSelf", 5, 2);
+  f->cpTypeFlags |= CPT_INHERITING;
+  CpRecordNode* r = Record(f, CP_APPLIES_NV_GLOBAL, 1);
+  auto marks = std::make_unique<CpNvMarks>();
+  MarkCpNvs(r, marks.get());
+  marks->count = 2; // the last NV index marked twice, as a record shared with itself would
+  ReportInheritingCpConflict(r, marks.get(), true, false);
+  ExpectDiagnostics("");
 }
 
 // ---- node and NV strings
