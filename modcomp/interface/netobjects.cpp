@@ -3,6 +3,7 @@
 // checks of the properties that several NVs share.
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "modcomp/interface/selfdoc.h"
 #include "modcomp/name_pool.h"
 #include "modcomp/sema/attributes.h"
+#include "modcomp/sema/fblocks.h"
 #include "modcomp/sema/message_tags.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
@@ -66,7 +68,7 @@ const char* NameOfSymbol(const SymbolEntry* symbol) {
 // ---- part 1: network variables
 
 bool ArrayHasMember(const SymbolEntry* nv) {
-  const FbMembership* members = gState.codegen.tables.membership;
+  const FbMembership* members = gState.codegen.fbMembers;
   uint16_t first = nv->data.nv.firstIndex, count = NvElementCount(nv);
   for (uint16_t e = 0; e < count && first + e < kMaxNvIndex; ++e)
     if (members[first + e].memberNumber)
@@ -83,7 +85,7 @@ void CheckChangeableTypes() {
     if (!spec || !spec->changeableType || spec->cpSpec)
       continue;
     uint16_t element = static_cast<uint16_t>(i - nv->data.nv.firstIndex);
-    const FbMembership& m = cg.tables.membership[i];
+    const FbMembership& m = cg.fbMembers[i];
     if (!m.memberNumber) {
       if (ArrayHasMember(nv)) {
         ReportMessageArgs(MSG_WARNING, 519, NvPosition(nv), NameOfSymbol(nv), element);
@@ -605,20 +607,7 @@ uint16_t InterfaceTagNumber(const SymbolEntry* tag) {
 }
 
 uint16_t FbFirstIndex(const SymbolEntry* block) {
-  const CodegenState& cg = gState.codegen;
-  for (uint16_t i = 0; i < cg.fbCount && i < kMaxFbIndex; ++i)
-    if (cg.tables.fbTable[i] == block)
-      return i;
-  return 0;
-}
-
-FbSpecNode* FbSpecOf(const SymbolEntry* block) {
-  if (!block || !block->type)
-    return nullptr;
-  TypeNode* type = block->type;
-  if (type->kind == NK_ARRAY_TYPE)
-    type = static_cast<ArrayTypeNode*>(type)->element;
-  return type && type->kind == NK_FB_SPEC ? static_cast<FbSpecNode*>(type) : nullptr;
+  return block ? block->data.fblock.firstIndex : 0;
 }
 
 // ---- the CP list
@@ -693,8 +682,8 @@ void ListFamilyRecords(const CpSpecNode* spec, uint32_t appliesTo) {
       ListRecord(r);
 }
 
-/// The device properties in declaration order, as their families and configuration NVs hold
-/// them.
+/// The device properties in declaration order, from the records their families and
+/// configuration NVs hold.
 std::vector<CpRecordNode*> DeviceRecords(const std::vector<SymbolEntry*>& families) {
   std::vector<CpRecordNode*> records;
   auto collect = [&](const CpSpecNode* spec) {
@@ -711,6 +700,14 @@ std::vector<CpRecordNode*> DeviceRecords(const std::vector<SymbolEntry*>& famili
     if (spec && spec->cpSpec && nv->data.nv.firstIndex == i)
       collect(static_cast<const CpSpecNode*>(spec->cpSpec));
   }
+  // The families' chains hold them by family; the list held them in the order they were written.
+  std::stable_sort(records.begin(), records.end(),
+                   [](const CpRecordNode* a, const CpRecordNode* b) {
+                     const SourcePosition &x = a->position, &y = b->position;
+                     return x.file != y.file   ? x.file < y.file
+                            : x.line != y.line ? x.line < y.line
+                                               : x.column < y.column;
+                   });
   return records;
 }
 
@@ -748,7 +745,7 @@ void MarkRecordNvs(const CpRecordNode* r, CpNvMarks* marks) {
   case CP_APPLIES_FB_STATIC:
   case CP_APPLIES_FB_GLOBAL: {
     const SymbolEntry* block =
-        r->ownerIndex < kMaxFbIndex ? gState.codegen.tables.fbTable[r->ownerIndex] : nullptr;
+        r->ownerIndex < kMaxFbIndex ? gState.codegen.fbTable[r->ownerIndex] : nullptr;
     unsigned principal = PrincipalNvIndex(FbSpecOf(block));
     if (principal >= kMaxNvIndex)
       return;
@@ -923,7 +920,7 @@ void BuildCpList() {
     }
   for (uint32_t appliesTo : {CP_APPLIES_FB_GLOBAL, CP_APPLIES_FB_STATIC, CP_APPLIES_FB})
     for (uint16_t i = 0; i < cg.fbCount && i < kMaxFbIndex; ++i) {
-      SymbolEntry* block = t.fbTable[i];
+      SymbolEntry* block = cg.fbTable[i];
       FbSpecNode* spec = FbSpecOf(block);
       if (spec && FbFirstIndex(block) == i)
         ListChainOfKind(spec->propertyList, appliesTo);

@@ -11,6 +11,7 @@
 #include "modcomp/interface/netobjects.h"
 #include "modcomp/name_pool.h"
 #include "modcomp/sema/attributes.h"
+#include "modcomp/sema/fblocks.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
 #include "modcomp/session.h"
@@ -45,15 +46,23 @@ std::string GlobalIndexField(const CpRecordNode* record) {
   };
   std::vector<Run> runs;
   bool configNv = IsConfigNvRecord(record);
-  for (const CpRecordNode* r = record->cpSpec->firstRecord; r; r = r->nextInFamily) {
+  auto add = [&](const CpRecordNode* r) {
     if (r->appliesTo != record->appliesTo ||
         (configNv && r->elementOffset != record->elementOffset))
-      continue;
+      return;
     unsigned first = r->ownerIndex, last = first + (r->ownerCount ? r->ownerCount - 1u : 0u);
     if (!runs.empty() && runs.back().last + 1 == first)
       runs.back().last = last;
     else
       runs.push_back({first, last});
+  };
+  // A record merged into another is reached through the one it shares, not the family's chain.
+  for (const CpRecordNode* r = record->cpSpec->firstRecord; r; r = r->nextInFamily) {
+    if (r->mergedFlag)
+      continue;
+    add(r);
+    for (const CpRecordNode* s = r->firstSharer; s; s = s->firstSharer)
+      add(s);
   }
   std::string text;
   if (runs.size() == 1 && runs[0].last > runs[0].first) {
@@ -255,7 +264,7 @@ void BuildNodeString() {
     ReportMessageArgs(MSG_WARNING, 605, nullptr, version);
   std::vector<const SymbolEntry*> blocks;
   for (uint16_t i = 0; i < cg.fbCount && i < kMaxFbIndex; ++i) {
-    const SymbolEntry* block = cg.tables.fbTable[i];
+    const SymbolEntry* block = cg.fbTable[i];
     const FbSpecNode* spec = FbSpecOf(block);
     if (!spec || FbFirstIndex(block) != i)
       continue;
@@ -293,10 +302,10 @@ void BuildNodeString() {
 void PrefixMemberStrings() {
   CodegenState& cg = gState.codegen;
   for (uint16_t i = 0; i < cg.nvCount; ++i) {
-    const FbMembership& m = cg.tables.membership[i];
+    const FbMembership& m = cg.fbMembers[i];
     if (!m.memberNumber)
       continue;
-    std::string text = "@" + std::to_string(m.fbIndex) + (m.implSpecific ? "#" : "|") +
+    std::string text = "@" + std::to_string(m.fbIndex) + (m.userLevel ? "#" : "|") +
                        std::to_string(m.memberNumber);
     const NvSpecNode* spec = NvSpecOf(cg.nvTable[i]);
     if (spec && spec->changeableType)

@@ -12,13 +12,15 @@ struct TreeNode;
 struct WhenNode;
 
 // Where the rest lives (modcomp/codegen.h, CodegenState): nvTable, nvCount, msgTagTable,
-// bindableTags, nonBindableTags, fbCount, the node string nodeSdString and the per-NV strings
-// nvSdStrings. After BuildSelfDocStrings these hold the built texts: the node string with its
+// bindableTags, nonBindableTags, the blocks fbTable, fbCount and fbDeclarationCount, the
+// per-NV membership records fbMembers (whose userLevel is the "#" of an NV's string; the
+// blocks' declarations fill them, sema/fblocks.h, which also has FbSpecOf), the node string
+// nodeSdString and the per-NV strings nvSdStrings. After BuildSelfDocStrings these hold the built
+// texts: the node string with its
 // "&3.4@..." head, each FB member's string with its "@fb|member" prefix, each configuration
 // NV's string with its CP reference in front. NvSpecNode::changeableType is cleared by the
 // event pass for an NV that lost its changeable mark.
 
-constexpr int kMaxFbIndex = 256;  // slots of the FB table; every mode's FB maximum is 254
 constexpr int kSdTextSize = 1024; // a self-documentation text and its terminator
 
 /// Placement of a CP record after the placement pass (CpRecordNode::appliesTo).
@@ -30,16 +32,6 @@ enum CpAppliesTo : uint32_t {
   CP_APPLIES_FB = 7,
   CP_APPLIES_FB_STATIC = 8,
   CP_APPLIES_FB_GLOBAL = 9
-};
-
-/// One NV index's place in a functional block (written by the block declarations).
-struct FbMembership {
-  uint16_t fbIndex;      // FB index of the block element the NV belongs to
-  uint16_t memberNumber; // 0: the NV implements no FB member
-  uint32_t implSpecific; // the member is implementation-specific ("#" in the NV's string)
-  uint16_t userLevel;    // the member belongs to the profile's user-defined level
-  uint16_t memberNameId; // the member's name id, kNoName none
-  char* mapName;         // chip modes: the generated member name, layer memory, or null
 };
 
 /// One entry of the CP list, in list order.
@@ -87,12 +79,7 @@ struct SiData {
 
 /// The tables pass's part of CodegenState (CodegenState::tables).
 struct NetObjectTables {
-  /// The block of each FB index; an FB array's elements share its symbol, which records the
-  /// first index (FbSpecNode through the symbol's type).
-  SymbolEntry* fbTable[kMaxFbIndex];
-  uint16_t fbDeclarationCount;   // fblock declarations that took indexes
-  FbMembership membership[4096]; // per NV index (kMaxNvIndex)
-  bool implSpecificMembers;      // some FB member is bound as implementation-specific
+  bool implSpecificMembers; // some FB member is bound as implementation-specific
 
   // The CP list, in the order of BuildCpList: the entries, and the same records chained
   // through CpRecordNode::nextInList from head to tail.
@@ -114,8 +101,6 @@ struct NetObjectTables {
   bool ioClockUsed;              // a declaration depends on the I/O clock
 };
 
-/// The FbSpec of a block symbol, or null.
-FbSpecNode* FbSpecOf(const SymbolEntry* block);
 /// The FB index of a block's first element.
 uint16_t FbFirstIndex(const SymbolEntry* block);
 /// The NV indexes a CP record applies to: flags[i] is 1 for each marked NV index below

@@ -14,6 +14,7 @@
 #include "modcomp/sema/fblocks.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
+#include "modcomp/sema/scope_references.h"
 #include "modcomp/sema/specifiers.h"
 #include "modcomp/sema/string_pool.h"
 #include "modcomp/sema/tree.h"
@@ -27,6 +28,7 @@ namespace {
 enum ActionCode : uint16_t {
   ACT_NONE = 0,
   ACT_FUNCTION_DEFINITION = 2,
+  ACT_FB_DECLARATION = 3, // the whole fblock declaration and its ';'
   ACT_IO_OBJECT_DECLARATION = 4,
   ACT_WHEN_TASK = 6,
   ACT_FB_PROPERTIES = 7, // a block with its fb_properties list
@@ -200,6 +202,12 @@ enum ActionCode : uint16_t {
   ACT_CALL_ARGUMENTS = 222,
   ACT_IDENTIFIER = 223,
   ACT_STRING = 224,
+  ACT_GLOBAL_INDEX = 230, // "::global_index"
+  ACT_DIRECTOR_CALL = 231,
+  ACT_SCOPED_PROPERTY = 232,
+  ACT_NV_LENGTH = 233,
+  ACT_OWNER_SCOPE = 234, // owner "::"
+  ACT_DEVICE_SCOPE = 235 // "::" alone
 };
 
 constexpr uint16_t kPostfixStep = 4; // "++" and "--" after the operand: 238 and 240
@@ -354,6 +362,25 @@ TreeNode* PropertyItem(ParseStackEntry* rhs, int value, int range) {
                            ? static_cast<CpRecordNode*>(record)->appliesTo
                            : CP_PLAIN;
   return MakePropertyInstance(&rhs[0].value.position, record, placement);
+}
+
+/// A property target that names the NV of a member line: the target follows the "{" of
+/// "fblock profile {" or an earlier member line, where a property list has "{", ",", "global"
+/// or "static" before its items.
+bool IsMemberLineTarget(const ParseStackEntry* rhs) {
+  const ParseStackEntry* bottom = gState.parser.stack;
+  if (rhs - bottom < 1)
+    return false;
+  uint32_t before = rhs[-1].value.symbol;
+  if (before >= kFirstNonterminal)
+    return true; // the member lines so far
+  return before == TK_LBRACE && rhs - bottom >= 3 && rhs[-3].value.symbol == TK_FBLOCK;
+}
+
+/// "owner ::" or "::": the owner expression, and whether one was written (name id 1).
+TreeNode* ScopeOwner(ParseStackEntry* rhs, bool* given) {
+  *given = rhs[0].value.nameId == 1;
+  return Take(rhs, 0);
 }
 
 /// "global" or "static" before a property: the placement as parsed.
@@ -650,8 +677,12 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     return SetPosition(list, at); // the list begins at its brace
   }
   case ACT_PROPERTY_TARGET:
+    if (IsMemberLineTarget(rhs))
+      return MakeFbMemberRef(at, first.nameId, nullptr);
     return MakePropertyRef(at, first.nameId, nullptr);
   case ACT_PROPERTY_TARGET_INDEXED:
+    if (IsMemberLineTarget(rhs))
+      return MakeFbMemberRef(at, first.nameId, Take(rhs, 1));
     return SetPropertyIndex(MakePropertyRef(at, first.nameId, nullptr), Take(rhs, 1));
   case ACT_GLOBAL_PROPERTY:
     return PlacedProperty(rhs, CP_GLOBAL);
@@ -668,6 +699,9 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   case ACT_PROPERTY:
     return PropertyItem(rhs, -1, -1);
 
+  case ACT_FB_DECLARATION:
+    DeclareFunctionalBlock(TakeType(rhs, 0));
+    return nullptr;
   case ACT_FB_CLOSE_ARRAY:
   case ACT_FB_CLOSE:
     return MakeFbDeclarator(&rhs[1].value.position, rhs[1].value.nameId,
@@ -840,6 +874,28 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     return MakeIdentifierExpr(at, first.nameId, false);
   case ACT_STRING:
     return MakeStringExpression(static_cast<StringLiteralNode*>(Take(rhs, 0)));
+  case ACT_OWNER_SCOPE:
+    result->nameId = 1;
+    return Take(rhs, 0);
+  case ACT_DEVICE_SCOPE:
+    result->nameId = 0;
+    return nullptr;
+  case ACT_GLOBAL_INDEX:
+  case ACT_DIRECTOR_CALL:
+  case ACT_SCOPED_PROPERTY:
+  case ACT_NV_LENGTH: {
+    bool given;
+    TreeNode* owner = ScopeOwner(rhs, &given);
+    if (given && !owner)
+      return nullptr; // the owner's own error was given
+    if (code == ACT_GLOBAL_INDEX)
+      return MakeGlobalIndex(owner, at);
+    if (code == ACT_NV_LENGTH)
+      return MakeNvLength(owner, at);
+    if (code == ACT_SCOPED_PROPERTY)
+      return MakePropertyRef(owner, at, rhs[1].value.nameId);
+    return MakeDirectorCall(owner, at, TakeList(rhs, 2));
+  }
   default:
     *handled = false;
     return nullptr;
@@ -925,10 +981,9 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* resu
   bool handled;
   TreeNode* node = Build(code, rhs, count, result, &handled);
   if (!handled) {
-    // External declarations (1; 3, where the block's declaration takes its FbSpec; 5, where
-    // the device's property list is placed), I/O object declarations and their option lists
-    // (33-35, 46-49), interrupt sources (76-82), statements (164-165, 167-189), built-in
-    // calls and objects and the '::' references (225-235): their builders take these cases
+    // External declarations (1; 5, where the device's property list is placed), I/O object
+    // declarations and their option lists (33-35, 46-49), interrupt sources (76-82), statements
+    // (164-165, 167-189), built-in calls and objects (225-229): their builders take these cases
     // over.
     return PassOrRelease(rhs, count, result);
   }
