@@ -469,7 +469,10 @@ bool PropertyIsConst(const CpRecordNode* record) {
 /// The record and the copies expanded from it take the profile's default, repeated to fill
 /// the value.
 void ApplyProfileDefault(CpRecordNode* record, const InitDataNode* value) {
-  uint16_t size = record->valueSize ? record->valueSize : record->cpSpec->valueSize;
+  // A configuration NV's property holds the NV's value.
+  uint16_t size = GetCpSize(record);
+  if (!size && record->nvSpec)
+    size = TypeSizeQuiet(record->nvSpec->valueType);
   if (!value || !value->dataLength || !size)
     return;
   for (TreeNode* n = record; n; n = n->next) {
