@@ -678,11 +678,12 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   case ACT_PROPERTY_TARGET:
     if (IsMemberLineTarget(rhs))
       return MakeFbMemberRef(at, first.nameId, nullptr);
-    return MakePropertyRef(at, first.nameId, nullptr);
+    return MakePropertyRef(at, first.nameId, gState.decls.openBlock);
   case ACT_PROPERTY_TARGET_INDEXED:
     if (IsMemberLineTarget(rhs))
       return MakeFbMemberRef(at, first.nameId, Take(rhs, 1));
-    return SetPropertyIndex(MakePropertyRef(at, first.nameId, nullptr), Take(rhs, 1));
+    return SetPropertyIndex(MakePropertyRef(at, first.nameId, gState.decls.openBlock),
+                            Take(rhs, 1));
   case ACT_GLOBAL_PROPERTY:
     return PlacedProperty(rhs, CP_GLOBAL);
   case ACT_STATIC_PROPERTY:
@@ -699,6 +700,7 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     return PropertyItem(rhs, -1, -1);
 
   case ACT_FB_DECLARATION:
+    gState.decls.openBlock = nullptr;
     DeclareFunctionalBlock(TakeType(rhs, 0));
     return nullptr;
   case ACT_FB_CLOSE_ARRAY:
@@ -731,8 +733,13 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     block = AttachFbMembers(block, Take(rhs, 0));
     return SetFbDirector(block, rhs[2].value.nameId, &rhs[2].value.position);
   }
-  case ACT_FB_HEAD:
-    return SetFbProfileName(TakeType(rhs, 3), rhs[1].value.nameId);
+  case ACT_FB_HEAD: {
+    // The names of an fb_properties list that follows are looked up among its members too.
+    TypeNode* block = SetFbProfileName(TakeType(rhs, 3), rhs[1].value.nameId);
+    gState.decls.openBlock =
+        block && block->kind == NK_FB_SPEC ? static_cast<FbSpecNode*>(block) : nullptr;
+    return block;
+  }
   case ACT_FB_PROPERTIES: {
     TypeNode* block = TakeType(rhs, 0);
     return AttachFbProperties(block, Take(rhs, 2));

@@ -210,6 +210,8 @@ const DeclarationCase kMemberCases[] = {
      "network output SNVT_switch_state s;\n"
      "fblock SFPT_switch_legacy { s implements nvoSwitch; } a;",
      "1:432@2:55"},
+    {"OneBlockMoreThanTheModeHolds",
+     "fblock SFPT_sensor { } many[254];\nfblock SFPT_sensor { } one;", "2:439@1:24 2:426@2:24"},
     {"NameTakenTwice",
      WithNvs("fblock SFPT_sensor { nvo implements nvoValue; } a;\n"
              "fblock SFPT_sensor { nvoA[0] implements nvoValue; } a;"),
@@ -231,6 +233,7 @@ const DeclarationCase kCpMemberCases[] = {
     {"MandatoryBlockPropertyNotResetRequired",
      "network input cp SCPT_setpoints nciSet;\n" + Controller(" fb_properties { nciSet }"),
      "2:512@3:97"},
+    {"AnUndeclaredBlockProperty", Controller(" fb_properties { nope }"), "2:471@2:97 2:513@2:79"},
     {"MandatoryBlockProperty",
      "network input cp cp_info(reset_required) SCPT_setpoints nciSet;\n" +
          Controller(" fb_properties { nciSet }"),
