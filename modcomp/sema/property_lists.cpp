@@ -204,7 +204,8 @@ void PlaceOnOwner(CpRecordNode* r, ListOwner* o) {
   if (IsStandardType(spec, kNvTypeCp) || IsStandardType(spec, kNvMaxLengthCp)) {
     if (o->block || !o->nv->changeableType)
       error.Set(543);
-    if (!o->block) {
+    // The NV keeps the record as listed; an array's copies serve its further elements.
+    if (!o->block && listed) {
       if (spec->typeIndex == kNvTypeCp)
         o->nv->cpType254 = r;
       else
