@@ -3,6 +3,9 @@
 // writers, in the build's own interface mode and in an F build running mode S.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "modcomp/sema/fblocks.h"
 #include "modcomp/tests/declaration_fixture.h"
 #include "modcomp/tests/reported.h"
@@ -310,6 +313,46 @@ TEST_F(PropertyTest, ABlocksListIsPlacedOnItsElementsAndItsInheritingTypeFromIts
       MakePropertyInstance(nullptr, MakePropertyRef(nullptr, FindName("i"), nullptr), CP_PLAIN)));
   ProcessFbPropertyList(block, 7);
   EXPECT_EQ(ReportedMessages(), (Messages{{485, 'E'}}));
+}
+
+/// A block of the tests' profile whose fb_properties name the families with their placements,
+/// each at its own column of line 9.
+FbSpecNode* BlockOf(uint16_t count, std::vector<std::pair<const char*, uint32_t>> items) {
+  auto* block = static_cast<FbSpecNode*>(MakeFbDeclarator(
+      nullptr, InternName("fb"), count ? MakeIntConstant(nullptr, 0, count) : nullptr));
+  SetFbProfileName(block, InternName("SFPT_props"));
+  EXPECT_EQ(LookupFunctionalProfile(block), 0);
+  ListNode* list = NewList(nullptr);
+  uint16_t column = 1;
+  for (const auto& [name, placement] : items) {
+    SourcePosition at{1, column, 9};
+    column = static_cast<uint16_t>(column + 10);
+    TreeNode* record = MakePropertyRef(&at, FindName(name), nullptr);
+    static_cast<CpRecordNode*>(record)->appliesTo = placement;
+    AppendToList(list, MakePropertyInstance(&at, record, placement));
+  }
+  return static_cast<FbSpecNode*>(AttachFbProperties(block, list));
+}
+
+TEST_F(PropertyTest, ABlockTakesEachCpTypeOnceAndNoNvTypeProperty) {
+  ASSERT_TRUE(Compile("SCPT_plain cp_family a;\nSCPT_plain cp_family b;\n"
+                      "SCPT_nv_type cp_family t;"));
+  FbSpecNode* block = BlockOf(0, {{"a", CP_PLAIN}, {"b", CP_PLAIN}, {"t", CP_PLAIN}});
+  ProcessFbPropertyList(block, 0);
+  ExpectDiagnostics("2:458@9:11 2:543@9:21");
+  // The records with errors stay in the block's list.
+  EXPECT_EQ(DescribeRecords(block->propertyList), "7@0 #1 e0, 7@0 #2 e0, 7@0 #3 e0");
+}
+
+TEST_F(PropertyTest, GlobalPropertiesOfTwoBlocksShareOneCpIndex) {
+  ASSERT_TRUE(Compile("SCPT_plain cp_family a;"));
+  FbSpecNode* first = BlockOf(2, {{"a", CP_GLOBAL}});
+  ProcessFbPropertyList(first, 0);
+  FbSpecNode* second = BlockOf(0, {{"a", CP_GLOBAL}});
+  ProcessFbPropertyList(second, 2);
+  ExpectDiagnostics("");
+  EXPECT_EQ(DescribeRecords(first->propertyList), "9@0x2 #1 e0");
+  EXPECT_EQ(DescribeRecords(second->propertyList), "9@2 =1 e0");
 }
 
 TEST_F(PropertyTest, TheProfileDefaultFillsTheRecordAndItsCopiesToTheirSize) {
