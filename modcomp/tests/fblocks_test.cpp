@@ -321,8 +321,8 @@ protected:
   void SetUp() override {
     FbTest::SetUp();
     ASSERT_TRUE(Compile("network output SNVT_count nvo, nvoA[3];\n"
-                        "SNVT_count cp_family cpFam;\n"
-                        "const SNVT_count cp_family cpConst;\n"))
+                        "SCPT_max_send_time cp_family cpFam;\n"
+                        "const SCPT_max_send_time cp_family cpConst;\n"))
         << CapturedText();
     at_ = SourcePosition{1, 9, 1}; // file, column, line
   }
