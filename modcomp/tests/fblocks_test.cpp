@@ -120,6 +120,31 @@ TEST_F(FbTest, ABlockTakesAnIndexPerElementAndItsMembersTheirNvElements) {
   EXPECT_EQ(Block("valve")->director, FindSymbolOfClass(FindName("dir"), SYM_FUNCTION));
 }
 
+// The NVs the cases bind: outputs and inputs of SNVT_count, a four-element output array.
+const char kNvs[] = "network output SNVT_count nvo, nvoA[4]; network input SNVT_count nvi;\n";
+
+std::string WithNvs(const char* text) {
+  return std::string(kNvs) + text;
+}
+
+// A controller with its two mandatory NV members; its mandatory property nciSetpoints must be
+// reset_required, its optional nciGain an array of 1 to 4.
+std::string Controller(const char* properties) {
+  return std::string(kNvs) +
+         "fblock SFPT_controller { nvi implements nviInput; nvo implements "
+         "nvoOutput; } c" +
+         properties + ";";
+}
+
+TEST_F(FbTest, AnArrayPropertyNamesTheElementsItAllows) {
+  ASSERT_TRUE(Compile("network input cp cp_info(reset_required) SCPT_setpoints nciSet;\n"
+                      "SCPT_gain cp_family cpGain[5];\n" +
+                      Controller(" fb_properties { nciSet, cpGain }")))
+      << CapturedText();
+  EXPECT_NE(CapturedText().find("too many elements: 4 to 4 are allowed"), std::string::npos)
+      << CapturedText();
+}
+
 TEST_F(FbTest, ABlockPropertyWithoutAValueTakesTheProfileDefault) {
   ASSERT_TRUE(Compile(kDevice)) << CapturedText();
   const TreeNode* list = Block("valve")->propertyList;
@@ -135,13 +160,6 @@ class FbDiagnosticsTest : public FbTest, public ::testing::WithParamInterface<De
 TEST_P(FbDiagnosticsTest, ReportsTheBlocksDiagnostics) {
   ASSERT_TRUE(Compile(GetParam().text)) << CapturedText();
   ExpectDiagnostics(GetParam().diagnostics);
-}
-
-// The NVs the cases bind: outputs and inputs of SNVT_count, a four-element output array.
-const char kNvs[] = "network output SNVT_count nvo, nvoA[4]; network input SNVT_count nvi;\n";
-
-std::string WithNvs(const char* text) {
-  return std::string(kNvs) + text;
 }
 
 const DeclarationCase kMemberCases[] = {
@@ -219,15 +237,6 @@ const DeclarationCase kMemberCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Members, FbDiagnosticsTest, ::testing::ValuesIn(kMemberCases), CaseName);
 
-// A controller with its two mandatory NV members; its mandatory property nciSetpoints must be
-// reset_required, its optional nciGain an array of 1 to 4.
-std::string Controller(const char* properties) {
-  return std::string(kNvs) +
-         "fblock SFPT_controller { nvi implements nviInput; nvo implements "
-         "nvoOutput; } c" +
-         properties + ";";
-}
-
 const DeclarationCase kCpMemberCases[] = {
     {"MandatoryBlockPropertyMissing", Controller(""), "2:513@2:79"},
     {"MandatoryBlockPropertyNotResetRequired",
@@ -243,6 +252,21 @@ const DeclarationCase kCpMemberCases[] = {
      "network input cp SCPT_gain nciGain;\n" +
          Controller(" fb_properties { nciSet, nciGain }"),
      "2:536@4:105"},
+    {"AnArrayBeyondTheMostElements",
+     "network input cp cp_info(reset_required) SCPT_setpoints nciSet;\n"
+     "SCPT_gain cp_family cpGain[5];\n" +
+         Controller(" fb_properties { nciSet, cpGain }"),
+     "2:531@4:105"},
+    {"AnArrayWithinTheElements",
+     "network input cp cp_info(reset_required) SCPT_setpoints nciSet;\n"
+     "SCPT_gain cp_family cpGain[4];\n" +
+         Controller(" fb_properties { nciSet, cpGain }"),
+     ""},
+    {"AnArrayForAScalarProperty",
+     "network input cp cp_info(reset_required) SCPT_setpoints nciSet;\n"
+     "SCPT_control_mode cp_family cpMode[2];\n" +
+         Controller(" fb_properties { nciSet, cpMode }"),
+     "2:528@4:105"},
     {"ObjectDisabledAndOffline",
      "network input cp cp_info(reset_required, object_disabled, offline) SCPT_setpoints nciSet;\n" +
          Controller(" fb_properties { nciSet }"),
