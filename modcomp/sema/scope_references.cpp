@@ -31,6 +31,10 @@ struct Owner {
   SourcePosition at;  // the owner's position
 };
 
+bool IsArrayNv(const SymbolEntry* e) {
+  return e && SymbolClassOf(e) == SYM_NV && e->type && e->type->kind == NK_ARRAY_TYPE;
+}
+
 /// Takes the owner apart; the owner tree is released.
 Owner SplitOwner(TreeNode* owner, const SourcePosition* position) {
   Owner o{owner != nullptr, nullptr, nullptr, *position};
@@ -45,8 +49,18 @@ Owner SplitOwner(TreeNode* owner, const SourcePosition* position) {
     *kept = nullptr;
     object = index->left;
   }
-  if (object && object->kind == NK_IDENTIFIER)
+  if (object && object->kind == NK_IDENTIFIER) {
     o.entry = static_cast<IdentifierNode*>(object)->symbol;
+  } else if (object && object->kind == NK_STATIC_ADDRESS && HasAttribute(object, ATTR_NV)) {
+    // An NV element of a constant index was folded into its static address: the element is
+    // the byte offset over the element size.
+    auto* address = static_cast<StaticAddressNode*>(object);
+    o.entry = FindSymbolOfClass(address->nameId, SYM_NV);
+    NvSpecNode* spec = NvSpecOf(o.entry);
+    uint16_t size = spec ? TypeSizeQuiet(spec->valueType) : 0;
+    if (size && IsArrayNv(o.entry))
+      o.index = MakeIntConstant(&o.at, CS_SMALLEST, static_cast<uint16_t>(address->offset) / size);
+  }
   FreeTree(&owner);
   return o;
 }
@@ -61,10 +75,6 @@ SymbolEntry* WalkTo(SymbolEntry* entry, uint32_t classes) {
     if (classes & Bit(SymbolClassOf(e)))
       return e;
   return nullptr;
-}
-
-bool IsArrayNv(const SymbolEntry* e) {
-  return e && SymbolClassOf(e) == SYM_NV && e->type && e->type->kind == NK_ARRAY_TYPE;
 }
 
 bool IsArrayBlock(const SymbolEntry* e) {
