@@ -13,6 +13,7 @@
 #include "modcomp/interface/outputs.h"
 #include "modcomp/product.h"
 #include "modcomp/sema/attributes.h"
+#include "modcomp/sema/fblocks.h"
 #include "modcomp/sema/message_tags.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
@@ -429,10 +430,9 @@ void WriteQueuedTypes() {
 
 void WriteKxtFbRecords() {
   const CodegenState& cg = gState.codegen;
-  const NetObjectTables& t = cg.tables;
   bool any = false;
   for (unsigned i = 0; i < cg.fbCount && i < kMaxFbIndex; ++i) {
-    const SymbolEntry* fb = t.fbTable[i];
+    const SymbolEntry* fb = cg.fbTable[i];
     const FbSpecNode* spec = fb ? FbSpecOf(fb) : nullptr;
     if (!spec)
       continue;
