@@ -230,6 +230,61 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\n\"" + std::string(60, 'x') + "\n\"x\n0 *   1\n"}}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
 
+TEST_F(OutputTest, PropertiesAndBlocksGiveTheirRecordsTemplateAndValueFiles) {
+  Outputs o = Clean("cp_family SCPT_poll_interval famPoll = 5;\n"
+                    "const cp_family SCPT_location famLoc;\n"
+                    "network output SNVT_count nvoValue nv_properties { famPoll };\n"
+                    "device_properties { famLoc };\n"
+                    "fblock SFPT_sensor { nvoValue implements nvoValue; } fbSensor "
+                    "external_name(\"Sensor\");\n");
+  std::string kxt = MaskKeys(o.kxt);
+  for (const char* piece :
+       {"\nCP 2 famLoc_2 SCPT_location 31 1 \"0,,0\\x84,1,1,31;\" key:K inheriting:0\n\n"
+        "TYPE SCPT_location 0 0 0 0 31 * scope:0 type-idx:1 ref-snvt-idx:0\n\nCPI 2 31    \\\n",
+        "\nCP 1 famPoll_1 SCPT_poll_interval 0 0 \"2,0,0\\x80,17,2;\" key:K inheriting:0\n",
+        "\nCPI 1 2     \\\n0 5\n\n\nCPFS name:famPoll_1 key:K index:1 nvcount:1 nv:0\n\n",
+        "\nFB index:0 int:fbSensor ext:\"Sensor\" profile:SFPT_sensor\n\nSISD "})
+    EXPECT_NE(kxt.find(piece), std::string::npos) << piece << "\nin\n" << kxt;
+  KxtFile table = ReadKxt(o.kxt);
+  ASSERT_EQ(table.cps.size(), 2u);
+  EXPECT_EQ(table.cps[0].sd, "0,,0\\x84,1,1,31;");
+  EXPECT_TRUE(table.cps[0].readOnly);
+  ASSERT_EQ(table.cpis.size(), 2u);
+  EXPECT_EQ(table.cpis[0].entries.size(), 31u);
+  ASSERT_EQ(table.inheritance.size(), 1u);
+  EXPECT_EQ(table.inheritance[0].nvs, std::vector<long>{0});
+  ASSERT_EQ(table.fbs.size(), 1u);
+  EXPECT_EQ(table.fbs[0].external, "\"Sensor\"") << "the quotes stay part of the value";
+  EXPECT_EQ(ReadXif(o.bif).selfDoc, "&3.4@1Sensor");
+
+  XifFile bf2 = ReadXif(o.bf2);
+  ASSERT_EQ(bf2.files.size(), 3u);
+  std::string reference = "1.1;0,,0\x84,1,1,31;2,0,0\x80,17,2;";
+  EXPECT_EQ(bf2.files[0].name, "template");
+  EXPECT_EQ(bf2.files[0].type, 2);
+  EXPECT_EQ(bf2.files[0].bytes, std::vector<uint8_t>(reference.begin(), reference.end()));
+  EXPECT_EQ(bf2.files[1].name, "value");
+  EXPECT_EQ(bf2.files[1].bytes, (std::vector<uint8_t>{0, 5}));
+  EXPECT_EQ(bf2.files[2].name, "readOnly");
+  EXPECT_EQ(bf2.files[2].index, 2);
+  EXPECT_EQ(bf2.files[2].bytes, std::vector<uint8_t>(31, 0));
+}
+
+TEST_F(OutputTest, ConfigurationNvsGiveTheirNvListsAndDefaults) {
+  Outputs o = Clean("network input cp SCPT_max_send_time nciSend = 7;\n"
+                    "network input cp SCPT_max_send_time nciArr[2] = { 1, 2 };\n"
+                    "network output SNVT_count nvoA nv_properties { nciSend };\n"
+                    "network output SNVT_count nvoB nv_properties { nciArr[1] };\n");
+  std::string kxt = MaskKeys(o.kxt);
+  for (const char* piece :
+       {"\nNVI 2 2     \\\n0 2\n\n", "\nCPNS name:nciSend key:K index:0 nvcount:1 nv:3\n"
+                                     "CPNS name:nciArr~2 key:K index:2 nvcount:1 nv:4\n\n"})
+    EXPECT_NE(kxt.find(piece), std::string::npos) << piece << "\nin\n" << kxt;
+  EXPECT_NE(o.bf2.find("\nNVVAL\n\\x00 \\x07\n\\x00 \\x02"), std::string::npos)
+      << "only the element a record uses: " << o.bf2;
+  EXPECT_EQ(ReadXif(o.bf2).nvval, (std::vector<uint8_t>{0, 7, 0, 2}));
+}
+
 TEST_F(OutputTest, FailedCompileLeavesTheEarlierOutputsAndWritesNone) {
   namespace fs = std::filesystem;
   Outputs before = Clean("network output unsigned long x = 1;\n");
