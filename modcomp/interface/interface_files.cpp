@@ -165,25 +165,35 @@ void WriteBifNvType(const NvSpecNode* spec) {
     out.replace(countAt + 1, 3, plat::Format("%3d", lines));
 }
 
-void WriteBifNvRecord(unsigned index, const SymbolEntry* nv) {
+/// True when the element of the NV array gets a record of its own: always in the interface
+/// modes, in the chip modes when the array expands its information or binds its elements.
+bool ElementRecords(const BindInfoNode* bind) {
+  return InInterfaceMode() ||
+         (bind && (bind->connFlags & (BIND_EXPAND_ARRAY_INFO | BIND_ELEMENTS_BOUND)));
+}
+
+/// The VAR record of an NV index; returns the number of indexes it stands for.
+unsigned WriteBifNvRecord(unsigned index, const SymbolEntry* nv) {
   NvSpecNode* spec = NvSpecOf(nv);
   if (!spec)
-    return;
+    return 1;
   auto* bind = static_cast<const BindInfoNode*>(spec->bindInfo);
   bool isArray = nv->type && nv->type->kind == NK_ARRAY_TYPE;
+  bool ownRecord = isArray && ElementRecords(bind);
   unsigned element = index - nv->data.nv.firstIndex;
+  unsigned covered = isArray && !ownRecord ? NvElementCount(nv) : 1;
   const char* name = NameText(nv->nameId);
   gBif.bif += plat::Format("VAR %s", name);
-  if (isArray)
+  if (ownRecord)
     gBif.bif += plat::Format("_%u", element + 1);
   gBif.bif += plat::Format(" %u", index);
   bool config = (nv->data.nv.storage & STORAGE_CONFIG) || spec->cpSpec;
-  WriteBifConnection({bind, name, 0, !(spec->directionFlags & NV_OUTPUT),
+  WriteBifConnection({bind, name, covered > 1 ? covered : 0, !(spec->directionFlags & NV_OUTPUT),
                       IsPolledForInterface(static_cast<uint16_t>(index)),
                       (spec->directionFlags & NV_SYNC) != 0, config});
   const char* text = gState.codegen.nvSdStrings[index];
   uint16_t conn = bind ? bind->connFlags : 0;
-  if (text && isArray && !(conn & (BIND_FB_MEMBER_ARRAY | BIND_CONFIG_NV_ARRAY))) {
+  if (text && ownRecord && !(conn & (BIND_FB_MEMBER_ARRAY | BIND_CONFIG_NV_ARRAY))) {
     std::vector<char> expanded(kSdTextSize);
     strncpy(expanded.data(), text, kSdTextSize - 1);
     if (ExpandElementRefs(expanded.data(), element) != 0)
@@ -193,13 +203,16 @@ void WriteBifNvRecord(unsigned index, const SymbolEntry* nv) {
     WriteBifSelfDoc(text);
   }
   WriteBifNvType(spec);
+  return covered;
 }
 
 void WriteBifNvRecords() {
   const CodegenState& cg = gState.codegen;
-  for (unsigned i = 0; i < cg.nvCount && i < kMaxNvIndex; ++i)
+  for (unsigned i = 0; i < cg.nvCount && i < kMaxNvIndex;)
     if (const SymbolEntry* nv = cg.nvTable[i])
-      WriteBifNvRecord(i, nv);
+      i += WriteBifNvRecord(i, nv);
+    else
+      ++i;
 }
 
 // ---- the .bf2 files
