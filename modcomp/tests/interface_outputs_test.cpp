@@ -288,8 +288,10 @@ TEST_F(OutputTest, ConfigurationNvsGiveTheirNvListsAndDefaults) {
 TEST_F(OutputTest, FailedCompileLeavesTheEarlierOutputsAndWritesNone) {
   namespace fs = std::filesystem;
   Outputs before = Clean("network output unsigned long x = 1;\n");
-  for (const char* model : {"network output unsigned long x = y;\n",      // level 2
-                            "network output unsigned long x = 1.5;\n"}) { // level 4
+  for (const char* model : {"network output unsigned long x = y;\n",   // level 2
+                            "network output unsigned long x = 1.5;\n", // level 4
+                            // error 457 from the writer itself: a bare tag names no type
+                            "struct s { int a; };\nnetwork output struct s x;\n"}) {
     Restart();
     EXPECT_NE(CompileModel(model), 0) << model;
     Outputs after = Read();
@@ -297,6 +299,7 @@ TEST_F(OutputTest, FailedCompileLeavesTheEarlierOutputsAndWritesNone) {
     EXPECT_EQ(after.bif, before.bif) << model;
     EXPECT_EQ(after.bf2, before.bf2) << model;
   }
+  EXPECT_NE(CapturedText().find("[MDC#457]"), std::string::npos) << CapturedText();
   int files = 0;
   for (const auto& entry : fs::directory_iterator(folder_.Path("")))
     files += entry.path().filename().string().find(".tmp") == std::string::npos ? 1 : 100;
