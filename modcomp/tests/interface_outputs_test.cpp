@@ -1,7 +1,9 @@
 // The interface outputs of whole compiles: the .kxt, .bif and .bf2 texts of small models, byte
 // for byte where the format is fixed, every record kind read back through the tests' readers,
 // and what a failed compile leaves of the outputs of the same name.
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <filesystem>
@@ -304,6 +306,28 @@ TEST_F(OutputTest, FailedCompileLeavesTheEarlierOutputsAndWritesNone) {
   for (const auto& entry : fs::directory_iterator(folder_.Path("")))
     files += entry.path().filename().string().find(".tmp") == std::string::npos ? 1 : 100;
   EXPECT_EQ(files, 4) << "the model and its three outputs, no temporary left";
+}
+
+TEST_F(OutputTest, AFailedWriteIsMessage238AtLevel5AndLeavesTheEarlierOutputs) {
+  Outputs before = Clean("network output unsigned long x = 1;\n");
+  Restart();
+  // Files may not grow past 64 bytes for the compile: the first output's write fails.
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int result = CompileModel("network output unsigned long x = 2;\n");
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(result, 0);
+  EXPECT_NE(CapturedText().find("FATAL"), std::string::npos) << CapturedText();
+  EXPECT_NE(CapturedText().find("[MDC#238]"), std::string::npos) << CapturedText();
+  Outputs after = Read();
+  EXPECT_EQ(after.kxt, before.kxt);
+  EXPECT_EQ(after.bif, before.bif);
+  EXPECT_EQ(after.bf2, before.bf2);
 }
 
 TEST_F(OutputTest, InterfaceFilesThatCannotBeCreatedAreMessage32AndNothingIsWritten) {
