@@ -196,6 +196,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "word 2 0 0 1 0 * \\\nbytes 0 0 0 0 2 * \\\nnibbles 6 0 2 0 0   * \\\n"
                     "high 3 0 4 0 0 * \\\nlow 3 4 4 0 0 * \\\nsign 3 0 1 0 0 *\n\n"},
                    {"\n32 *   1\n4 0 2 0 0\n"}},
+        RecordCase{"BlockArrayElements",
+                   "network output SNVT_count nvoV[2];\n"
+                   "fblock SFPT_sensor { nvoV[0] implements nvoValue; } fbs[2] "
+                   "external_name(\"Sens\");\n",
+                   {"\nFB index:0 int:fbs~0 ext:\"Sens~0\" profile:SFPT_sensor\n"
+                    "FB index:1 int:fbs~1 ext:\"Sens~1\" profile:SFPT_sensor\n\n",
+                    "cp:0 \"@1|1\" key:K"},
+                   {"\n*\n\"&3.4@1[2Sens\n\n", "\nVAR nvoV_2 1 0 0 0\n0 1 63 1 0 1 0 1 0 1 0 0 0\n"
+                                               "\"@1|1\n1 *   1\n"}},
         RecordCase{"TypedefOfABasicType",
                    "typedef unsigned long count_t;\nnetwork input count_t nviCount;\n",
                    {"\nNV 0 nviCount count_t 0 0 0 0 0 0 0 0 0 " + kFlags +
