@@ -356,13 +356,6 @@ bool WriteBifQuotedText(std::string& out, const char* text, size_t length) {
   return true;
 }
 
-const std::string& BifText() {
-  return gBif.bif;
-}
-const std::string& Bf2Text() {
-  return gBif.bf2;
-}
-
 void OpenInterfaceFiles() {
   gBif = BifWriter{};
   OutputFiles& o = gState.outputs;
@@ -397,4 +390,5 @@ void WriteInterfaceBodies() {
   WriteBf2NvValues();
   WriteOutputText(&o.bif, gBif.bif);
   WriteOutputText(&o.bf2, gBif.bf2);
+  gBif = BifWriter{};
 }

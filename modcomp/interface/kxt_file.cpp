@@ -241,10 +241,6 @@ void QueueTypeDefinition(uint16_t nameId) {
   gKxt.queue.push_back(nameId);
 }
 
-const std::string& KxtText() {
-  return gKxt.text;
-}
-
 namespace {
 
 // ---- records
@@ -482,4 +478,5 @@ void WriteKxtBody() {
   WriteKxtFbRecords();
   WriteKxtSiData();
   WriteOutputText(&gState.outputs.kxt, gKxt.text);
+  gKxt = KxtWriter{};
 }

@@ -1,5 +1,5 @@
 // The interface outputs' shared pieces: the type descriptions of the .kxt and .bif files, the
-// text rules of the writers, and the entries of the two writers that their tests reach.
+// text rules of the writers, and the initial-value records of the .kxt.
 #pragma once
 #include <stdint.h>
 
@@ -59,8 +59,3 @@ int WriteKxtInitValues(int count, TypeNode* type, const TreeNode* init, uint32_t
 /// for an initialiser that cannot be written.
 void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueType,
                         const TreeNode* init, unsigned element);
-
-/// The .kxt writer's text so far, and the .bif and .bf2 writers' (for the tests).
-const std::string& KxtText();
-const std::string& BifText();
-const std::string& Bf2Text();
