@@ -226,8 +226,8 @@ private:
                   k % 90),
            Format("%s fam_%d = %d;\n", kCpType, k, k % 90));
     }
-    // One family each: the families share their CP type, which a list may name only once.
-    Both("device_properties { fam_0 }\n", "void *device_properties[] = { &fam_0 };\n");
+    Both("device_properties { fam_0, fam_1 }\n",
+         "void *device_properties[] = { &fam_0, &fam_1 };\n");
   }
 
   /// The type of an NV in both renderings.
@@ -280,12 +280,14 @@ private:
     std::string init = !nv.input && nv.kind != NV_RECORD && nv.elements == 1 && k % 3 == 0
                            ? Format(" = %d", k % 50)
                            : "";
-    // Every fourth output NV has a property list of one family.
+    // Every fourth output NV has a property list of one or two families.
     std::string kxProps, cProps;
     if (!nv.input && k % 4 == 1) {
-      int a = k % mix_.families;
-      kxProps = Format(" nv_properties { fam_%d }", a);
-      cProps = Format("void *%s_properties[] = { &fam_%d };\n", name.c_str(), a);
+      int a = k % mix_.families, b = (k / 4) % mix_.families;
+      std::string list = a == b ? Format("fam_%d", a) : Format("fam_%d, fam_%d", a, b);
+      std::string refs = a == b ? Format("&fam_%d", a) : Format("&fam_%d, &fam_%d", a, b);
+      kxProps = Format(" nv_properties { %s }", list.c_str());
+      cProps = Format("void *%s_properties[] = { %s };\n", name.c_str(), refs.c_str());
     }
     Both(Format("%s%s %s%s%s%s;\n", kxHead.c_str(), type.c_str(), name.c_str(), array.c_str(),
                 init.c_str(), kxProps.c_str()),
