@@ -136,6 +136,14 @@ const DeclarationCase kWhenCases[] = {
      "msg_tag t;\nwhen (msg_fails) {}\nwhen (msg_completes(t)) {}", "1:275@3:1"},
     {"SpecificArrivalWithoutGeneral", "when (msg_arrives(3)) {}", "2:268@1:1"},
     {"SpecificArrivalWithGeneral", "when (msg_arrives(3)) {}\nwhen (msg_arrives) {}", ""},
+    {"ElementInsideAnEarlierRangeOverlaps",
+     "network input int a, b, c;\nwhen (nv_update_occurs(a .. c)) {}\n"
+     "when (nv_update_occurs(b)) {}",
+     "1:175@3:1"},
+    {"RangeOverAnEarlierElementConflicts",
+     "network input int a, b, c;\nwhen (nv_update_occurs(b)) {}\n"
+     "when (nv_update_occurs(a .. c)) {}",
+     "1:177@1:1"},
 };
 
 class WhenTaskTest : public NetObjectTest, public ::testing::WithParamInterface<DeclarationCase> {};
