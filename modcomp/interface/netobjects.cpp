@@ -78,7 +78,6 @@ bool ArrayHasMember(const SymbolEntry* nv) {
 
 void CheckChangeableTypes() {
   CodegenState& cg = gState.codegen;
-  bool anyChangeable = false;
   for (uint16_t i = 0; i < cg.nvCount; ++i) {
     SymbolEntry* nv = cg.nvTable[i];
     NvSpecNode* spec = NvSpecOf(nv);
@@ -102,10 +101,14 @@ void CheckChangeableTypes() {
       if (!bind || !(bind->connFlags & (BIND_EXPAND_ARRAY_INFO | BIND_ELEMENTS_BOUND)))
         ReportMessageArgs(MSG_WARNING, 490, NvPosition(nv), NameOfSymbol(nv));
     }
-    anyChangeable = true;
   }
   // An NV that lost its mark no longer makes the device one with changeable types.
-  if (cg.changeableTypeNv && !anyChangeable)
+  bool anyChangeable = false;
+  for (uint16_t i = 0; i < cg.nvCount && !anyChangeable; ++i) {
+    const NvSpecNode* spec = NvSpecOf(cg.nvTable[i]);
+    anyChangeable = spec && spec->changeableType;
+  }
+  if (!anyChangeable)
     cg.changeableTypeNv = 0;
 }
 

@@ -66,6 +66,12 @@ TEST_F(NetObjectTest, AnNvThatLostItsChangeableMarkNoLongerMakesTheDeviceChangea
   ASSERT_TRUE(CompileAndPass("network output changeable_type int nvoX;"));
   EXPECT_EQ(NvSpecOf(Nv("nvoX"))->changeableType, 0u);
   EXPECT_EQ(gState.codegen.changeableTypeNv, 0);
+  Restart();
+  ASSERT_TRUE(CompileAndPass("network input changeable_type cp TL_cp_count nciT;\n"
+                             "network output changeable_type int nvoX;"));
+  ExpectDiagnostics("1:488@2:1");
+  EXPECT_EQ(NvSpecOf(Nv("nciT"))->changeableType, 1u) << "a configuration NV keeps its mark";
+  EXPECT_EQ(gState.codegen.changeableTypeNv, 1);
 }
 
 TEST_F(NetObjectTest, ANonBindableTagTakesTheTopSlotAndIsNumberedAfterTheBindableOnes) {
@@ -136,6 +142,14 @@ const DeclarationCase kWhenCases[] = {
      "msg_tag t;\nwhen (msg_fails) {}\nwhen (msg_completes(t)) {}", "1:275@3:1"},
     {"SpecificArrivalWithoutGeneral", "when (msg_arrives(3)) {}", "2:268@1:1"},
     {"SpecificArrivalWithGeneral", "when (msg_arrives(3)) {}\nwhen (msg_arrives) {}", ""},
+    {"ElementInsideAnEarlierRangeOverlaps",
+     "network input int a, b, c;\nwhen (nv_update_occurs(a .. c)) {}\n"
+     "when (nv_update_occurs(b)) {}",
+     "1:175@3:1"},
+    {"RangeOverAnEarlierElementConflicts",
+     "network input int a, b, c;\nwhen (nv_update_occurs(b)) {}\n"
+     "when (nv_update_occurs(a .. c)) {}",
+     "1:177@1:1"},
 };
 
 class WhenTaskTest : public NetObjectTest, public ::testing::WithParamInterface<DeclarationCase> {};

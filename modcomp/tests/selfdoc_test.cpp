@@ -220,6 +220,27 @@ TEST_F(CpReferenceTest, ARunEndsAtAGapAndTheNextRecordStartsAGroup) {
       << "selectors differ, and an array's count fills the field a merge needs";
 }
 
+TEST_F(CpReferenceTest, AConfigurationNvsReferenceHeadsItsOwnString) {
+  ASSERT_TRUE(Compile("network input cp TL_cp_count nciA;\n"
+                      "network input sd_string(\"own\") cp TL_cp_count nciB;\n"
+                      "network output changeable_type int nvoX;"));
+  ExpectDiagnostics("");
+  auto record = [](const char* nv, uint16_t owner) {
+    SymbolEntry* target = Nv(nv);
+    auto* r = static_cast<CpRecordNode*>(NewNode(NK_CP_RECORD, sizeof(CpRecordNode)));
+    r->cpSpec = static_cast<CpSpecNode*>(NvSpecOf(target)->cpSpec);
+    r->target = target;
+    r->appliesTo = CP_APPLIES_NV;
+    r->ownerIndex = owner;
+    return r;
+  };
+  EXPECT_EQ(Listed({record("nciA", 2), record("nciB", 2)}), (std::vector<std::string>{"-", "-"}))
+      << "the references go into the NVs' own strings";
+  const CodegenState& cg = gState.codegen;
+  EXPECT_EQ(Shown(cg.nvSdStrings[0]), "&2,2,0\\x80,60,,?") << "no own string: no ';'";
+  EXPECT_EQ(Shown(cg.nvSdStrings[1]), "&2,2,0\\x80,60,,?;own");
+}
+
 // ---- properties that several NVs share
 
 TEST_F(CpReferenceTest, ATypeInheritingPropertyJoinsOnlyNvsOfOneType) {
