@@ -290,6 +290,41 @@ const DeclarationCase kCpMemberCases[] = {
 INSTANTIATE_TEST_SUITE_P(CpMembers, FbDiagnosticsTest, ::testing::ValuesIn(kCpMemberCases),
                          CaseName);
 
+// ---- on the tests' own type library
+
+class OwnProfileTest : public DeclarationTest,
+                       public ::testing::WithParamInterface<DeclarationCase> {};
+
+TEST_P(OwnProfileTest, ReportsTheCpMembersDiagnostics) {
+  ASSERT_TRUE(Compile(GetParam().text)) << CapturedText();
+  ExpectDiagnostics(GetParam().diagnostics);
+}
+
+std::string MemberProps(const char* families, const char* properties) {
+  return std::string(families) + "\nnetwork output SNVT_count nvoM" + properties +
+         ";\nfblock SFPT_member_props { nvoM implements nvoMain; } b";
+}
+
+const DeclarationCase kOwnProfileCases[] = {
+    {"MandatoryPropertyOfAMember", MemberProps("", "") + ";", "2:516@3:55"},
+    {"MandatoryPropertyOfAMemberGiven",
+     MemberProps("SCPT_level cp_family lev;", " nv_properties { lev }") + ";", ""},
+    {"ExactlyTwoOfThree",
+     MemberProps("SCPT_level cp_family lev; SCPT_word cp_family w[3];", " nv_properties { lev }") +
+         " fb_properties { w };",
+     "2:531@3:73"},
+    {"ExactlyTwoOfOne",
+     MemberProps("SCPT_level cp_family lev; SCPT_word cp_family w;", " nv_properties { lev }") +
+         " fb_properties { w };",
+     "2:529@3:73"},
+    {"TwoToFourOfOne",
+     MemberProps("SCPT_level cp_family lev; SCPT_count cp_family c[1];", " nv_properties { lev }") +
+         " fb_properties { c };",
+     "2:530@3:73"},
+};
+INSTANTIATE_TEST_SUITE_P(OwnProfile, OwnProfileTest, ::testing::ValuesIn(kOwnProfileCases),
+                         CaseName);
+
 // ---- the "::" references
 
 const char kScoped[] = R"(network input SNVT_count nviOne;
