@@ -353,6 +353,24 @@ TEST_F(FbTest, TheScopedFormsGiveIndexesAndCalls) {
   EXPECT_EQ(gState.codegen.nvLengthUsed, 1);
 }
 
+TEST_F(FbTest, TheScopedPropertiesAreTheRecordsOfTheirOwners) {
+  ASSERT_TRUE(Compile("SCPT_max_send_time cp_family cpMax;\n"
+                      "SCPT_poll_interval cp_family cpPoll;\n"
+                      "network output SNVT_count nvoX;\n"
+                      "network output SNVT_temperature nvoT nv_properties { cpMax };\n"
+                      "device_properties { cpPoll }\n"
+                      "fblock SFPT_temperature_sensor { nvoT implements nvoTemperature; } ts;\n"
+                      "void f(void) { ::cpPoll; nvoT::cpMax; ts::nciMaxSendTime; nvoX::cpMax; }\n"))
+      << CapturedText();
+  // The block's member property is that of the NV that implements the member.
+  ExpectDiagnostics("2:422@7:59");
+  std::vector<std::string> trees;
+  for (const Statement& st : statements_)
+    trees.push_back(st.tree + ":" + st.type);
+  EXPECT_EQ(trees,
+            (std::vector<std::string>{"%cpPoll@0:ulong", "%cpMax@1:ulong", "%cpMax@1:ulong"}));
+}
+
 const DeclarationCase kScopedCases[] = {
     {"BlockArrayWithoutIndex", std::string(kScoped) + "void f(void) { fb::global_index; }",
      "2:447@8:16"},
