@@ -14,71 +14,71 @@
 namespace modcomp_test {
 namespace {
 
-class FbTest : public SemaTest {
-protected:
-  static SymbolEntry* BlockSymbol(const char* name) {
-    return FindSymbolOfClass(FindName(name), SYM_FBLOCK);
-  }
-  static FbSpecNode* Block(const char* name) { return FbSpecOf(BlockSymbol(name)); }
+SymbolEntry* BlockSymbol(const char* name) {
+  return FindSymbolOfClass(FindName(name), SYM_FBLOCK);
+}
+FbSpecNode* Block(const char* name) {
+  return FbSpecOf(BlockSymbol(name));
+}
 
-  /// The FB table: "index:name", blank-separated.
-  static std::string FbTable() {
-    std::string text;
-    for (uint16_t i = 0; i < gState.codegen.fbCount; ++i) {
-      const SymbolEntry* s = gState.codegen.fbTable[i];
-      text += (text.empty() ? "" : " ") + std::to_string(i) + ":" + (s ? NameOf(s->nameId) : "?");
-    }
-    return text;
+/// The FB table: "index:name", blank-separated.
+std::string FbTable() {
+  std::string text;
+  for (uint16_t i = 0; i < gState.codegen.fbCount; ++i) {
+    const SymbolEntry* s = gState.codegen.fbTable[i];
+    text += (text.empty() ? "" : " ") + std::to_string(i) + ":" + (s ? NameOf(s->nameId) : "?");
   }
-  /// The membership records of the NV indexes that implement a member:
-  /// "nv>fb#member name", "u" after the number for a user-level member.
-  static std::string Memberships() {
-    std::string text;
-    for (uint16_t v = 0; v < gState.codegen.nvCount; ++v) {
-      const FbMembership& m = gState.codegen.fbMembers[v];
-      if (!m.memberNumber)
-        continue;
-      text += (text.empty() ? "" : " ") + std::to_string(v) + ">" + std::to_string(m.fbIndex) +
-              "#" + std::to_string(m.memberNumber) + (m.userLevel ? "u " : " ") +
-              NameOf(m.memberNameId);
-    }
-    return text;
+  return text;
+}
+/// The membership records of the NV indexes that implement a member:
+/// "nv>fb#member name", "u" after the number for a user-level member.
+std::string Memberships() {
+  std::string text;
+  for (uint16_t v = 0; v < gState.codegen.nvCount; ++v) {
+    const FbMembership& m = gState.codegen.fbMembers[v];
+    if (!m.memberNumber)
+      continue;
+    text += (text.empty() ? "" : " ") + std::to_string(v) + ">" + std::to_string(m.fbIndex) + "#" +
+            std::to_string(m.memberNumber) + (m.userLevel ? "u " : " ") + NameOf(m.memberNameId);
   }
-  /// A block's NV members: "name#number@nv" ("@-" unimplemented), "*" for an
-  /// implementation-specific one.
-  static std::string NvMembers(const char* block) {
-    std::string text;
-    const FbSpecNode* spec = Block(block);
-    for (const TreeNode* n = spec ? spec->profileNvMembers : nullptr; n; n = n->next) {
-      auto* m = static_cast<const ProfileNvNode*>(n);
-      text += (text.empty() ? "" : " ") + NameOf(m->nameId) + "#" +
-              std::to_string(m->memberNumber) + (m->flags & PNV_IMPL_SPECIFIC ? "*" : "") + "@" +
-              (m->nvIndex == kMemberNotImplemented ? "-" : std::to_string(m->nvIndex));
-    }
-    return text;
+  return text;
+}
+/// A block's NV members: "name#number@nv" ("@-" unimplemented), "*" for an
+/// implementation-specific one.
+std::string NvMembers(const char* block) {
+  std::string text;
+  const FbSpecNode* spec = Block(block);
+  for (const TreeNode* n = spec ? spec->profileNvMembers : nullptr; n; n = n->next) {
+    auto* m = static_cast<const ProfileNvNode*>(n);
+    text += (text.empty() ? "" : " ") + NameOf(m->nameId) + "#" + std::to_string(m->memberNumber) +
+            (m->flags & PNV_IMPL_SPECIFIC ? "*" : "") + "@" +
+            (m->nvIndex == kMemberNotImplemented ? "-" : std::to_string(m->nvIndex));
   }
-  /// A block's member lines: "nv[index]>member", "(n)" for an implementation-specific one.
-  static std::string Bindings(const char* block) {
-    std::string text;
-    const FbSpecNode* spec = Block(block);
-    for (const TreeNode* n = spec ? spec->memberBindings : nullptr; n; n = n->next) {
-      auto* b = static_cast<const FbMemberBindingNode*>(n);
-      auto* ref = static_cast<const CpRecordNode*>(b->nvRef);
-      text += (text.empty() ? "" : " ") + (ref->target ? NameOf(ref->target->nameId) : "?");
-      if (ref->indexExpr)
-        text += "[" + std::to_string(ConstantValueOf(ref->indexExpr)) + "]";
-      text += ">" + NameOf(b->memberNameId);
-      if (b->implSpecificNumber)
-        text += "(" + std::to_string(b->implSpecificNumber) + ")";
-    }
-    return text;
+  return text;
+}
+/// A block's member lines: "nv[index]>member", "(n)" for an implementation-specific one.
+std::string Bindings(const char* block) {
+  std::string text;
+  const FbSpecNode* spec = Block(block);
+  for (const TreeNode* n = spec ? spec->memberBindings : nullptr; n; n = n->next) {
+    auto* b = static_cast<const FbMemberBindingNode*>(n);
+    auto* ref = static_cast<const CpRecordNode*>(b->nvRef);
+    text += (text.empty() ? "" : " ") + (ref->target ? NameOf(ref->target->nameId) : "?");
+    if (ref->indexExpr)
+      text += "[" + std::to_string(ConstantValueOf(ref->indexExpr)) + "]";
+    text += ">" + NameOf(b->memberNameId);
+    if (b->implSpecificNumber)
+      text += "(" + std::to_string(b->implSpecificNumber) + ")";
   }
-  static uint16_t ConnFlags(const char* nv) {
-    NvSpecNode* spec = NvSpecOf(FindSymbolOfClass(FindName(nv), SYM_NV));
-    auto* bind = spec ? static_cast<const BindInfoNode*>(spec->bindInfo) : nullptr;
-    return bind ? bind->connFlags : 0xFFFF;
-  }
-};
+  return text;
+}
+uint16_t ConnFlags(const char* nv) {
+  NvSpecNode* spec = NvSpecOf(FindSymbolOfClass(FindName(nv), SYM_NV));
+  auto* bind = spec ? static_cast<const BindInfoNode*>(spec->bindInfo) : nullptr;
+  return bind ? bind->connFlags : 0xFFFF;
+}
+
+class FbTest : public SemaTest {};
 
 const char kDevice[] = R"(network output SNVT_temperature nvoTemp;
 network output SNVT_count nvoCount[3];
@@ -290,6 +290,59 @@ const DeclarationCase kCpMemberCases[] = {
 INSTANTIATE_TEST_SUITE_P(CpMembers, FbDiagnosticsTest, ::testing::ValuesIn(kCpMemberCases),
                          CaseName);
 
+// ---- on the tests' own type library
+
+class OwnProfileTest : public DeclarationTest,
+                       public ::testing::WithParamInterface<DeclarationCase> {};
+
+TEST_P(OwnProfileTest, ReportsTheCpMembersDiagnostics) {
+  ASSERT_TRUE(Compile(GetParam().text)) << CapturedText();
+  ExpectDiagnostics(GetParam().diagnostics);
+}
+
+std::string MemberProps(const char* families, const char* properties) {
+  return std::string(families) + "\nnetwork output SNVT_count nvoM" + properties +
+         ";\nfblock SFPT_member_props { nvoM implements nvoMain; } b";
+}
+
+const DeclarationCase kOwnProfileCases[] = {
+    {"MandatoryPropertyOfAMember", MemberProps("", "") + ";", "2:516@3:55"},
+    {"MandatoryPropertyOfAMemberGiven",
+     MemberProps("SCPT_level cp_family lev;", " nv_properties { lev }") + ";", ""},
+    {"ExactlyTwoOfThree",
+     MemberProps("SCPT_level cp_family lev; SCPT_word cp_family w[3];", " nv_properties { lev }") +
+         " fb_properties { w };",
+     "2:531@3:73"},
+    {"ExactlyTwoOfOne",
+     MemberProps("SCPT_level cp_family lev; SCPT_word cp_family w;", " nv_properties { lev }") +
+         " fb_properties { w };",
+     "2:529@3:73"},
+    {"TwoToFourOfOne",
+     MemberProps("SCPT_level cp_family lev; SCPT_count cp_family c[1];", " nv_properties { lev }") +
+         " fb_properties { c };",
+     "2:530@3:73"},
+};
+INSTANTIATE_TEST_SUITE_P(OwnProfile, OwnProfileTest, ::testing::ValuesIn(kOwnProfileCases),
+                         CaseName);
+
+/// A device of the user profiles of the tests' library, which complete the standard ones.
+class UserProfileTest : public DeclarationTest {
+protected:
+  void DeclareNames() override {
+    ASSERT_TRUE(ParseProgramIdText("9F:FF:FF:22:00:00:00:00", gState.codegen.programId));
+  }
+};
+
+TEST_F(UserProfileTest, AMemberOfTheUserLevelHidesTheStandardOneAndItsNumber) {
+  ASSERT_TRUE(Compile("network output SNVT_count nvoM, nvoQ;\n"
+                      "fblock UFPT_member_props { nvoM implements nvoMain; } b;\n"
+                      "fblock UFPT_member_props { nvoQ implementation_specific(1) q; } c;\n"))
+      << CapturedText();
+  // The standard property member applies to the standard nvoMain, which the user's hides.
+  ExpectDiagnostics("2:514@2:55 2:468@3:28");
+  EXPECT_EQ(Memberships(), "0>0#1u nvoMain");
+}
+
 // ---- the "::" references
 
 const char kScoped[] = R"(network input SNVT_count nviOne;
@@ -316,6 +369,24 @@ TEST_F(FbTest, TheScopedFormsGiveIndexesAndCalls) {
   EXPECT_EQ(trees, (std::vector<std::string>{"#2/3", "#4/2", "#4/2", "#1/0",
                                              "(call get_nv_length #5/3)", "(call dir #1/3 #5/2)"}));
   EXPECT_EQ(gState.codegen.nvLengthUsed, 1);
+}
+
+TEST_F(FbTest, TheScopedPropertiesAreTheRecordsOfTheirOwners) {
+  ASSERT_TRUE(Compile("SCPT_max_send_time cp_family cpMax;\n"
+                      "SCPT_poll_interval cp_family cpPoll;\n"
+                      "network output SNVT_count nvoX;\n"
+                      "network output SNVT_temperature nvoT nv_properties { cpMax };\n"
+                      "device_properties { cpPoll }\n"
+                      "fblock SFPT_temperature_sensor { nvoT implements nvoTemperature; } ts;\n"
+                      "void f(void) { ::cpPoll; nvoT::cpMax; ts::nciMaxSendTime; nvoX::cpMax; }\n"))
+      << CapturedText();
+  // The block's member property is that of the NV that implements the member.
+  ExpectDiagnostics("2:422@7:59");
+  std::vector<std::string> trees;
+  for (const Statement& st : statements_)
+    trees.push_back(st.tree + ":" + st.type);
+  EXPECT_EQ(trees,
+            (std::vector<std::string>{"%cpPoll@0:ulong", "%cpMax@1:ulong", "%cpMax@1:ulong"}));
 }
 
 const DeclarationCase kScopedCases[] = {
