@@ -14,6 +14,7 @@
 #include "modcomp/sema/fblocks.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
+#include "modcomp/sema/property_lists.h"
 #include "modcomp/sema/scope_references.h"
 #include "modcomp/sema/specifiers.h"
 #include "modcomp/sema/string_pool.h"
@@ -30,6 +31,7 @@ enum ActionCode : uint16_t {
   ACT_FUNCTION_DEFINITION = 2,
   ACT_FB_DECLARATION = 3, // the whole fblock declaration and its ';'
   ACT_IO_OBJECT_DECLARATION = 4,
+  ACT_DEVICE_PROPERTIES = 5, // the device's property list
   ACT_WHEN_TASK = 6,
   ACT_FB_PROPERTIES = 7, // a block with its fb_properties list
   ACT_PASS = 8,          // the first value, as it is
@@ -672,6 +674,9 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   case ACT_RANGE_CLAUSE:
     return Take(rhs, 2);
 
+  case ACT_DEVICE_PROPERTIES:
+    ProcessDevicePropertyList(Take(rhs, 1));
+    return nullptr;
   case ACT_PROPERTY_LIST: {
     TreeNode* list = Take(rhs, 1);
     return SetPosition(list, at); // the list begins at its brace
@@ -679,11 +684,12 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   case ACT_PROPERTY_TARGET:
     if (IsMemberLineTarget(rhs))
       return MakeFbMemberRef(at, first.nameId, nullptr);
-    return MakePropertyRef(at, first.nameId, nullptr);
+    return MakePropertyRef(at, first.nameId, gState.decls.openBlock);
   case ACT_PROPERTY_TARGET_INDEXED:
     if (IsMemberLineTarget(rhs))
       return MakeFbMemberRef(at, first.nameId, Take(rhs, 1));
-    return SetPropertyIndex(MakePropertyRef(at, first.nameId, nullptr), Take(rhs, 1));
+    return SetPropertyIndex(MakePropertyRef(at, first.nameId, gState.decls.openBlock),
+                            Take(rhs, 1));
   case ACT_GLOBAL_PROPERTY:
     return PlacedProperty(rhs, CP_GLOBAL);
   case ACT_STATIC_PROPERTY:
@@ -700,6 +706,7 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     return PropertyItem(rhs, -1, -1);
 
   case ACT_FB_DECLARATION:
+    gState.decls.openBlock = nullptr;
     DeclareFunctionalBlock(TakeType(rhs, 0));
     return nullptr;
   case ACT_FB_CLOSE_ARRAY:
@@ -732,8 +739,13 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     block = AttachFbMembers(block, Take(rhs, 0));
     return SetFbDirector(block, rhs[2].value.nameId, &rhs[2].value.position);
   }
-  case ACT_FB_HEAD:
-    return SetFbProfileName(TakeType(rhs, 3), rhs[1].value.nameId);
+  case ACT_FB_HEAD: {
+    // The names of an fb_properties list that follows are looked up among its members too.
+    TypeNode* block = SetFbProfileName(TakeType(rhs, 3), rhs[1].value.nameId);
+    gState.decls.openBlock =
+        block && block->kind == NK_FB_SPEC ? static_cast<FbSpecNode*>(block) : nullptr;
+    return block;
+  }
   case ACT_FB_PROPERTIES: {
     TypeNode* block = TakeType(rhs, 0);
     return AttachFbProperties(block, Take(rhs, 2));
@@ -981,10 +993,9 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* resu
   bool handled;
   TreeNode* node = Build(code, rhs, count, result, &handled);
   if (!handled) {
-    // External declarations (1; 5, where the device's property list is placed), I/O object
-    // declarations and their option lists (33-35, 46-49), interrupt sources (76-82), statements
-    // (164-165, 167-189), built-in calls and objects (225-229): their builders take these cases
-    // over.
+    // External declarations (1), I/O object declarations and their option lists (33-35,
+    // 46-49), interrupt sources (76-82), statements (164-165, 167-189), built-in calls and
+    // objects (225-229): their builders take these cases over.
     return PassOrRelease(rhs, count, result);
   }
   result->node = node;

@@ -2,14 +2,10 @@
 // are parsed.
 #include "modcomp/sema/fblocks.h"
 
-#include <string.h>
-
-#include <vector>
-
 #include "modcomp/sema/attributes.h"
-#include "modcomp/sema/library_lookups.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
+#include "modcomp/sema/property_lists.h"
 #include "modcomp/sema/string_pool.h"
 #include "modcomp/sema/symbols.h"
 #include "modcomp/sema/types.h"
@@ -19,9 +15,6 @@
 namespace {
 
 constexpr uint16_t kMaxImplSpecific = 4095;
-constexpr uint32_t kPlacedBlockGlobal = 9;      // a block's global property, once placed
-constexpr uint16_t kLanguageBuffer = 65001;     // a language string with its terminator
-constexpr uint16_t kLanguageTextLength = 64999; // the length the buffer is offered with
 
 FbSpecNode* AsBlock(TypeNode* node) {
   return node && node->kind == NK_FB_SPEC ? static_cast<FbSpecNode*>(node) : nullptr;
@@ -210,30 +203,12 @@ TypeNode* SetExternalResourceName(TypeNode* node, TreeNode* literal) {
   FbSpecNode* block = AsBlock(node);
   uint16_t length;
   char* text = LiteralText(literal, &length);
-  if (text && block) {
-    std::vector<char> buffer(kLanguageBuffer);
-    bool found = false, failed = false;
-    for (int scope = kResourceScopes - 1; scope >= 0 && !found && !failed; --scope) {
-      uint32_t count = 0, result = LANG_OK;
-      if (!LanguageFileStringCount(static_cast<uint8_t>(scope), &count, &result))
-        continue;
-      failed = result != LANG_OK;
-      for (uint32_t i = 1; i <= count && !found && !failed; ++i) {
-        uint16_t got = kLanguageTextLength;
-        failed = GetLanguageString(static_cast<uint8_t>(scope), i, buffer.data(), &got) != LANG_OK;
-        // The length read back counts the terminator.
-        if (!failed && got == length + 1u && memcmp(buffer.data(), text, length) == 0) {
-          found = true;
-          block->fbFlags |= FB_EXTERNAL_RESOURCE_NAME;
-          block->resourceScope = static_cast<uint16_t>(scope);
-          block->resourceIndex = i;
-        }
-      }
-    }
-    if (failed)
-      ReportMessage(MSG_ERROR3, 388, &literal->position);
-    else if (!found)
-      ReportError(480, &literal->position);
+  uint8_t scope;
+  uint32_t index;
+  if (text && block && LookupLanguageString(text, length, &literal->position, &scope, &index)) {
+    block->fbFlags |= FB_EXTERNAL_RESOURCE_NAME;
+    block->resourceScope = scope;
+    block->resourceIndex = index;
   }
   if (text)
     MemFreeT(&text);
@@ -246,26 +221,12 @@ TypeNode* SetExternalResourceIndex(TypeNode* node, TreeNode* scope, TreeNode* in
   if (block && scope && index && RequireConstant(scope) && RequireConstant(index)) {
     uint16_t s = ConstantValueOf(scope);
     uint16_t i = ConstantValueOf(index);
-    if (s >= kResourceScopes) {
-      ReportError(423, &scope->position);
-    } else {
+    if (s < kResourceScopes) {
       block->fbFlags |= FB_EXTERNAL_RESOURCE_NAME;
       block->resourceScope = s;
       block->resourceIndex = i;
-      uint32_t count = 0, result = LANG_OK;
-      if (!LanguageFileStringCount(static_cast<uint8_t>(s), &count, &result)) {
-        ReportMessageArgs(MSG_WARNING, 504, &scope->position, static_cast<int>(s));
-      } else {
-        char probe[1];
-        uint16_t length = 1;
-        uint32_t got = GetLanguageString(static_cast<uint8_t>(s), i, probe, &length);
-        if (got == LANG_NO_STRING)
-          ReportMessageArgs(MSG_WARNING, 505, &index->position, static_cast<int>(i),
-                            static_cast<int>(s));
-        else if (got != LANG_OK && got != LANG_BUFFER_SMALL)
-          ReportMessage(MSG_ERROR3, 388, &index->position);
-      }
     }
+    CheckLanguageString(s, i, &scope->position, &index->position);
   }
   FreeTree(&scope);
   FreeTree(&index);
@@ -466,30 +427,10 @@ bool PropertyIsConst(const CpRecordNode* record) {
   return record->cpSpec->declFlags & STORAGE_CONST;
 }
 
-/// The record and the copies expanded from it take the profile's default, repeated to fill
-/// the value.
-void ApplyProfileDefault(CpRecordNode* record, const InitDataNode* value) {
-  uint16_t size = record->valueSize ? record->valueSize : record->cpSpec->valueSize;
-  if (!value || !value->dataLength || !size)
-    return;
-  for (TreeNode* n = record; n; n = n->next) {
-    auto* r = static_cast<CpRecordNode*>(n);
-    if (n->kind != NK_CP_RECORD || (r != record && r->expandedFrom != record))
-      continue;
-    std::vector<uint8_t> bytes(size);
-    for (uint16_t i = 0; i < size; ++i)
-      bytes[i] = value->data[i % value->dataLength];
-    InitDataNode* filled = MakeInitData(&r->position, bytes.data(), size);
-    FreeTree(&r->initValue);
-    r->initValue = filled;
-    r->profileInitFlag = 1;
-  }
-}
-
 /// Another unshared block-global record of the same element whose initial value differs.
 bool GlobalValuesDiffer(const CpRecordNode* record) {
   for (const CpRecordNode* r = record->cpSpec->firstRecord; r; r = r->nextInFamily)
-    if (r != record && r->appliesTo == kPlacedBlockGlobal && !r->mergedFlag &&
+    if (r != record && r->appliesTo == CP_ON_BLOCK_GLOBAL && !r->mergedFlag &&
         r->elementOffset == record->elementOffset &&
         !InitialisersEqual(r->initValue, record->initValue))
       return true;
@@ -528,10 +469,9 @@ bool CheckMemberRecord(CpRecordNode* record, const ProfileCpNode* member, bool f
   else if (c < e)
     report(MSG_ERROR, c == 0 ? 528 : 531, c == 0 ? b : c, c);
   failed = failed || error;
-  if (!failed && !(spec->cpTypeFlags & CPT_OWN_INITIAL_VALUE) && !record->initValue &&
-      member->subTree && member->subTree->kind == NK_INIT_DATA)
-    ApplyProfileDefault(record, static_cast<const InitDataNode*>(member->subTree));
-  if (!failed && record->appliesTo == kPlacedBlockGlobal && GlobalValuesDiffer(record)) {
+  if (!failed)
+    ApplyProfileDefault(record, member);
+  if (!failed && record->appliesTo == CP_ON_BLOCK_GLOBAL && GlobalValuesDiffer(record)) {
     ReportError(517, at);
     error = true;
   }
@@ -540,9 +480,10 @@ bool CheckMemberRecord(CpRecordNode* record, const ProfileCpNode* member, bool f
   return error;
 }
 
-/// The profile's CP members against the block's properties and its members' NVs' properties.
-void CheckProfileCpMembers(FbSpecNode* block, SymbolEntry* symbol) {
-  (void)symbol;
+/// The block's properties placed, and the profile's CP members against them and against the
+/// properties of the NVs that implement its members.
+void CheckProfileCpMembers(FbSpecNode* block, uint16_t firstFb) {
+  ProcessFbPropertyList(block, firstFb);
   const SourcePosition* at = &block->position;
   bool failed = false;
   auto missing = [&](int number, MsgInsert a, MsgInsert b) {
@@ -630,5 +571,5 @@ void DeclareFunctionalBlock(TypeNode* node) {
   }
   if (failed)
     return;
-  CheckProfileCpMembers(block, symbol);
+  CheckProfileCpMembers(block, first);
 }

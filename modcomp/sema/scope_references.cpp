@@ -31,6 +31,10 @@ struct Owner {
   SourcePosition at;  // the owner's position
 };
 
+bool IsArrayNv(const SymbolEntry* e) {
+  return e && SymbolClassOf(e) == SYM_NV && e->type && e->type->kind == NK_ARRAY_TYPE;
+}
+
 /// Takes the owner apart; the owner tree is released.
 Owner SplitOwner(TreeNode* owner, const SourcePosition* position) {
   Owner o{owner != nullptr, nullptr, nullptr, *position};
@@ -45,8 +49,18 @@ Owner SplitOwner(TreeNode* owner, const SourcePosition* position) {
     *kept = nullptr;
     object = index->left;
   }
-  if (object && object->kind == NK_IDENTIFIER)
+  if (object && object->kind == NK_IDENTIFIER) {
     o.entry = static_cast<IdentifierNode*>(object)->symbol;
+  } else if (object && object->kind == NK_STATIC_ADDRESS && HasAttribute(object, ATTR_NV)) {
+    // An NV element of a constant index was folded into its static address: the element is
+    // the byte offset over the element size.
+    auto* address = static_cast<StaticAddressNode*>(object);
+    o.entry = FindSymbolOfClass(address->nameId, SYM_NV);
+    NvSpecNode* spec = NvSpecOf(o.entry);
+    uint16_t size = spec ? TypeSizeQuiet(spec->valueType) : 0;
+    if (size && IsArrayNv(o.entry))
+      o.index = MakeIntConstant(&o.at, CS_SMALLEST, static_cast<uint16_t>(address->offset) / size);
+  }
   FreeTree(&owner);
   return o;
 }
@@ -61,10 +75,6 @@ SymbolEntry* WalkTo(SymbolEntry* entry, uint32_t classes) {
     if (classes & Bit(SymbolClassOf(e)))
       return e;
   return nullptr;
-}
-
-bool IsArrayNv(const SymbolEntry* e) {
-  return e && SymbolClassOf(e) == SYM_NV && e->type && e->type->kind == NK_ARRAY_TYPE;
 }
 
 bool IsArrayBlock(const SymbolEntry* e) {
@@ -98,23 +108,27 @@ TreeNode* PlusIndex(TreeNode* constant, Owner* o) {
   return MakeBinaryExpr(OP_ADD, constant, index);
 }
 
-/// The first record of the property's CpSpec placed on the owner; null for none.
-CpRecordNode* OwnerRecord(const CpSpecNode* spec, const SymbolEntry* owner) {
+/// The first record of the property's CpSpec placed on the owner (null: the device) at the
+/// owner's index; null for none.
+CpRecordNode* OwnerRecord(const CpSpecNode* spec, const SymbolEntry* owner, uint16_t ownerIndex) {
   if (!spec)
     return nullptr;
   uint32_t low = PLACED_DEVICE, high = PLACED_DEVICE;
-  uint16_t ownerIndex = 0;
-  if (owner && SymbolClassOf(owner) == SYM_NV) {
+  if (owner && SymbolClassOf(owner) == SYM_NV)
     low = PLACED_NV, high = PLACED_NV_GLOBAL;
-    ownerIndex = owner->data.nv.firstIndex;
-  } else if (owner) {
+  else if (owner)
     low = PLACED_BLOCK, high = PLACED_BLOCK_GLOBAL;
-    ownerIndex = owner->data.fblock.firstIndex;
-  }
   for (CpRecordNode* r = spec->firstRecord; r; r = r->nextInFamily)
     if (r->appliesTo >= low && r->appliesTo <= high && (!owner || r->ownerIndex == ownerIndex))
       return r;
   return nullptr;
+}
+
+/// The owner's first index.
+uint16_t FirstIndexOf(const SymbolEntry* owner) {
+  if (!owner)
+    return 0;
+  return SymbolClassOf(owner) == SYM_NV ? owner->data.nv.firstIndex : owner->data.fblock.firstIndex;
 }
 
 /// The owner's sum of the value sizes of its family properties, const or not.
@@ -210,8 +224,17 @@ TreeNode* MakePropertyRef(TreeNode* owner, const SourcePosition* position, uint1
   }
   TreeNode* found = MakePropertyRef(position, nameId, FbSpecOf(target));
   auto* reference = static_cast<CpRecordNode*>(found);
-  CpRecordNode* record = reference->target ? OwnerRecord(reference->cpSpec, target) : nullptr;
-  bool named = reference->target != nullptr;
+  // A block's property that a profile member names lives on the NV that implements the member.
+  SymbolEntry* recordOwner = target;
+  uint16_t ownerIndex = FirstIndexOf(target);
+  SymbolEntry* named = reference->target;
+  if (named && FbSpecOf(target) && SymbolClassOf(named) == SYM_NV &&
+      (!NvSpecOf(named) || reference->cpSpec != NvSpecOf(named)->cpSpec)) {
+    recordOwner = named;
+    ownerIndex = reference->memberNvIndex;
+    o.entry = named;
+  }
+  CpRecordNode* record = named ? OwnerRecord(reference->cpSpec, recordOwner, ownerIndex) : nullptr;
   FreeTree(&found);
   if (!named || (o.given && !target)) {
     if (named)

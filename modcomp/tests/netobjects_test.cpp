@@ -67,7 +67,7 @@ TEST_F(NetObjectTest, AnNvThatLostItsChangeableMarkNoLongerMakesTheDeviceChangea
   EXPECT_EQ(NvSpecOf(Nv("nvoX"))->changeableType, 0u);
   EXPECT_EQ(gState.codegen.changeableTypeNv, 0);
   Restart();
-  ASSERT_TRUE(CompileAndPass("network input changeable_type cp TL_cp_count nciT;\n"
+  ASSERT_TRUE(CompileAndPass("network input changeable_type cp SCPT_count nciT;\n"
                              "network output changeable_type int nvoX;"));
   ExpectDiagnostics("1:488@2:1");
   EXPECT_EQ(NvSpecOf(Nv("nciT"))->changeableType, 1u) << "a configuration NV keeps its mark";

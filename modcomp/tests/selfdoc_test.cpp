@@ -221,8 +221,8 @@ TEST_F(CpReferenceTest, ARunEndsAtAGapAndTheNextRecordStartsAGroup) {
 }
 
 TEST_F(CpReferenceTest, AConfigurationNvsReferenceHeadsItsOwnString) {
-  ASSERT_TRUE(Compile("network input cp TL_cp_count nciA;\n"
-                      "network input sd_string(\"own\") cp TL_cp_count nciB;\n"
+  ASSERT_TRUE(Compile("network input cp SCPT_count nciA;\n"
+                      "network input sd_string(\"own\") cp SCPT_count nciB;\n"
                       "network output changeable_type int nvoX;"));
   ExpectDiagnostics("");
   auto record = [](const char* nv, uint16_t owner) {
