@@ -343,6 +343,37 @@ TEST_F(SelfDocTest, ABlocksPropertyAppliesToThePrincipalMembersNv) {
   EXPECT_EQ(flags, (std::vector<int32_t>{0, 1, 0, 0}));
 }
 
+TEST_F(SelfDocTest, AModelWithABlockArraysAndPropertiesDocumentsItself) {
+  ASSERT_TRUE(CompileAndPass("cp_family SCPT_word famW;\n"
+                             "cp_family SCPT_plain famL;\n"
+                             "network input cp SCPT_count nciC;\n"
+                             "network output int nvoV nv_properties { famW, famL, nciC };\n"
+                             "network output int nvoA[2] nv_properties { famW };\n"
+                             "network output int nvoB nv_properties { famL };\n"
+                             "fblock SFPT_props { nvoV implements nvoValue; } fb "
+                             "external_name(\"Props\");\n"));
+  ExpectDiagnostics("");
+  EXPECT_EQ(CpListOf(), (std::vector<std::string>{
+                            "famW@1 2,1~3,0\\x80,64,2,3;",
+                            "famW@2 -",
+                            "famW@3 -",
+                            "famL@1 2,1/4,0\\x80,61,1,2;",
+                            "famL@4 -",
+                            "nciC@1 -",
+                        }));
+  const CodegenState& cg = gState.codegen;
+  EXPECT_STREQ(cg.nodeSdString, "&3.4@8Props");
+  EXPECT_EQ(Shown(cg.nvSdStrings[0]), "&2,1,0\\x80,60");
+  EXPECT_STREQ(cg.nvSdStrings[1], "@0|1");
+  // Length 0x2F; 5 NVs in the long form (four declarations and one more element); the
+  // descriptors, nciC's with the config bit and its NV type 8; the node string; the extension
+  // records of nciC's reference and nvoV's member string; the alias byte.
+  EXPECT_EQ(SiText(),
+            "SISD 00 2F 05 01 00 00 8F 08 8E 00 0E 00 0E 00 0E 00 26 33 2E 34 40 38 50 72 6F 70 73 "
+            "00 10 26 32 2C 31 2C 30 80 2C 36 30 00 10 40 30 7C 31 00\n"
+            "SISD 00");
+}
+
 // ---- node and NV strings
 
 TEST_F(SelfDocTest, WithoutBlocksNoStringIsBuilt) {
