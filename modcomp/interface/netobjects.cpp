@@ -3,7 +3,6 @@
 // checks of the properties that several NVs share.
 #include <string.h>
 
-#include <algorithm>
 #include <memory>
 
 #include <string>
@@ -17,6 +16,7 @@
 #include "modcomp/sema/message_tags.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
+#include "modcomp/sema/property_lists.h"
 #include "modcomp/sema/types.h"
 #include "modcomp/session.h"
 #include "modcomp/stages.h"
@@ -617,28 +617,11 @@ uint16_t FbFirstIndex(const SymbolEntry* block) {
 
 namespace {
 
-ScopeRecord* FileScope() {
-  ScopeRecord* scope = gState.symbols.current;
-  while (scope && scope->id > 1)
-    scope = scope->parent;
-  return scope && scope->id == 1 ? scope : nullptr;
-}
-
-CpSpecNode* CpSpecOfFamily(const SymbolEntry* family) {
-  TypeNode* type = family ? family->type : nullptr;
-  if (type && type->kind == NK_ARRAY_TYPE)
-    type = static_cast<ArrayTypeNode*>(type)->element;
-  return type && type->kind == NK_CP_SPEC ? static_cast<CpSpecNode*>(type) : nullptr;
-}
-
 /// The CP families in declaration order.
-std::vector<SymbolEntry*> Families() {
-  std::vector<SymbolEntry*> families;
-  ScopeRecord* scope = FileScope();
-  for (ScopeCell* cell = scope ? scope->first : nullptr; cell; cell = cell->next)
-    if (cell->symbol && SymbolClassOf(cell->symbol) == SYM_CP_FAMILY &&
-        CpSpecOfFamily(cell->symbol))
-      families.push_back(cell->symbol);
+std::vector<CpSpecNode*> Families() {
+  std::vector<CpSpecNode*> families;
+  for (CpSpecNode* f = gState.decls.properties.firstFamily; f; f = f->nextFamily)
+    families.push_back(f);
   return families;
 }
 
@@ -683,35 +666,6 @@ void ListFamilyRecords(const CpSpecNode* spec, uint32_t appliesTo) {
   for (CpRecordNode* r = spec->firstRecord; r; r = r->nextInFamily)
     if (r->appliesTo == appliesTo)
       ListRecord(r);
-}
-
-/// The device properties in declaration order, from the records their families and
-/// configuration NVs hold.
-std::vector<CpRecordNode*> DeviceRecords(const std::vector<SymbolEntry*>& families) {
-  std::vector<CpRecordNode*> records;
-  auto collect = [&](const CpSpecNode* spec) {
-    for (CpRecordNode* r = spec ? spec->firstRecord : nullptr; r; r = r->nextInFamily)
-      if (r->appliesTo == CP_APPLIES_DEVICE)
-        records.push_back(r);
-  };
-  for (const SymbolEntry* family : families)
-    collect(CpSpecOfFamily(family));
-  const CodegenState& cg = gState.codegen;
-  for (uint16_t i = 0; i < cg.nvCount; ++i) {
-    const SymbolEntry* nv = cg.nvTable[i];
-    const NvSpecNode* spec = NvSpecOf(nv);
-    if (spec && spec->cpSpec && nv->data.nv.firstIndex == i)
-      collect(static_cast<const CpSpecNode*>(spec->cpSpec));
-  }
-  // The families' chains hold them by family; the list held them in the order they were written.
-  std::stable_sort(records.begin(), records.end(),
-                   [](const CpRecordNode* a, const CpRecordNode* b) {
-                     const SourcePosition &x = a->position, &y = b->position;
-                     return x.file != y.file   ? x.file < y.file
-                            : x.line != y.line ? x.line < y.line
-                                               : x.column < y.column;
-                   });
-  return records;
 }
 
 void MarkIndexes(CpNvMarks* marks, unsigned first, unsigned count) {
@@ -880,11 +834,11 @@ void CheckInheritingCps() {
   }
 }
 
-size_t FindFamilyWithSameType(const std::vector<SymbolEntry*>& families, size_t after,
+size_t FindFamilyWithSameType(const std::vector<CpSpecNode*>& families, size_t after,
                               const std::vector<bool>& done) {
-  const CpSpecNode* spec = CpSpecOfFamily(families[after]);
+  const CpSpecNode* spec = families[after];
   for (size_t i = after + 1; i < families.size(); ++i) {
-    const CpSpecNode* other = CpSpecOfFamily(families[i]);
+    const CpSpecNode* other = families[i];
     if (!done[i] && other->typeScope == spec->typeScope && other->typeIndex == spec->typeIndex)
       return i;
   }
@@ -896,9 +850,10 @@ void BuildCpList() {
   NetObjectTables& t = cg.tables;
   t.cpListCount = 0;
   t.cpListHead = t.cpListTail = nullptr;
-  std::vector<SymbolEntry*> families = Families();
-  for (CpRecordNode* r : DeviceRecords(families))
-    ListRecord(r);
+  for (TreeNode* n = gState.decls.properties.firstDeviceProperty; n; n = n->next)
+    if (n->kind == NK_CP_RECORD)
+      ListRecord(static_cast<CpRecordNode*>(n));
+  std::vector<CpSpecNode*> families = Families();
   if (cg.cpFamilySpaceOptimization != 0) {
     for (uint32_t appliesTo : {CP_APPLIES_NV, CP_APPLIES_FB}) {
       std::vector<bool> done(families.size());
@@ -906,11 +861,11 @@ void BuildCpList() {
         if (done[i])
           continue;
         done[i] = true;
-        ListFamilyRecords(CpSpecOfFamily(families[i]), appliesTo);
+        ListFamilyRecords(families[i], appliesTo);
         size_t j = i;
         while ((j = FindFamilyWithSameType(families, j, done)) < families.size()) {
           done[j] = true;
-          ListFamilyRecords(CpSpecOfFamily(families[j]), appliesTo);
+          ListFamilyRecords(families[j], appliesTo);
         }
       }
     }

@@ -9,6 +9,7 @@
 #include "modcomp/codegen.h"
 
 struct CpRecordNode;
+struct CpSpecNode;
 struct FbSpecNode;
 struct SymbolEntry;
 struct TreeNode;
@@ -30,7 +31,7 @@ void SizeAddressTable();
 void BuildCpList();
 /// The index of the next family after `after` with the same CP type scope and index that has
 /// not been through the pass, or families.size().
-size_t FindFamilyWithSameType(const std::vector<SymbolEntry*>& families, size_t after,
+size_t FindFamilyWithSameType(const std::vector<CpSpecNode*>& families, size_t after,
                               const std::vector<bool>& done);
 void MarkCpNvs(const CpRecordNode* record, CpNvMarks* marks);
 /// Errors 548-551 for the listed records that join NVs of differing types or type properties.

@@ -282,6 +282,98 @@ TEST_F(CpReferenceTest, MarksOnOneIndexAloneLeaveNoPairToCompare) {
   ExpectDiagnostics("");
 }
 
+// ---- the CP list of a model
+
+/// Each listed record as "family@owner" with its reference ("-" for none).
+std::vector<std::string> CpListOf() {
+  std::vector<std::string> items;
+  const NetObjectTables& t = gState.codegen.tables;
+  for (uint16_t i = 0; i < t.cpListCount; ++i) {
+    const CpListEntry& e = t.cpList[i];
+    items.push_back(NameOf(e.record->target->nameId) + "@" + std::to_string(e.record->ownerIndex) +
+                    " " + (e.reference ? Shown(e.reference) : "-"));
+  }
+  return items;
+}
+
+TEST_F(SelfDocTest, TheCpListTakesDeviceThenFamilyThenNvPropertiesAndMergesLikeReferences) {
+  ASSERT_TRUE(CompileAndPass("cp_family SCPT_plain famDev;\n"
+                             "cp_family SCPT_word famNv;\n"
+                             "cp_family SCPT_plain famG;\n"
+                             "device_properties { famDev };\n"
+                             "network input int a nv_properties { famNv, global famG };\n"
+                             "network input int b nv_properties { famNv, global famG };\n"
+                             "network input int c nv_properties { famNv, global famG };\n"));
+  ExpectDiagnostics("");
+  EXPECT_EQ(CpListOf(), (std::vector<std::string>{
+                            "famDev@0 0,,0\\x80,61,1;",
+                            "famNv@0 2,0~2,0\\x80,64,2,3;",
+                            "famNv@1 -",
+                            "famNv@2 -",
+                            "famG@0 2,0-2,0\\x80,61,1;",
+                        }));
+  const NetObjectTables& t = gState.codegen.tables;
+  EXPECT_EQ(t.cpListHead, t.cpList[0].record);
+  EXPECT_EQ(t.cpListTail, t.cpList[4].record);
+  EXPECT_EQ(t.cpList[1].record->nextInList, t.cpList[2].record);
+}
+
+TEST_F(SelfDocTest, WithoutTemplateCompressionEachRecordKeepsItsReference) {
+  ASSERT_TRUE(CompileAndPass("#pragma codegen no_cp_template_compression\n"
+                             "cp_family SCPT_word famNv;\n"
+                             "network input int a nv_properties { famNv };\n"
+                             "network input int b nv_properties { famNv };\n"));
+  ExpectDiagnostics("1:589@1:17"); // the interface modes keep only the property switches
+  EXPECT_EQ(CpListOf(),
+            (std::vector<std::string>{"famNv@0 2,0,0\\x80,64,2;", "famNv@1 2,1,0\\x80,64,2;"}));
+}
+
+TEST_F(SelfDocTest, ABlocksPropertyAppliesToThePrincipalMembersNv) {
+  ASSERT_TRUE(CompileAndPass("cp_family SCPT_plain famB;\n"
+                             "network input int other;\n"
+                             "network output int nvoV;\n"
+                             "fblock SFPT_props { nvoV implements nvoValue; } fb "
+                             "fb_properties { famB };\n"));
+  ExpectDiagnostics("");
+  ASSERT_EQ(CpListOf(), std::vector<std::string>{"famB@0 1,0,0\\x80,61,1;"});
+  uint16_t count = 0;
+  std::vector<int32_t> flags(4, 9);
+  CollectCpNvs(gState.codegen.tables.cpList[0].record, &count, 4, flags.data());
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(flags, (std::vector<int32_t>{0, 1, 0, 0}));
+}
+
+TEST_F(SelfDocTest, AModelWithABlockArraysAndPropertiesDocumentsItself) {
+  ASSERT_TRUE(CompileAndPass("cp_family SCPT_word famW;\n"
+                             "cp_family SCPT_plain famL;\n"
+                             "network input cp SCPT_count nciC;\n"
+                             "network output int nvoV nv_properties { famW, famL, nciC };\n"
+                             "network output int nvoA[2] nv_properties { famW };\n"
+                             "network output int nvoB nv_properties { famL };\n"
+                             "fblock SFPT_props { nvoV implements nvoValue; } fb "
+                             "external_name(\"Props\");\n"));
+  ExpectDiagnostics("");
+  EXPECT_EQ(CpListOf(), (std::vector<std::string>{
+                            "famW@1 2,1~3,0\\x80,64,2,3;",
+                            "famW@2 -",
+                            "famW@3 -",
+                            "famL@1 2,1/4,0\\x80,61,1,2;",
+                            "famL@4 -",
+                            "nciC@1 -",
+                        }));
+  const CodegenState& cg = gState.codegen;
+  EXPECT_STREQ(cg.nodeSdString, "&3.4@8Props");
+  EXPECT_EQ(Shown(cg.nvSdStrings[0]), "&2,1,0\\x80,60");
+  EXPECT_STREQ(cg.nvSdStrings[1], "@0|1");
+  // Length 0x2F; 5 NVs in the long form (four declarations and one more element); the
+  // descriptors, nciC's with the config bit and its NV type 8; the node string; the extension
+  // records of nciC's reference and nvoV's member string; the alias byte.
+  EXPECT_EQ(SiText(),
+            "SISD 00 2F 05 01 00 00 8F 08 8E 00 0E 00 0E 00 0E 00 26 33 2E 34 40 38 50 72 6F 70 73 "
+            "00 10 26 32 2C 31 2C 30 80 2C 36 30 00 10 40 30 7C 31 00\n"
+            "SISD 00");
+}
+
 // ---- node and NV strings
 
 TEST_F(SelfDocTest, WithoutBlocksNoStringIsBuilt) {
