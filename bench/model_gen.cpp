@@ -213,7 +213,9 @@ private:
 
   void Structs() {
     for (int k = 0; k < mix_.structs; ++k)
-      Same(Format("struct rec_%d { int lo; int hi; long sum; };\n", k));
+      // Network variables name a structure by a typedef: the interface table has no name for a
+      // bare structure tag.
+      Same(Format("typedef struct rec_%d { int lo; int hi; long sum; } rec_%d_t;\n", k, k));
   }
 
   void Families() {
@@ -239,7 +241,7 @@ private:
     case NV_ULONG:
       return "unsigned long";
     case NV_RECORD:
-      return Format("struct rec_%d", nv.record);
+      return Format("rec_%d_t", nv.record);
     case NV_MEMBER:
       return kMemberType;
     }
