@@ -118,7 +118,7 @@ TEST_F(ExampleBuild, DISABLED_BuildsForTheTarvoFramework) {
   fs::create_directory(out);
   const example_test::Session s = Build("tarvo", kTarvo);
   ASSERT_EQ(s.code, 0) << s.Text();
-  EXPECT_TRUE(s.Has("0 error(s), 0 warning(s)") || s.Problems().empty()) << s.Text();
+  EXPECT_EQ(s.Errors(), std::vector<std::string>{});
   ExpectDevice(kTarvo);
 }
 
@@ -126,6 +126,7 @@ TEST_F(ExampleBuild, DISABLED_BuildsForTheBrevikFrameworkOnTheDefaultMicroServer
   fs::create_directory(out);
   const example_test::Session s = Build("brevik", kBrevik);
   ASSERT_EQ(s.code, 0) << s.Text();
+  EXPECT_EQ(s.Errors(), std::vector<std::string>{});
   ExpectDevice(kBrevik);
   // The server's firmware images of the 20 MHz clock under the project's base name.
   for (const char* kind : {".nei", ".nfi", ".nxe"})
@@ -144,9 +145,9 @@ TEST_F(ExampleBuild, ACompileErrorStopsTheBuildAndLeavesEarlierOutputsAlone) {
       example_test::RunService("gen_tarvo", {"--file=" + ExampleFolder() + "/tarvo.cmx",
                                              "--source=" + model, "--out=" + out});
   EXPECT_NE(s.code, 0) << s.Text();
-  const std::vector<std::string> problems = s.Problems();
-  EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const std::string& p) {
-    return p.find("[MDC#") != std::string::npos;
+  const std::vector<std::string> errors = s.Errors();
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+    return e.find("[MDC#") != std::string::npos;
   })) << s.Text();
   EXPECT_EQ(ReadFile(Output("heating_controller.xif")), earlier);
   EXPECT_FALSE(fs::exists(Output("heating_controller.xfb")));

@@ -46,6 +46,14 @@ std::vector<std::string> Session::Problems() const {
   return problems;
 }
 
+std::vector<std::string> Session::Errors() const {
+  std::vector<std::string> errors;
+  for (const auto& line : lines)
+    if (line.first >= 2)
+      errors.push_back(line.second);
+  return errors;
+}
+
 bool Session::Has(const std::string& text) const {
   for (const auto& line : lines)
     if (line.second == text)

@@ -19,8 +19,10 @@ struct Session {
   int code = -1;                                  // the engine's result
   std::vector<std::pair<int, std::string>> lines; // level and text of each whole line
 
-  /// The lines of a kind (1 warning, 2 error or fatal).
+  /// The texts of the warning, error and fatal lines.
   std::vector<std::string> Problems() const;
+  /// The texts of the error and fatal lines.
+  std::vector<std::string> Errors() const;
   bool Has(const std::string& text) const;
   std::string Text() const;
 };
