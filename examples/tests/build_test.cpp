@@ -31,7 +31,7 @@ struct Framework {
   const char* device; // the generated device files' base name
   const char* api;    // the framework's API source
 };
-constexpr Framework kTarvo = {"gen_tarvo", "TarvoDev", "TarvoApi.c"};
+constexpr Framework kTarvo = {"gen_tarvo", "TarvoDev", "TarvoStack.c"};
 constexpr Framework kBrevik = {"gen_brevik", "BrevikDev", "BrevikApi.c"};
 
 // The variables as the interface file names them: an array's elements each with a suffix.
