@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     if (gTranscript.lineOpen)
       fputc('\n', stdout);
     printf("%u error(s), %u warning(s)\n", gTranscript.errors, gTranscript.warnings);
+    fflush(stdout); // before the result on stderr, so that a terminal shows them in order
     if (result.code != CMX_OK)
       fprintf(stderr, "cmxrun: %s returned with code %d\n", service, result.code);
     return result.code == CMX_OK && gTranscript.errors == 0 ? 0 : 1;
