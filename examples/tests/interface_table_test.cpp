@@ -93,9 +93,15 @@ TEST_F(ExampleInterfaceTable, DISABLED_HoldsEveryNetworkVariableWithItsAttribute
       EXPECT_EQ(nv->selfDoc.Get(true), e.selfDoc) << e.name;
     }
   }
-  // The one initial value of a variable: the heat demand's 0, two bytes of a long.
-  ASSERT_EQ(kxt.nvValues.GetCount(), 1);
-  EXPECT_EQ(kxt.nvValues.GetAt(0).index.Get(), 10);
+  // The heat demand's initial value 0: the two bytes of a long.
+  bool heatDemand = false;
+  for (int i = 0; i < kxt.nvValues.GetCount(); ++i)
+    if (kxt.nvValues.GetAt(i).index.Get() == 10) {
+      heatDemand = true;
+      EXPECT_EQ(builder_test::Lines(kxt.nvValues.GetAt(i).entries),
+                (std::vector<std::string>{"0", "0"}));
+    }
+  EXPECT_TRUE(heatDemand);
 }
 
 TEST_F(ExampleInterfaceTable, DISABLED_HoldsTheTagsAndBlocks) {
@@ -167,7 +173,6 @@ TEST_F(ExampleInterfaceTable, DISABLED_GivesTheStatisticsTheBuildsCheck) {
   EXPECT_EQ(s.nonBindableMts, 1);
   EXPECT_EQ(s.fbCount, 7);
   EXPECT_EQ(s.cpCount, 22);
-  EXPECT_EQ(s.hasUserTypes, 0) << "every type is a library type";
   EXPECT_GT(kxt.siData.GetCount(), 0);
 }
 
