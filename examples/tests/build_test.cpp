@@ -36,11 +36,11 @@ constexpr Framework kBrevik = {"gen_brevik", "BrevikDev", "BrevikApi.c"};
 
 // The variables as the interface file names them: an array's elements each with a suffix.
 const char* const kVarNames[] = {
-    "nciSetpoints",     "nviRequest",   "nvoStatus",      "nviTimeSet",     "nvoZoneTemp_1",
-    "nvoZoneTemp_2",    "nviZoneTemp",  "nviSetpoint",    "nviMode",        "nviOccupancy",
-    "nvoHeatDemand",    "nvoEffSetpt",  "nviZoneBoost_1", "nviZoneBoost_2", "nviValvePos",
-    "nvoValveFeedback", "nviPumpSpeed", "nvoPumpState",   "nvoFlowRate",    "nvoRunHours",
-    "nvoFlowTotal"};
+    "nciSetpoints",   "nviRequest",     "nvoStatus",     "nviTimeSet",       "nviFileReq",
+    "nvoFileStat",    "nviFilePos",     "nvoZoneTemp_1", "nvoZoneTemp_2",    "nviZoneTemp",
+    "nviSetpoint",    "nviMode",        "nviOccupancy",  "nvoHeatDemand",    "nvoEffSetpt",
+    "nviZoneBoost_1", "nviZoneBoost_2", "nviValvePos",   "nvoValveFeedback", "nviPumpSpeed",
+    "nvoPumpState",   "nvoFlowRate",    "nvoRunHours",   "nvoFlowTotal"};
 // The network variables' names as the generated code declares them.
 const char* const kNvNames[] = {"nciSetpoints", "nviRequest",       "nvoStatus",    "nviTimeSet",
                                 "nvoZoneTemp",  "nviZoneTemp",      "nviSetpoint",  "nviMode",
@@ -72,7 +72,7 @@ protected:
         xif.Read(&console, Output("heating_controller.xif").c_str(), builder_test::kInterfaceFile))
         << testing::PrintToString(console.Take());
     EXPECT_EQ(xif.programId.Get(), example_test::kProgramId);
-    EXPECT_EQ(xif.GetRow(1)[3].Get(), 21) << "network variables";
+    EXPECT_EQ(xif.GetRow(1)[3].Get(), 24) << "network variables";
     EXPECT_EQ(xif.GetRow(1)[4].Get(), 1) << "bindable message tags";
     // The node's documentation lists the blocks by profile key and external name.
     EXPECT_EQ(xif.selfDoc.Get(),

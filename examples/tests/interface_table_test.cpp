@@ -27,13 +27,17 @@ struct Nv {
   int service; // 0 ackd, 1 unackd_rpt
   bool polled;
   bool configNv;
-  const char* selfDoc; // the FB membership the compiler documents, nullptr: not checked
+  const char* selfDoc; // the FB membership the compiler documents ('#' for a member of the
+                       // profile's user-defined level), nullptr: not checked
 };
 const Nv kNvs[] = {
     {"nciSetpoints", "SCPT_setpoints", false, 0, false, true, nullptr},
     {"nviRequest", "SNVT_object_request", false, 0, false, false, "@0|1"},
     {"nvoStatus", "SNVT_object_status", true, 0, false, false, "@0|2"},
     {"nviTimeSet", "SNVT_date_time", false, 0, false, false, "@0|3"},
+    {"nviFileReq", "SNVT_file_req", false, 0, false, false, "@0|5"},
+    {"nvoFileStat", "SNVT_file_status", true, 0, false, false, "@0|6"},
+    {"nviFilePos", "SNVT_file_position", false, 0, false, false, "@0|7"},
     {"nvoZoneTemp~1", "SNVT_temperature", true, 0, false, false, "@1|1"},
     {"nvoZoneTemp~2", "SNVT_temperature", true, 0, false, false, "@2|1"},
     {"nviZoneTemp", "SNVT_temperature", false, 0, false, false, "@3|1"},
@@ -46,11 +50,11 @@ const Nv kNvs[] = {
     {"nviZoneBoost~2", "SNVT_switch_state", false, 0, false, false, ""},
     {"nviValvePos", "SNVT_percent", false, 0, false, false, "@4|1"},
     {"nvoValveFeedback", "SNVT_percent", true, 0, false, false, "@4|2"},
-    {"nviPumpSpeed", "SNVT_level", false, 0, false, false, "@5|1"},
-    {"nvoPumpState", "UNVT_pump_state", true, 0, false, false, "@5|2"},
-    {"nvoFlowRate", "SNVT_flow_rate", true, 0, false, false, nullptr},
-    {"nvoRunHours", "UNVT_run_hours", true, 0, true, false, nullptr},
-    {"nvoFlowTotal", "UNVT_flow_total", true, 0, false, false, nullptr},
+    {"nviPumpSpeed", "SNVT_level", false, 0, false, false, "@5#1"},
+    {"nvoPumpState", "UNVT_pump_state", true, 0, false, false, "@5#2"},
+    {"nvoFlowRate", "SNVT_flow_rate", true, 0, false, false, "@6|1"},
+    {"nvoRunHours", "UNVT_run_hours", true, 0, true, false, "@6#1"},
+    {"nvoFlowTotal", "UNVT_flow_total", true, 0, false, false, "@6#2"},
 };
 
 class ExampleInterfaceTable : public ::testing::Test {
@@ -96,7 +100,7 @@ TEST_F(ExampleInterfaceTable, DISABLED_HoldsEveryNetworkVariableWithItsAttribute
   // The heat demand's initial value 0: the two bytes of a long.
   bool heatDemand = false;
   for (int i = 0; i < kxt.nvValues.GetCount(); ++i)
-    if (kxt.nvValues.GetAt(i).index.Get() == 10) {
+    if (kxt.nvValues.GetAt(i).index.Get() == 13) {
       heatDemand = true;
       EXPECT_EQ(builder_test::Lines(kxt.nvValues.GetAt(i).entries),
                 (std::vector<std::string>{"0", "0"}));
@@ -164,9 +168,9 @@ TEST_F(ExampleInterfaceTable, DISABLED_HoldsOnePropertyPerListedFamilyRecord) {
 
 TEST_F(ExampleInterfaceTable, DISABLED_GivesTheStatisticsTheBuildsCheck) {
   const KxtStatistics& s = *kxt.GetStatistics();
-  EXPECT_EQ(s.nvCount, 21);
-  EXPECT_EQ(s.inputNvs, 11);
-  EXPECT_EQ(s.outputNvs, 10);
+  EXPECT_EQ(s.nvCount, 24);
+  EXPECT_EQ(s.inputNvs, 13);
+  EXPECT_EQ(s.outputNvs, 11);
   EXPECT_EQ(s.configNvs, 1);
   EXPECT_EQ(s.polledOutputNvs, 1);
   EXPECT_EQ(s.bindableMts, 1);
