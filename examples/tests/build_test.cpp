@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "builder/model/xif_file.h"
 #include "builder/tests/test_support.h"
@@ -30,9 +31,10 @@ struct Framework {
   const char* builder;
   const char* device; // the generated device files' base name
   const char* api;    // the framework's API source
+  int tagCell;        // row 1 cell 4: the bindable tags (Tarvo), every tag as the .bif counts them
 };
-constexpr Framework kTarvo = {"gen_tarvo", "TarvoDev", "TarvoStack.c"};
-constexpr Framework kBrevik = {"gen_brevik", "BrevikDev", "BrevikApi.c"};
+constexpr Framework kTarvo = {"gen_tarvo", "TarvoDev", "TarvoStack.c", 1};
+constexpr Framework kBrevik = {"gen_brevik", "BrevikDev", "BrevikApi.c", 2};
 
 // The variables as the interface file names them: an array's elements each with a suffix.
 const char* const kVarNames[] = {
@@ -73,15 +75,20 @@ protected:
         << testing::PrintToString(console.Take());
     EXPECT_EQ(xif.programId.Get(), example_test::kProgramId);
     EXPECT_EQ(xif.GetRow(1)[3].Get(), 24) << "network variables";
-    EXPECT_EQ(xif.GetRow(1)[4].Get(), 1) << "bindable message tags";
+    EXPECT_EQ(xif.GetRow(1)[4].Get(), f.tagCell) << "message tags";
     // The node's documentation lists the blocks by profile key and external name.
     EXPECT_EQ(xif.selfDoc.Get(),
               "&3.4@0NodeObject,4[2ZoneSensor,3HeatCtrl,2MixValve,20000Pump,1PumpMeter");
-    // The body: the tags, then one record per variable in index order.
+    // The body: the tags, then one record per variable in index order, each head followed on
+    // its line by the first connection line.
     std::vector<std::string> heads;
     for (const std::string& line : builder_test::Lines(xif.body))
-      if (line.rfind("TAG ", 0) == 0 || line.rfind("VAR ", 0) == 0)
-        heads.push_back(line);
+      if (line.rfind("TAG ", 0) == 0 || line.rfind("VAR ", 0) == 0) {
+        std::istringstream words(line);
+        std::string kind, name, index;
+        words >> kind >> name >> index;
+        heads.push_back(kind + " " + name + " " + index);
+      }
     std::vector<std::string> expected = {"TAG alarmOut 0", "TAG serviceRequest 1"};
     for (size_t i = 0; i < std::size(kVarNames); ++i)
       expected.push_back("VAR " + std::string(kVarNames[i]) + " " + std::to_string(i));
