@@ -7,10 +7,10 @@
 // include (the bodies, cut so that no file grows past kPartLines lines). Scale 1 declares 4,096
 // network variables, configuration properties, functional blocks, structs, functions and when
 // clauses in the mix of the mode's row below, with every other kind of network object beside
-// them (configuration NVs, message tags, device, NV and FB property lists); a larger scale
-// keeps the declarations (the name and NV limits of the modes bound them) and grows the
-// function bodies and the when clauses, so that scale N has about N times the tokens of scale
-// 1. The output is the same for the same arguments.
+// them (configuration NVs, message tags, device, NV and FB property lists, the file directory
+// of direct memory files); a larger scale keeps the declarations (the name and NV limits of the
+// modes bound them) and grows the function bodies and the when clauses, so that scale N has
+// about N times the tokens of scale 1. The output is the same for the same arguments.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -70,6 +70,9 @@ constexpr const char* kProfile = "SFPT_sensor";
 constexpr const char* kProfileMember = "nvoValue"; // an output of any type
 constexpr const char* kMemberType = "SNVT_count";
 constexpr const char* kConfigNvType = "SCPT_max_send_time"; // names SNVT_elapsed_time
+// The type of the output through which the host reaches the property files as direct memory
+// files; a build refuses properties in files that no access method reaches.
+constexpr const char* kAddressType = "SNVT_address";
 constexpr const char* kStandInBase = "unsigned long"; // what the stand-ins and the C stand for
 
 enum NvKind { NV_INT, NV_LONG, NV_ULONG, NV_RECORD, NV_MEMBER };
@@ -171,6 +174,7 @@ public:
     Families();
     ConfigNvs();
     NetworkVariables();
+    FileDirectory();
     Tags();
     Blocks();
     kx_.StartParts();
@@ -204,7 +208,7 @@ private:
          Format("/* The plain-C rendering of a generated device model: %s mode, scale %d. */\n",
                 mix_.mode, scale_));
     std::string standIns, types;
-    for (const char* name : {kCpType, kMemberType, kConfigNvType}) {
+    for (const char* name : {kCpType, kMemberType, kConfigNvType, kAddressType}) {
       standIns += Format("#define %s %s\n", name, kStandInBase);
       types += Format("typedef %s %s;\n", kStandInBase, name);
     }
@@ -241,6 +245,11 @@ private:
     for (int k = 0; k < mix_.configNvs; ++k)
       Both(Format("network input cp %s cfg_%d;\n", kConfigNvType, k),
            Format("%s cfg_%d;\n", kConfigNvType, k));
+  }
+
+  void FileDirectory() {
+    Both(Format("network output polled %s nvoFileDirectory;\n", kAddressType),
+         Format("%s nvoFileDirectory;\n", kAddressType));
   }
 
   void Tags() {
@@ -419,15 +428,15 @@ private:
 
   int WhenCount() const { return BodyGrowth(scale_, mix_.whens); }
   int NvElements() const {
-    int n = mix_.configNvs;
+    int n = mix_.configNvs + 1; // and the file directory
     for (const Nv& nv : nvs_)
       n += nv.elements;
     return n;
   }
   int Names() const {
     // Every declared name, the parameters, locals, members and macros, and the library's.
-    return mix_.nvs + mix_.configNvs + mix_.tags + mix_.families + mix_.blocks + mix_.structs +
-           mix_.functions + 9 + kStepMacros + 4 + 5;
+    return mix_.nvs + mix_.configNvs + 1 + mix_.tags + mix_.families + mix_.blocks + mix_.structs +
+           mix_.functions + 9 + kStepMacros + 4 + 6;
   }
   bool CheckLimits() const {
     if (NvElements() > mix_.nvElements || mix_.blocks > mix_.blockLimit ||
