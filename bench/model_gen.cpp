@@ -235,8 +235,8 @@ private:
                   k % 90),
            Format("%s fam_%d = %d;\n", kCpType, k, k % 90));
     }
-    Both("device_properties { fam_0, fam_1 }\n",
-         "void *device_properties[] = { &fam_0, &fam_1 };\n");
+    // One family each: the families share their CP type, which a list may name only once.
+    Both("device_properties { fam_0 }\n", "void *device_properties[] = { &fam_0 };\n");
   }
 
   /// Configuration NVs of a CP type that names an NV type; output NV k (k % 4 == 2) takes
@@ -308,7 +308,7 @@ private:
     std::string init = !nv.input && nv.kind != NV_RECORD && nv.elements == 1 && k % 3 == 0
                            ? Format(" = %d", k % 50)
                            : "";
-    // Every fourth output NV has a property list of one or two families, and some others one
+    // Every fourth output NV has a property list of one family, and some others one
     // configuration NV each.
     std::string kxProps, cProps;
     if (!nv.input && nv.elements == 1 && k % 4 == 2 && configNvsUsed_ < mix_.configNvs) {
@@ -316,11 +316,9 @@ private:
       cProps = Format("void *%s_properties[] = { &cfg_%d };\n", name.c_str(), configNvsUsed_);
       ++configNvsUsed_;
     } else if (!nv.input && k % 4 == 1) {
-      int a = k % mix_.families, b = (k / 4) % mix_.families;
-      std::string list = a == b ? Format("fam_%d", a) : Format("fam_%d, fam_%d", a, b);
-      std::string refs = a == b ? Format("&fam_%d", a) : Format("&fam_%d, &fam_%d", a, b);
-      kxProps = Format(" nv_properties { %s }", list.c_str());
-      cProps = Format("void *%s_properties[] = { %s };\n", name.c_str(), refs.c_str());
+      int a = k % mix_.families;
+      kxProps = Format(" nv_properties { fam_%d }", a);
+      cProps = Format("void *%s_properties[] = { &fam_%d };\n", name.c_str(), a);
     }
     Both(Format("%s%s %s%s%s%s;\n", kxHead.c_str(), type.c_str(), name.c_str(), array.c_str(),
                 init.c_str(), kxProps.c_str()),
