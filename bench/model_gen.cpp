@@ -61,15 +61,17 @@ int BodyGrowth(int scale, int atOne) {
 }
 
 // The type-library items the model names, from the installation's standard type library
-// (installation/types/library): a CP type for the families, and a functional profile with the
+// (installation/types/library): two CP types of one value type for the families, taken in turn
+// so that a property list never names one CP type twice, and a functional profile with the
 // output member that its blocks implement, by NVs of a standard type. --stand-in-types defines
 // them as macros for a basic type instead, for a compiler that does not yet declare typedef and
 // type-library names.
-constexpr const char* kCpType = "SCPT_poll_interval";
+constexpr const char* kCpTypes[] = {"SCPT_poll_interval", "SCPT_max_send_time"};
 constexpr const char* kProfile = "SFPT_sensor";
 constexpr const char* kProfileMember = "nvoValue"; // an output of any type
 constexpr const char* kMemberType = "SNVT_count";
-constexpr const char* kConfigNvType = "SCPT_max_send_time"; // names SNVT_elapsed_time
+// The configuration NVs' CP type, one of the families' that names an NV type (SNVT_elapsed_time).
+constexpr const char* kConfigNvType = kCpTypes[1];
 // The type of the output through which the host reaches the property files as direct memory
 // files; a build refuses properties in files that no access method reaches.
 constexpr const char* kAddressType = "SNVT_address";
@@ -208,7 +210,7 @@ private:
          Format("/* The plain-C rendering of a generated device model: %s mode, scale %d. */\n",
                 mix_.mode, scale_));
     std::string standIns, types;
-    for (const char* name : {kCpType, kMemberType, kConfigNvType, kAddressType}) {
+    for (const char* name : {kCpTypes[0], kCpTypes[1], kMemberType, kAddressType}) {
       standIns += Format("#define %s %s\n", name, kStandInBase);
       types += Format("typedef %s %s;\n", kStandInBase, name);
     }
@@ -231,12 +233,12 @@ private:
                                         "cp_info(device_specific, offline) "};
     for (int k = 0; k < mix_.families; ++k) {
       std::string range = k % 5 == 0 ? Format("range_mod_string(\"%d:%d\") ", k % 7, 90) : "";
-      Both(Format("cp_family %s%s%s fam_%d = %d;\n", kInfo[k % 4], range.c_str(), kCpType, k,
-                  k % 90),
-           Format("%s fam_%d = %d;\n", kCpType, k, k % 90));
+      const char* type = kCpTypes[k % 2];
+      Both(Format("cp_family %s%s%s fam_%d = %d;\n", kInfo[k % 4], range.c_str(), type, k, k % 90),
+           Format("%s fam_%d = %d;\n", type, k, k % 90));
     }
-    // One family each: the families share their CP type, which a list may name only once.
-    Both("device_properties { fam_0 }\n", "void *device_properties[] = { &fam_0 };\n");
+    Both("device_properties { fam_0, fam_1 }\n",
+         "void *device_properties[] = { &fam_0, &fam_1 };\n");
   }
 
   /// Configuration NVs of a CP type that names an NV type; output NV k (k % 4 == 2) takes
@@ -308,7 +310,7 @@ private:
     std::string init = !nv.input && nv.kind != NV_RECORD && nv.elements == 1 && k % 3 == 0
                            ? Format(" = %d", k % 50)
                            : "";
-    // Every fourth output NV has a property list of one family, and some others one
+    // Every fourth output NV has a property list of one or two families, and some others one
     // configuration NV each.
     std::string kxProps, cProps;
     if (!nv.input && nv.elements == 1 && k % 4 == 2 && configNvsUsed_ < mix_.configNvs) {
@@ -316,9 +318,13 @@ private:
       cProps = Format("void *%s_properties[] = { &cfg_%d };\n", name.c_str(), configNvsUsed_);
       ++configNvsUsed_;
     } else if (!nv.input && k % 4 == 1) {
-      int a = k % mix_.families;
-      kxProps = Format(" nv_properties { fam_%d }", a);
-      cProps = Format("void *%s_properties[] = { &fam_%d };\n", name.c_str(), a);
+      int a = k % mix_.families, b = (k / 4) % mix_.families;
+      if (a != b && a % 2 == b % 2)
+        b = (b + 1) % mix_.families; // the other CP type
+      std::string list = a == b ? Format("fam_%d", a) : Format("fam_%d, fam_%d", a, b);
+      std::string refs = a == b ? Format("&fam_%d", a) : Format("&fam_%d, &fam_%d", a, b);
+      kxProps = Format(" nv_properties { %s }", list.c_str());
+      cProps = Format("void *%s_properties[] = { %s };\n", name.c_str(), refs.c_str());
     }
     Both(Format("%s%s %s%s%s%s;\n", kxHead.c_str(), type.c_str(), name.c_str(), array.c_str(),
                 init.c_str(), kxProps.c_str()),
