@@ -1,9 +1,5 @@
 // The example model compiles in both interface modes through the command engine, with the
 // compiler's own command names, and leaves its three interface files.
-//
-// The first test is DISABLED_ until the compiler accepts an array of a CP family (the
-// controller's two gain pairs, nciGain[2]): today the family's declarator is not taken as a
-// family, and listing it is error 403.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +14,7 @@ using example_test::kProgramId;
 using example_test::ModelPath;
 using example_test::RunService;
 
-TEST(ExampleCompile, DISABLED_CompilesInBothInterfaceModesWithNoErrorOrWarning) {
+TEST(ExampleCompile, CompilesInBothInterfaceModesWithNoErrorOrWarning) {
   for (const char* compiler : {"modcomp_tarvo", "modcomp_brevik"}) {
     plat_test::ScratchFolder out;
     const std::string stem = out.Path("heating_controller");
