@@ -1,5 +1,5 @@
-// Functional blocks as the declarations write them: the FbSpec and its parts, checked as they
-// are parsed.
+// Functional blocks: the FbSpec and its parts, checked as they are parsed, and the whole block
+// declared against its profile when its declaration ends.
 #include "modcomp/sema/fblocks.h"
 
 #include "modcomp/sema/attributes.h"
