@@ -14,9 +14,9 @@
 //   nextInFamily) in attachment order; a family record holds its CP index (0x8000 + n) there,
 //   a merged record (mergedFlag) the index of the record it shares (sharedWith), which lists its
 //   sharers from firstSharer through their own firstSharer words;
-// - records whose placement failed stay in an NV's or block's list with appliesTo still 0-2
-//   when the failure came before the placement step, and are never chained to a CpSpec when
-//   AttachCpRecord refused them (421).
+// - a record with an error stays in its NV's or block's list, placed as far as it got; one that
+//   names no property (kind 25) keeps appliesTo 0-2 as parsed, and one that AttachCpRecord
+//   refused (421) is chained to no CpSpec. The device list keeps only the records it took.
 #pragma once
 #include <stdint.h>
 

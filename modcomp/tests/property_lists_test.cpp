@@ -100,6 +100,14 @@ const DeclarationCase kDeviceCases[] = {
     {"Global", "SCPT_plain cp_family a;\ndevice_properties { global a };", "2:405@2:21"},
     {"Inheriting", "SCPT_inherit cp_family a;\ndevice_properties { a };", "2:461@2:21"},
     {"TheNvTypeCp", "SCPT_nv_type cp_family a;\ndevice_properties { a };", "2:543@2:21"},
+    {"TheTypeNewerGuidelinesReplace",
+     "#pragma set_guidelines_version \"5.0\"\nSCPT_guideline cp_family g;\n"
+     "device_properties { g };",
+     "1:606@3:21"},
+    {"TheTypeTheGuidelines4Keep",
+     "#pragma set_guidelines_version \"4.0\"\nSCPT_guideline cp_family g;\n"
+     "device_properties { g };",
+     ""},
     {"ConfigurationNvElement",
      "network input cp SCPT_count c[2];\ndevice_properties { c[1], c[0] };", "2:406@2:27"},
     {"ElementUsedTwiceOnTwoOwners",
