@@ -334,15 +334,29 @@ unsigned CpIndexOf(const CpRecordNode* r) {
   return r->cpIndex & 0x7FFF;
 }
 
+/// How many values of its CP type a record holds, 0 for one: the count of a family declared as
+/// an array, or, for an inheriting property, the count of a CP type that is an array (its value
+/// is then an array of the owner's type). A CP type that is itself an array is one value, which
+/// its TYPE record describes whole; the readers take this count as the number of such values.
+unsigned CpValueCount(const CpSpecNode* cp, TypeNode* valueType) {
+  TypeNode* shape = ValueTypeOf(valueType);
+  if (!cp || !shape || shape->kind != NK_ARRAY_TYPE)
+    return 0;
+  auto* array = static_cast<ArrayTypeNode*>(shape);
+  if (cp->cpTypeFlags & CPT_INHERITING) {
+    TypeNode* own = NamedType(cp->typeNameId);
+    return own && own->kind == NK_ARRAY_TYPE ? array->count : 0;
+  }
+  return ValueTypeOf(array->element) == NamedType(cp->typeNameId) ? array->count : 0;
+}
+
 void WriteKxtCpRecord(const CpRecordNode* r, const char* reference) {
   auto* cp = r->cpSpec;
   TypeNode* valueType = GetCpType(const_cast<CpRecordNode*>(r));
   unsigned index = CpIndexOf(r);
   Write(plat::Format("CP %u %s_%u ", index, NameText(r->target->nameId), index));
   WriteRecordTypeName(cp ? cp->typeNameId : kNoName, valueType);
-  TypeNode* shape = ValueTypeOf(valueType);
-  unsigned arrayCount =
-      shape && shape->kind == NK_ARRAY_TYPE ? static_cast<ArrayTypeNode*>(shape)->count : 0;
+  unsigned arrayCount = CpValueCount(cp, valueType);
   Write(plat::Format(" %u %c \"", arrayCount, Digit(cp && (cp->declFlags & STORAGE_CONST))));
   WriteQuoted(reference);
   Write(plat::Format("\" key:%u inheriting:%c\n", r->target->nameId,
