@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -444,11 +445,22 @@ void WriteCpNvRecord(char letter, const std::string& name, uint16_t key, unsigne
   WriteNumber(index);
   out += " nvcount:";
   WriteNumber(marks);
-  for (unsigned i = 0; i < flags.size(); ++i)
+  // Mostly the flags are clear: runs of clear ones are passed over a block at a time, and the
+  // scan ends once there are as many flags as marks (marks may fall twice on one index).
+  static const int32_t kClear[64] = {};
+  unsigned found = 0;
+  for (unsigned i = 0; i < flags.size() && found < marks;) {
+    if (i + std::size(kClear) <= flags.size() && memcmp(&flags[i], kClear, sizeof kClear) == 0) {
+      i += std::size(kClear);
+      continue;
+    }
     if (flags[i]) {
       out += " nv:";
       WriteNumber(i);
+      ++found;
     }
+    ++i;
+  }
   out += '\n';
 }
 
