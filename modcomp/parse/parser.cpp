@@ -187,6 +187,14 @@ void Reduce(uint16_t rule) {
     p.accepted = true;
     return;
   }
+  // The goto is almost always a plain one with room on the stack: taken here, as ParseStep
+  // would take it, without a step of its own.
+  uint16_t go = ParseActionOf(p.state, result.symbol);
+  if (go > 2 * kRuleCount && p.depth < kParseStackSize) {
+    p.stack[p.depth++] = ParseStackEntry{result, p.state};
+    p.state = static_cast<uint16_t>(go - 2 * kRuleCount - 1);
+    return;
+  }
   ParseStep(result);
 }
 
