@@ -50,17 +50,21 @@ void ResetText() {
   lx.tooLong = false;
 }
 
-/// Appends a character to the token text; beyond 1024 characters message 1, once a token.
-void Append(int c) {
+/// A character past the 1024 of a token text: message 1, once a token.
+[[gnu::noinline]] void TextTooLong() {
   LexerState& lx = gState.lexer;
-  if (lx.length >= kMaxTokenText) {
-    if (!lx.tooLong && !Quiet()) {
-      ReportMessage(MSG_ERROR3, 1, &lx.position);
-      ReportDetail(277, lx.text);
-    }
-    lx.tooLong = true;
-    return;
+  if (!lx.tooLong && !Quiet()) {
+    ReportMessage(MSG_ERROR3, 1, &lx.position);
+    ReportDetail(277, lx.text);
   }
+  lx.tooLong = true;
+}
+
+/// Appends a character to the token text; beyond 1024 characters message 1, once a token.
+inline void Append(int c) {
+  LexerState& lx = gState.lexer;
+  if (lx.length >= kMaxTokenText)
+    return TextTooLong();
   lx.text[lx.length++] = static_cast<char>(c);
   lx.text[lx.length] = 0;
 }
@@ -202,15 +206,28 @@ void FreeEntry(InputSource* e) {
 
 } // namespace
 
+namespace {
+
+/// The position of a file entry, field by field: the column was just stored alone, and a load
+/// wider than that store would wait for it to reach the cache. (A relaxed atomic load is never
+/// merged with its neighbours; nothing else about it matters here.)
+inline SourcePosition FilePosition(const InputSource* e) {
+  const SourcePosition& at = e->position;
+  return SourcePosition{at.file, __atomic_load_n(&at.column, __ATOMIC_RELAXED), at.line};
+}
+
+/// CurrentInputPosition, with a token in a file's own text, the common case, inline.
+inline SourcePosition TokenPosition() {
+  const InputSource* top = gState.input.top;
+  return top && top->kind == INPUT_FILE ? FilePosition(top) : CurrentInputPosition();
+}
+
+} // namespace
+
 SourcePosition CurrentInputPosition() {
   const InputSource* top = gState.input.top;
-  if (top && top->kind == INPUT_FILE) {
-    // Field by field: the column was just stored alone, and a load wider than that store would
-    // wait for it to reach the cache. (A relaxed atomic load is never merged with its
-    // neighbours; nothing else about it matters here.)
-    const SourcePosition& at = top->position;
-    return SourcePosition{at.file, __atomic_load_n(&at.column, __ATOMIC_RELAXED), at.line};
-  }
+  if (top && top->kind == INPUT_FILE)
+    return FilePosition(top);
   if (!top)
     for (const FileRecord* r = gState.input.files; r; r = r->next)
       if (r->index == kModelFile)
@@ -942,33 +959,33 @@ int ScanNumber(int cls, int c) {
   Append(c);
   if (c != '0') {
     add(c - '0');
-    cls = GetChar(&c);
+    cls = NextChar(&c);
     while (IsDigitClass(cls)) {
       Append(c);
       add(c - '0');
-      cls = GetChar(&c);
+      cls = NextChar(&c);
     }
     if (c == '.' || cls == CC_LOWER_E || cls == CC_F)
       return ScanFloating(cls, c);
   } else {
-    cls = GetChar(&c);
+    cls = NextChar(&c);
     if (cls == CC_X) {
       base = 16;
       Append(c);
-      cls = GetChar(&c);
+      cls = NextChar(&c);
       int digits = 0;
       while (IsHexDigitClass(cls)) {
         Append(c);
         add(HexDigitValue(c));
         ++digits;
-        cls = GetChar(&c);
+        cls = NextChar(&c);
       }
       if (digits == 0 && !Quiet())
         ReportMessage(MSG_ERROR3, 292, &lx.position);
     } else if (cls == CC_B) {
       base = 2;
       Append(c);
-      cls = GetChar(&c);
+      cls = NextChar(&c);
       int digits = 0;
       bool bad = false;
       while (IsDigitClass(cls)) {
@@ -977,7 +994,7 @@ int ScanNumber(int cls, int c) {
           bad = true;
         add((c - '0') & 1);
         ++digits;
-        cls = GetChar(&c);
+        cls = NextChar(&c);
       }
       if (!Quiet() && bad)
         ReportMessage(MSG_ERROR3, 291, &lx.position);
@@ -991,7 +1008,7 @@ int ScanNumber(int cls, int c) {
         if (c > '7')
           bad = true;
         add(c - '0');
-        cls = GetChar(&c);
+        cls = NextChar(&c);
       }
       if (c == '.' || cls == CC_LOWER_E || cls == CC_F)
         return ScanFloating(cls, c);
@@ -1010,7 +1027,7 @@ int ScanNumber(int cls, int c) {
       lx.constantFlags |= 8;
     }
     Append(c);
-    cls = GetChar(&c);
+    cls = NextChar(&c);
   }
   UngetChar(cls, c);
   if (overflow && !Quiet())
@@ -1259,7 +1276,7 @@ int NextToken() {
   for (;;) {
     if (StopReading()) {
       ResetText();
-      lx.position = CurrentInputPosition();
+      lx.position = TokenPosition();
       return lx.token = TK_EOF;
     }
     int c;
@@ -1270,7 +1287,7 @@ int NextToken() {
     if (cls == CC_NEWLINE) {
       if (lx.directiveScan || lx.skipMode) {
         ResetText();
-        lx.position = CurrentInputPosition();
+        lx.position = TokenPosition();
         return lx.token = TK_END_DIRECTIVE;
       }
       continue;
@@ -1278,7 +1295,7 @@ int NextToken() {
     if (cls == CC_SLASH && SkipComment())
       continue;
     ResetText();
-    lx.position = CurrentInputPosition();
+    lx.position = TokenPosition();
     lx.value = 0;
     lx.constantFlags = 0;
     int code;
