@@ -42,19 +42,31 @@ bool IsKeyword(uint32_t symbol) {
   return symbol >= TK_DIRECTION && symbol <= TK_LAST_TERMINAL;
 }
 
+/// Stores a value with its state in a stack entry, field by field. The value's fields were
+/// mostly just stored one by one (by the lexer or an action), and a copy in wider pieces, or
+/// through a whole entry built beside it, would wait for each of those stores to reach the
+/// cache.
+inline void StoreEntry(ParseStackEntry& entry, const ParseSymbol& value, uint16_t state) {
+  entry.value.symbol = value.symbol;
+  entry.value.position = value.position;
+  entry.value.node = value.node;
+  entry.value.nameId = value.nameId;
+  entry.state = state;
+}
+
 /// Stores the symbol with the current state on the stack. A full stack ends the parse with
 /// `trap`, whether or not traps are tolerated: nothing is ever written past it. The rest of
 /// the model is then left unparsed, so a tolerated trap is an error here, not a warning.
 bool Push(const ParseSymbol& symbol, uint16_t trap) {
   ParserState& p = gState.parser;
-  ParseStackEntry entry{symbol, p.state};
   if (p.depth >= kParseStackSize) {
     p.overflowed = true;
+    ParseStackEntry entry{symbol, p.state};
     ReleaseValues(&entry, 1);
     ReportTrap(trap, MSG_ERROR3);
     return false;
   }
-  p.stack[p.depth++] = entry;
+  StoreEntry(p.stack[p.depth++], symbol, p.state);
   return true;
 }
 
@@ -183,7 +195,7 @@ void Reduce(uint16_t rule) {
   else
     ReleaseValues(rhs, r.length);
   if (rule == 0) {
-    p.stack[p.depth++] = ParseStackEntry{result, p.state};
+    StoreEntry(p.stack[p.depth++], result, p.state);
     p.accepted = true;
     return;
   }
@@ -191,7 +203,7 @@ void Reduce(uint16_t rule) {
   // would take it, without a step of its own.
   uint16_t go = ParseActionOf(p.state, result.symbol);
   if (go > 2 * kRuleCount && p.depth < kParseStackSize) {
-    p.stack[p.depth++] = ParseStackEntry{result, p.state};
+    StoreEntry(p.stack[p.depth++], result, p.state);
     p.state = static_cast<uint16_t>(go - 2 * kRuleCount - 1);
     return;
   }
