@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 
 #include "modcomp/lex/tokens.h"
@@ -548,67 +549,6 @@ bool NextLine(InputSource* entry) {
   return true;
 }
 
-int SkipBlanksAndComments() {
-  int c;
-  for (;;) {
-    int cls = GetChar(&c);
-    if (cls == CC_SPACE)
-      continue;
-    if (cls == CC_SLASH && SkipComment())
-      continue;
-    UngetChar(cls, c);
-    return cls;
-  }
-}
-
-int SkipComment() {
-  LexerState& lx = gState.lexer;
-  int c;
-  int cls = GetChar(&c);
-  if (c == '*') {
-    bool saved = lx.inToken;
-    lx.inToken = true;
-    std::string comment = "/*";
-    bool warned = false;
-    int previous = 0;
-    for (;;) {
-      cls = GetChar(&c);
-      if (cls == CC_EOF) {
-        if (!Quiet()) {
-          ReportMessage(MSG_ERROR3, 6, nullptr);
-          ReportDetail(283, comment.c_str());
-        }
-        break;
-      }
-      if (comment.size() < kMaxTokenText)
-        comment += static_cast<char>(c);
-      if (previous == '*' && c == '/')
-        break;
-      if (previous == '/' && c == '*' && !warned && !Quiet()) {
-        warned = true;
-        SourcePosition at = CurrentInputPosition();
-        ReportMessage(MSG_WARNING, 7, &at);
-        if (WarningDetails(7))
-          ReportDetail(283, comment.c_str());
-      }
-      previous = c == '*' && previous == '/' ? 0 : c;
-    }
-    lx.inToken = saved;
-    return 1;
-  }
-  if (c == '/') {
-    while (cls != CC_NEWLINE && cls != CC_EOF)
-      cls = GetChar(&c);
-    UngetChar(cls, c);
-    return 1;
-  }
-  // No comment: the '/' stands alone, and a blank after it must still part it from what
-  // follows ("/ *p" is no comment, "/ =" no operator).
-  if (cls != CC_EOF)
-    PutBack(cls, c);
-  return 0;
-}
-
 namespace {
 
 // The character path's fast lanes. GetChar takes one character at a time with everything a
@@ -721,6 +661,107 @@ void SkipBlanksOnLine() {
   e->readIndex = i;
   e->position.column = column;
 }
+
+/// Passes over the characters of the current line that a comment's loop would take one by one
+/// without a decision: all but `stop`, the line end for a line comment (0 for a block comment,
+/// where '*' and '/' stop), and those that may need more than their column. Appends them to
+/// `comment`, when given, up to the bound of a token text. The last character passed, or 0.
+int TakeCommentCharacters(int stop, std::string* comment) {
+  InputSource* e = DirectLine();
+  if (!e)
+    return 0;
+  const char* from = e->line + e->readIndex;
+  int left = e->lineLength - e->readIndex;
+  uint16_t column = e->position.column;
+  uint16_t before = column;
+  int n = 0;
+  for (; n < left; ++n) {
+    char c = from[n];
+    int cls = CharClassOf(static_cast<unsigned char>(c));
+    if (c == stop || (stop == 0 && (c == '*' || c == '/')) || cls == CC_BACKSLASH || cls == CC_EOF)
+      break;
+    before = column;
+    column = ColumnAfter(c, column);
+  }
+  if (n == 0)
+    return 0;
+  if (comment && comment->size() < kMaxTokenText)
+    comment->append(from, std::min<size_t>(n, kMaxTokenText - comment->size()));
+  gState.lexer.columnBefore = before;
+  e->readIndex += n;
+  e->position.column = column;
+  return static_cast<unsigned char>(from[n - 1]);
+}
+
+} // namespace
+
+int SkipBlanksAndComments() {
+  int c;
+  for (;;) {
+    SkipBlanksOnLine();
+    int cls = GetChar(&c);
+    if (cls == CC_SPACE)
+      continue;
+    if (cls == CC_SLASH && SkipComment())
+      continue;
+    UngetChar(cls, c);
+    return cls;
+  }
+}
+
+int SkipComment() {
+  LexerState& lx = gState.lexer;
+  int c;
+  int cls = GetChar(&c);
+  if (c == '*') {
+    bool saved = lx.inToken;
+    lx.inToken = true;
+    std::string comment = "/*";
+    bool warned = false;
+    int previous = 0;
+    for (;;) {
+      if (int last = TakeCommentCharacters(0, &comment))
+        previous = last;
+      cls = GetChar(&c);
+      if (cls == CC_EOF) {
+        if (!Quiet()) {
+          ReportMessage(MSG_ERROR3, 6, nullptr);
+          ReportDetail(283, comment.c_str());
+        }
+        break;
+      }
+      if (comment.size() < kMaxTokenText)
+        comment += static_cast<char>(c);
+      if (previous == '*' && c == '/')
+        break;
+      if (previous == '/' && c == '*' && !warned && !Quiet()) {
+        warned = true;
+        SourcePosition at = CurrentInputPosition();
+        ReportMessage(MSG_WARNING, 7, &at);
+        if (WarningDetails(7))
+          ReportDetail(283, comment.c_str());
+      }
+      previous = c == '*' && previous == '/' ? 0 : c;
+    }
+    lx.inToken = saved;
+    return 1;
+  }
+  if (c == '/') {
+    while (cls != CC_NEWLINE && cls != CC_EOF) {
+      TakeCommentCharacters('\n', nullptr);
+      cls = GetChar(&c);
+    }
+    UngetChar(cls, c);
+    return 1;
+  }
+  // No comment: the '/' stands alone, and a blank after it must still part it from what
+  // follows ("/ *p" is no comment, "/ =" no operator).
+  if (cls != CC_EOF)
+    PutBack(cls, c);
+  return 0;
+}
+
+namespace {
 
 /// Reads an escape sequence after its backslash; its value. With `asWritten` (character
 /// constants) the characters read go into the token text as they stand.
