@@ -644,7 +644,7 @@ bool TakeNameCharacters() {
 }
 
 /// Passes over the blanks and tabs that follow on the current line.
-void SkipBlanksOnLine() {
+[[gnu::always_inline]] inline void SkipBlanksOnLine() {
   InputSource* e = DirectLine();
   if (!e)
     return;
