@@ -183,31 +183,54 @@ uint16_t ParseActionOf(uint16_t state, uint32_t symbol) {
 
 void Reduce(uint16_t rule) {
   ParserState& p = gState.parser;
-  const ParseRule& r = kParseRules[rule];
-  p.depth -= r.length;
-  ParseStackEntry* rhs = &p.stack[p.depth];
-  p.state = rhs[0].state;
-  ParseSymbol result{r.lhs, rhs[0].value.position, nullptr, kNoName};
-  if (gSource->reduced)
-    gSource->reduced(rule);
-  if (gState.diag.worstLevel < MSG_ERROR3)
-    RunAction(r.action, rhs, r.length, &result);
-  else
-    ReleaseValues(rhs, r.length);
-  if (rule == 0) {
-    StoreEntry(p.stack[p.depth++], result, p.state);
-    p.accepted = true;
-    return;
+  for (;;) {
+    const ParseRule& r = kParseRules[rule];
+    p.depth -= r.length;
+    ParseStackEntry* rhs = &p.stack[p.depth];
+    p.state = rhs[0].state;
+    ParseSymbol result{r.lhs, rhs[0].value.position, nullptr, kNoName};
+    if (gSource->reduced)
+      gSource->reduced(rule);
+    if (gState.diag.worstLevel < MSG_ERROR3)
+      RunAction(r.action, rhs, r.length, &result);
+    else
+      ReleaseValues(rhs, r.length);
+    if (rule == 0) {
+      StoreEntry(p.stack[p.depth++], result, p.state);
+      p.accepted = true;
+      return;
+    }
+    // The goto is almost always a plain one, or a shift and reduce by a rule that builds
+    // something: with room on the stack both are taken here, as ParseStep would take them,
+    // without a step of their own.
+    uint16_t go = ParseActionOf(p.state, result.symbol);
+    bool built = false; // a shift and reduce by a building rule follows
+    while (p.depth < kParseStackSize) {
+      if (go > 2 * kRuleCount) {
+        StoreEntry(p.stack[p.depth++], result, p.state);
+        p.state = static_cast<uint16_t>(go - 2 * kRuleCount - 1);
+        return;
+      }
+      if (go <= kRuleCount)
+        break;
+      p.reportsAllowed = true;
+      rule = static_cast<uint16_t>(go - kRuleCount - 1);
+      if (!PassesThrough(rule)) {
+        StoreEntry(p.stack[p.depth++], result, p.state);
+        built = true;
+        break;
+      }
+      // Shifted and reduced at once by a pass-through rule, the value goes on as the rule's
+      // left-hand symbol.
+      if (gSource->reduced)
+        gSource->reduced(rule);
+      result.symbol = kParseRules[rule].lhs;
+      go = ParseActionOf(p.state, result.symbol);
+    }
+    if (built)
+      continue;
+    return ParseStep(result);
   }
-  // The goto is almost always a plain one with room on the stack: taken here, as ParseStep
-  // would take it, without a step of its own.
-  uint16_t go = ParseActionOf(p.state, result.symbol);
-  if (go > 2 * kRuleCount && p.depth < kParseStackSize) {
-    StoreEntry(p.stack[p.depth++], result, p.state);
-    p.state = static_cast<uint16_t>(go - 2 * kRuleCount - 1);
-    return;
-  }
-  ParseStep(result);
 }
 
 void Parse(const char* modelPath) {
