@@ -150,9 +150,13 @@ void* MemAllocZero(uint32_t size) {
 void* MemDuplicate(const void* block) {
   if (!block)
     return nullptr;
-  auto* header = reinterpret_cast<const MemBlock*>(static_cast<const char*>(block) - kHeader);
-  void* copy = MemAlloc(header->size);
-  memcpy(copy, block, header->size);
+  BlockTail* tail = TailOf(const_cast<void*>(block));
+  Unpoison(tail, sizeof(BlockTail));
+  BlockTail read = *tail;
+  if (read.sizeClass != 0) // a small block's header stays out of reach
+    Poison(tail, sizeof(BlockTail));
+  void* copy = MemAlloc(read.size);
+  memcpy(copy, block, read.size);
   return copy;
 }
 

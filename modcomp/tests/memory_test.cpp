@@ -31,7 +31,7 @@ TEST_F(MemoryTest, FreesBlocksSinglyAndAllAtOnce) {
   gState.pool = NamePoolState{}; // its table went with the sweep
 }
 
-TEST_F(MemoryTest, AFreedSmallBlockIsHandedOutAgainAndLargeBlocksAreListed) {
+TEST_F(MemoryTest, SmallBlocksAreReusedByClassLargeOnesListedAndCopiesTakeTheAllocatedSize) {
   uint32_t before = gState.memory.liveBlocks;
   uint64_t total = gState.memory.totalBytes;
   void* small = MemAlloc(40);
@@ -47,8 +47,16 @@ TEST_F(MemoryTest, AFreedSmallBlockIsHandedOutAgainAndLargeBlocksAreListed) {
   EXPECT_EQ(gState.memory.liveBlocks, before + 3);
   EXPECT_EQ(gState.memory.totalBytes, total + 40 + 100 + 33 + kMemSmallLimit + 1);
   EXPECT_GE(gState.memory.highestEnd, reinterpret_cast<uintptr_t>(large) + kMemSmallLimit + 1);
+  memset(other, 7, 100);
+  memset(large, 9, kMemSmallLimit + 1);
+  uint64_t beforeCopies = gState.memory.totalBytes;
+  void* smallCopy = MemDuplicate(other); // its size is read from a header kept out of reach
+  void* largeCopy = MemDuplicate(large);
+  EXPECT_EQ(memcmp(smallCopy, other, 100), 0);
+  EXPECT_EQ(memcmp(largeCopy, large, kMemSmallLimit + 1), 0);
+  EXPECT_EQ(gState.memory.totalBytes, beforeCopies + 100 + kMemSmallLimit + 1);
   MemFree(&large);
-  EXPECT_EQ(gState.memory.liveBlocks, before + 2);
+  EXPECT_EQ(gState.memory.liveBlocks, before + 4);
   MemFreeAll();
   EXPECT_EQ(gState.memory.chunks, nullptr);
   EXPECT_EQ(gState.memory.liveBlocks, 0u);
