@@ -58,7 +58,7 @@ enum ActionCode : uint16_t {
   ACT_STATIC_PROPERTY = 32,
   ACT_IO_OBJECT_INITIALISED = 33, // an I/O object with its initial value
   ACT_IO_OBJECT = 34,
-  ACT_IO_OPTION = 35, // the declaration so far with one more option
+  ACT_IO_OPTION = 35,      // the declaration so far with one more option
   ACT_IO_FLAG_OPTION = 36, // an I/O option keyword without value
   ACT_INVERT = 37,
   ACT_KESTRIXWIRE_OPTION = 38,
@@ -900,7 +900,8 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     ListNode* arguments = TakeList(rhs, 2);
     if (count > 4) {
       uint16_t edge = rhs[6].value.nameId;
-      arguments = AppendToList(arguments, MakeIntConstant(&rhs[6].value.position, CS_SMALLEST, edge));
+      arguments =
+          AppendToList(arguments, MakeIntConstant(&rhs[6].value.position, CS_SMALLEST, edge));
       arguments = AppendToList(arguments,
                                MakeIntConstant(&rhs[6].value.position, CS_SMALLEST, count == 11));
     }

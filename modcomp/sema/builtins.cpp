@@ -119,32 +119,32 @@ struct MsgFieldRow {
 
 /// The message-object fields; keep the order, the row numbers are fixed.
 constexpr MsgFieldRow kMsgFields[kMsgFieldCount] = {
-    {MO_MSG_OUT, "tag", FT_BYTE, "_msg_tag_set"},                        // 0
-    {MO_MSG_OUT, "code", FT_BYTE, "_msg_code_set"},                      // 1
-    {MO_MSG_OUT, "data", FT_BYTE_ARRAY, "_msg_data_set"},                // 2
-    {MO_MSG_OUT, "authenticated", FT_BYTE, "_msg_auth_set"},             // 3
-    {MO_MSG_OUT, "service", FT_BYTE, "_msg_service_set"},                // 4
-    {MO_MSG_OUT, "priority_on", FT_BYTE, "_msg_priority_set"},           // 5
-    {MO_MSG_OUT, "dest_addr", FT_FROM_ROUTINE, "_msg_out_addr_ptr"},     // 6
-    {MO_MSG_IN, "code", FT_CONST_BYTE, "_msg_code_get"},                 // 7
-    {MO_MSG_IN, "len", FT_CONST_BYTE, "_msg_len_get"},                   // 8
-    {MO_MSG_IN, "data", FT_CONST_BYTE_ARRAY, "_msg_data_get"},           // 9
-    {MO_MSG_IN, "authenticated", FT_CONST_BYTE, "_msg_auth_get"},        // 10
-    {MO_MSG_IN, "service", FT_CONST_BYTE, "_msg_service_get"},           // 11
-    {MO_MSG_IN, "duplicate", FT_CONST_BYTE, "_msg_duplicate_get"},       // 12
-    {MO_MSG_IN, "rcvtx", FT_CONST_BYTE, "_msg_rcvtx_get"},               // 13
-    {MO_MSG_IN, "addr", FT_FROM_ROUTINE, "_msg_in_addr_ptr"},            // 14
-    {MO_RESP_OUT, "code", FT_BYTE, "_resp_code_set"},                    // 15
-    {MO_RESP_OUT, "data", FT_BYTE_ARRAY, "_resp_data_set"},              // 16
-    {MO_RESP_IN, "code", FT_CONST_BYTE, "_msg_code_get"},                // 17
-    {MO_RESP_IN, "len", FT_CONST_BYTE, "_msg_len_get"},                  // 18
-    {MO_RESP_IN, "data", FT_CONST_BYTE_ARRAY, "_msg_data_get"},          // 19
-    {MO_RESP_IN, "addr", FT_FROM_ROUTINE, "_resp_in_addr_ptr"},          // 20
+    {MO_MSG_OUT, "tag", FT_BYTE, "_msg_tag_set"},                    // 0
+    {MO_MSG_OUT, "code", FT_BYTE, "_msg_code_set"},                  // 1
+    {MO_MSG_OUT, "data", FT_BYTE_ARRAY, "_msg_data_set"},            // 2
+    {MO_MSG_OUT, "authenticated", FT_BYTE, "_msg_auth_set"},         // 3
+    {MO_MSG_OUT, "service", FT_BYTE, "_msg_service_set"},            // 4
+    {MO_MSG_OUT, "priority_on", FT_BYTE, "_msg_priority_set"},       // 5
+    {MO_MSG_OUT, "dest_addr", FT_FROM_ROUTINE, "_msg_out_addr_ptr"}, // 6
+    {MO_MSG_IN, "code", FT_CONST_BYTE, "_msg_code_get"},             // 7
+    {MO_MSG_IN, "len", FT_CONST_BYTE, "_msg_len_get"},               // 8
+    {MO_MSG_IN, "data", FT_CONST_BYTE_ARRAY, "_msg_data_get"},       // 9
+    {MO_MSG_IN, "authenticated", FT_CONST_BYTE, "_msg_auth_get"},    // 10
+    {MO_MSG_IN, "service", FT_CONST_BYTE, "_msg_service_get"},       // 11
+    {MO_MSG_IN, "duplicate", FT_CONST_BYTE, "_msg_duplicate_get"},   // 12
+    {MO_MSG_IN, "rcvtx", FT_CONST_BYTE, "_msg_rcvtx_get"},           // 13
+    {MO_MSG_IN, "addr", FT_FROM_ROUTINE, "_msg_in_addr_ptr"},        // 14
+    {MO_RESP_OUT, "code", FT_BYTE, "_resp_code_set"},                // 15
+    {MO_RESP_OUT, "data", FT_BYTE_ARRAY, "_resp_data_set"},          // 16
+    {MO_RESP_IN, "code", FT_CONST_BYTE, "_msg_code_get"},            // 17
+    {MO_RESP_IN, "len", FT_CONST_BYTE, "_msg_len_get"},              // 18
+    {MO_RESP_IN, "data", FT_CONST_BYTE_ARRAY, "_msg_data_get"},      // 19
+    {MO_RESP_IN, "addr", FT_FROM_ROUTINE, "_resp_in_addr_ptr"},      // 20
 };
 constexpr int kDestAddrRow = 6, kDuplicateRow = 12, kRcvtxRow = 13, kRespAddrRow = 20;
 
 // Instructions the built-ins place inline.
-constexpr uint32_t kStoreInstruction = 64;   // charge_pump_enable's store
+constexpr uint32_t kStoreInstruction = 64; // charge_pump_enable's store
 constexpr uint32_t kChargePumpAddress = 0xfff5;
 constexpr uint32_t kTestFlagInstruction = 33; // input_is_new
 constexpr uint32_t kInputIsNewFlag = 11;
@@ -178,37 +178,54 @@ bool IsClass(const SymbolEntry* symbol, uint16_t symbolClass) {
 }
 
 /// A network variable named by the argument, alone or indexed: its symbol and the unscaled
-/// index (or null).
+/// index (an expression, or the element a constant index folded into an address names).
 struct NvArgument {
   SymbolEntry* symbol;
   TreeNode* index;
+  int32_t element; // -1: none
 };
+
+bool IsNvArray(const SymbolEntry* symbol) {
+  return symbol->type && symbol->type->kind == NK_ARRAY_TYPE;
+}
 
 NvArgument NvArgumentOf(TreeNode* argument) {
   if (argument && argument->kind == NK_NV_INDEX) {
     auto* indexed = static_cast<IndexNode*>(argument);
     SymbolEntry* symbol = SymbolOf(indexed->left);
     if (IsClass(symbol, SYM_NV))
-      return {symbol, indexed->unscaledIndex};
-    return {};
+      return {symbol, indexed->unscaledIndex, -1};
+    return {nullptr, nullptr, -1};
+  }
+  if (argument && argument->kind == NK_STATIC_ADDRESS) {
+    // A constant index folds into the element's address.
+    auto* address = static_cast<StaticAddressNode*>(argument);
+    SymbolEntry* symbol = FindSymbolOfClass(address->nameId, SYM_NV);
+    NvSpecNode* spec = symbol && IsNvArray(symbol) ? NvSpecOf(symbol) : nullptr;
+    uint16_t size = spec ? TypeSizeQuiet(spec->valueType) : 0;
+    if (size && address->offset >= 0)
+      return {symbol, nullptr, address->offset / size};
+    return {nullptr, nullptr, -1};
   }
   SymbolEntry* symbol = SymbolOf(argument);
-  return IsClass(symbol, SYM_NV) ? NvArgument{symbol, nullptr} : NvArgument{};
+  return IsClass(symbol, SYM_NV) ? NvArgument{symbol, nullptr, -1}
+                                 : NvArgument{nullptr, nullptr, -1};
 }
 
-bool IsNvArray(const SymbolEntry* symbol) {
-  return symbol->type && symbol->type->kind == NK_ARRAY_TYPE;
+bool IsIndexed(const NvArgument& nv) {
+  return nv.index || nv.element >= 0;
 }
 
 /// The NV index of the argument: its first index plus the element index, folded when constant.
 TreeNode* NvIndexExpression(const SourcePosition* position, const NvArgument& nv) {
-  TreeNode* first = Constant(position, nv.symbol->data.nv.firstIndex);
+  uint16_t first = nv.symbol->data.nv.firstIndex;
+  if (nv.element >= 0)
+    return Constant(position, static_cast<uint16_t>(first + nv.element));
   if (!nv.index)
-    return first;
+    return Constant(position, first);
   if (IsIntConstant(nv.index))
-    return Constant(position, static_cast<uint16_t>(nv.symbol->data.nv.firstIndex +
-                                                     ConstantValueOf(nv.index)));
-  return MakeBinaryExpr(OP_ADD, first, CopyExprTree(nv.index));
+    return Constant(position, static_cast<uint16_t>(first + ConstantValueOf(nv.index)));
+  return MakeBinaryExpr(OP_ADD, Constant(position, first), CopyExprTree(nv.index));
 }
 
 /// The argument with an address decayed to a pointer first.
@@ -282,7 +299,7 @@ TreeNode* Memcpy(const SourcePosition* position, TreeNode* d, TreeNode* s, TreeN
     chain.Add(offset);
     return MakeNamedCall(position, "_msg_data_blockget", chain.Take());
   }
-  const char* routine = ClassOf(n) >= VC_S16                         ? "_memcpy16"
+  const char* routine = ClassOf(n) >= VC_S16                          ? "_memcpy16"
                         : IsIntConstant(n) && ConstantValueOf(n) != 0 ? "_memcpy"
                                                                       : "_memcpy8";
   chain.Add(d);
@@ -378,7 +395,7 @@ TreeNode* Builder::BoundTest(bool constant, int otherError) {
     return Named("_bound_mt", Constant(at_, TagNumber(symbol)));
   }
   NvArgument nv = NvArgumentOf(argument);
-  if (!nv.symbol || (IsNvArray(nv.symbol) && !nv.index)) {
+  if (!nv.symbol || (IsNvArray(nv.symbol) && !IsIndexed(nv))) {
     Fail(otherError);
     return nullptr;
   }
@@ -412,7 +429,7 @@ TreeNode* Builder::PollOrPropagate() {
   int32_t* marks = poll ? cg.polledByProgram : cg.propagatedByProgram;
   for (uint32_t i = first; i < uint32_t{first} + elements && i < kMaxNvIndex; ++i)
     marks[i] = 1;
-  if (nv.index || !IsNvArray(nv.symbol))
+  if (IsIndexed(nv) || !IsNvArray(nv.symbol))
     return Named(poll ? "_nv_poll" : "_nv_update_request", NvIndexExpression(at_, nv));
   Chain chain;
   chain.Add(Constant(at_, static_cast<uint16_t>(elements - 1)));
@@ -471,8 +488,7 @@ TreeNode* Builder::Touch() {
     if (timing)
       AddTiming(chain, at_, object);
   }
-  const char* routine =
-      timing ? kExtTouchRoutines[id_ - BI_TOUCH_BIT] : kRoutines[id_];
+  const char* routine = timing ? kExtTouchRoutines[id_ - BI_TOUCH_BIT] : kRoutines[id_];
   return Named(routine, chain.Take());
 }
 
@@ -571,8 +587,7 @@ TreeNode* Builder::Build() {
   case BI_CHARGE_PUMP_ENABLE: {
     if (!Count(1))
       return nullptr;
-    TreeNode* node =
-        MakeInlineInstruction(kStoreInstruction, at_, kChargePumpAddress, VC_NO_ARITH);
+    TreeNode* node = MakeInlineInstruction(kStoreInstruction, at_, kChargePumpAddress, VC_NO_ARITH);
     static_cast<InlineNode*>(node)->operand = Next();
     return node;
   }

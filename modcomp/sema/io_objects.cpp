@@ -36,73 +36,73 @@ struct IoModelRow {
 /// The model table, searched in row order for the first row of the model and direction. Row 0
 /// is empty, so that an owner of 0 means none; keep the order.
 constexpr IoModelRow kIoRows[] = {
-    {0, 0, 0, 0x000, 0, 0x0, 0x0, nullptr, 0x0000, 0, 0}, // 0
-    {1, 1, 0, 0xfff, 0, 0x1, 0x0, "_bit_input", 0x0000, 0, 0}, // 1 bit
-    {1, 2, 0, 0xfff, 0, 0x1, 0x1, nullptr, 0x0000, 0, 0}, // 2 bit
-    {2, 1, 0, 0x01f, 0, 0xf, 0x0, "_nibble_input", 0x0000, 0, 0}, // 3 nibble
-    {2, 2, 0, 0x01f, 0, 0xf, 0xf, "_nibble_output", 0x0000, 0, 0}, // 4 nibble
-    {3, 1, 0, 0x001, 0, 0xff, 0x0, "_byte_input", 0x0000, 0, 0}, // 5 byte
-    {3, 2, 0, 0x001, 0, 0xff, 0xff, "_byte_output", 0x0000, 0, 0}, // 6 byte
-    {4, 1, 0, 0x0ff, 0, 0x1, 0x0, "_leveldetect_input", 0x0000, 0, 0}, // 7 leveldetect
-    {31, 1, 0, 0x0ff, 1, 0x1, 0x0, "_touch_read", 0x0000, 0, 1}, // 8 touch
-    {31, 2, 0, 0x0ff, 1, 0x1, 0x0, "_touch_write", 0x0000, 0, 1}, // 9 touch
-    {32, 1, 0, 0x0ff, 1, 0x1, 0x0, "ext_touch_read", 0x0000, 0, 0}, // 10 touch with timing
-    {32, 2, 0, 0x0ff, 1, 0x1, 0x0, "ext_touch_write", 0x0000, 0, 0}, // 11 touch with timing
-    {26, 1, 0, 0x07f, 1, 0x3, 0x0, "_wiegand_input", 0x0000, 0, 1}, // 12 wiegand
-    {25, 1, 0, 0x37f, 1, 0x3, 0x1, "_bitshift_input", 0x0000, 0, 1}, // 13 bitshift
-    {25, 2, 0, 0x37f, 1, 0x3, 0x3, "_bitshift_output", 0x0000, 0, 1}, // 14 bitshift
-    {6, 2, 1, 0x003, 1, 0x1, 0x1, "_frequency_output", 0x0181, 0, 0}, // 15 frequency
-    {11, 2, 1, 0x003, 1, 0x1, 0x1, "_triac_pulse_output", 0x00b9, 7, 0}, // 16 triac
-    {12, 2, 1, 0x003, 1, 0x1, 0x1, "_triac_level_output", 0x81b9, 7, 0}, // 17 triac level
-    {13, 2, 1, 0x003, 1, 0x1, 0x1, "_triacStrOut", 0x00b9, 0, 0}, // 18 stretchedtriac
-    {8, 2, 1, 0x003, 1, 0x1, 0x1, "_pulsewidth_output", 0x0141, 0, 0}, // 19 pulsewidth
-    {9, 2, 1, 0x003, 1, 0x1, 0x1, "_frequency_output", 0x01c1, 0, 0}, // 20 pulsewidth long
-    {14, 2, 1, 0x003, 1, 0x1, 0x1, "_pulsecount_output", 0x0141, 7, 0}, // 21 pulsecount
-    {7, 2, 1, 0x003, 1, 0x1, 0x1, "_oneshot_output", 0x01a1, 7, 0}, // 22 oneshot
-    {10, 2, 1, 0x003, 1, 0x1, 0x1, "_frequency_output", 0x03a0, 7, 0}, // 23 triggeredcount
-    {5, 2, 1, 0x003, 1, 0x1, 0x1, "_frequency_output", 0x0380, 7, 0}, // 24 edgedivide
+    {0, 0, 0, 0x000, 0, 0x0, 0x0, nullptr, 0x0000, 0, 0},                  // 0
+    {1, 1, 0, 0xfff, 0, 0x1, 0x0, "_bit_input", 0x0000, 0, 0},             // 1 bit
+    {1, 2, 0, 0xfff, 0, 0x1, 0x1, nullptr, 0x0000, 0, 0},                  // 2 bit
+    {2, 1, 0, 0x01f, 0, 0xf, 0x0, "_nibble_input", 0x0000, 0, 0},          // 3 nibble
+    {2, 2, 0, 0x01f, 0, 0xf, 0xf, "_nibble_output", 0x0000, 0, 0},         // 4 nibble
+    {3, 1, 0, 0x001, 0, 0xff, 0x0, "_byte_input", 0x0000, 0, 0},           // 5 byte
+    {3, 2, 0, 0x001, 0, 0xff, 0xff, "_byte_output", 0x0000, 0, 0},         // 6 byte
+    {4, 1, 0, 0x0ff, 0, 0x1, 0x0, "_leveldetect_input", 0x0000, 0, 0},     // 7 leveldetect
+    {31, 1, 0, 0x0ff, 1, 0x1, 0x0, "_touch_read", 0x0000, 0, 1},           // 8 touch
+    {31, 2, 0, 0x0ff, 1, 0x1, 0x0, "_touch_write", 0x0000, 0, 1},          // 9 touch
+    {32, 1, 0, 0x0ff, 1, 0x1, 0x0, "ext_touch_read", 0x0000, 0, 0},        // 10 touch with timing
+    {32, 2, 0, 0x0ff, 1, 0x1, 0x0, "ext_touch_write", 0x0000, 0, 0},       // 11 touch with timing
+    {26, 1, 0, 0x07f, 1, 0x3, 0x0, "_wiegand_input", 0x0000, 0, 1},        // 12 wiegand
+    {25, 1, 0, 0x37f, 1, 0x3, 0x1, "_bitshift_input", 0x0000, 0, 1},       // 13 bitshift
+    {25, 2, 0, 0x37f, 1, 0x3, 0x3, "_bitshift_output", 0x0000, 0, 1},      // 14 bitshift
+    {6, 2, 1, 0x003, 1, 0x1, 0x1, "_frequency_output", 0x0181, 0, 0},      // 15 frequency
+    {11, 2, 1, 0x003, 1, 0x1, 0x1, "_triac_pulse_output", 0x00b9, 7, 0},   // 16 triac
+    {12, 2, 1, 0x003, 1, 0x1, 0x1, "_triac_level_output", 0x81b9, 7, 0},   // 17 triac level
+    {13, 2, 1, 0x003, 1, 0x1, 0x1, "_triacStrOut", 0x00b9, 0, 0},          // 18 stretchedtriac
+    {8, 2, 1, 0x003, 1, 0x1, 0x1, "_pulsewidth_output", 0x0141, 0, 0},     // 19 pulsewidth
+    {9, 2, 1, 0x003, 1, 0x1, 0x1, "_frequency_output", 0x01c1, 0, 0},      // 20 pulsewidth long
+    {14, 2, 1, 0x003, 1, 0x1, 0x1, "_pulsecount_output", 0x0141, 7, 0},    // 21 pulsecount
+    {7, 2, 1, 0x003, 1, 0x1, 0x1, "_oneshot_output", 0x01a1, 7, 0},        // 22 oneshot
+    {10, 2, 1, 0x003, 1, 0x1, 0x1, "_frequency_output", 0x03a0, 7, 0},     // 23 triggeredcount
+    {5, 2, 1, 0x003, 1, 0x1, 0x1, "_frequency_output", 0x0380, 7, 0},      // 24 edgedivide
     {23, 2, 1, 0x003, 1, 0x1, 0x1, "burst_sequence_output", 0x0181, 0, 0}, // 25 infrared_pattern
-    {15, 1, 1, 0x0f0, 1, 0x1, 0x0, "_dualslope_input", 0x0589, 0, 0}, // 26 dualslope
-    {14, 1, 1, 0x0f0, 1, 0x1, 0x0, "_period_input", 0x0284, 7, 0}, // 27 pulsecount
-    {18, 1, 1, 0x0f0, 1, 0x1, 0x0, "_totalize_input", 0x0280, 7, 0}, // 28 totalcount
-    {16, 1, 1, 0x0f0, 1, 0x1, 0x0, "_period_input", 0x0489, 2, 0}, // 29 ontime
-    {17, 1, 1, 0x0f0, 1, 0x1, 0x0, "_period_input", 0x0089, 0, 0}, // 30 period
-    {19, 1, 1, 0x050, 1, 0x3, 0x0, "_quadrature_input", 0x0e81, 7, 0}, // 31 quadrature
-    {20, 1, 1, 0x010, 1, 0x1, 0x0, "_edgelog_input", 0x0489, 2, 0}, // 32 edgelog
-    {21, 1, 1, 0x0f0, 1, 0x1, 0x0, "edgelog_input_single", 0x0489, 2, 0}, // 33 edgelog single_tc
-    {22, 1, 1, 0x0f0, 1, 0x1, 0x0, "_ir_input", 0x0089, 6, 0}, // 34 infrared
-    {30, 1, 2, 0x100, 1, 0x7, 0x3, "_kestrixwire_master", 0x0000, 0, 1}, // 35 kestrixwire master
-    {30, 2, 2, 0x100, 1, 0x7, 0x3, "_kestrixwire_master", 0x0000, 0, 1}, // 36 kestrixwire master
-    {30, 1, 2, 0x100, 1, 0x7, 0x2, "_kestrixwire_slave", 0x0000, 0, 0}, // 37 kestrixwire slave
-    {30, 2, 2, 0x100, 1, 0x7, 0x2, "_kestrixwire_slave", 0x0000, 0, 0}, // 38 kestrixwire slave
-    {24, 1, 0, 0x100, 1, 0x1, 0x0, "_serial_input", 0x0000, 0, 1}, // 39 serial
-    {24, 2, 0, 0x400, 1, 0x1, 0x1, "_serial_output", 0x0000, 0, 1}, // 40 serial
-    {27, 1, 2, 0x100, 1, 0x3, 0x0, "_magcard_input", 0x0000, 0, 1}, // 41 magcard
-    {28, 1, 2, 0x100, 1, 0x3, 0x0, "_magt1_input", 0x0000, 0, 1}, // 42 magtrack1
-    {29, 1, 2, 0x100, 1, 0x3, 0x0, "magx_input", 0x0000, 0, 0}, // 43 magcard_bitstream
-    {33, 1, 2, 0x100, 1, 0x3, 0x0, "_i2cs_read8", 0x0000, 0, 1}, // 44 i2c
-    {33, 2, 2, 0x100, 1, 0x3, 0x0, "_i2cs_write8", 0x0000, 0, 1}, // 45 i2c
-    {34, 1, 2, 0x100, 1, 0x3, 0x0, "_i2cs_read_opt8", 0x0000, 0, 1}, // 46 i2c stop
-    {34, 2, 2, 0x100, 1, 0x3, 0x0, "_i2cs_write_opt8", 0x0000, 0, 1}, // 47 i2c stop
-    {35, 1, 2, 0x001, 1, 0x3, 0x0, "_i2cs_read0", 0x0000, 0, 0}, // 48 i2c on IO_0
-    {35, 2, 2, 0x001, 1, 0x3, 0x0, "_i2cs_write0", 0x0000, 0, 0}, // 49 i2c on IO_0
-    {36, 1, 2, 0x001, 1, 0x3, 0x0, "_i2cs_read_opt0", 0x0000, 0, 0}, // 50 i2c stop on IO_0
-    {36, 2, 2, 0x001, 1, 0x3, 0x0, "_i2cs_write_opt0", 0x0000, 0, 0}, // 51 i2c stop on IO_0
-    {37, 1, 2, 0x100, 1, 0x3, 0x0, "_i2c_read8", 0x0000, 0, 1}, // 52 i2c fast
-    {37, 2, 2, 0x100, 1, 0x3, 0x0, "_i2c_write8", 0x0000, 0, 1}, // 53 i2c fast
-    {38, 1, 2, 0x100, 1, 0x3, 0x0, "_i2c_read_opt8", 0x0000, 0, 1}, // 54 i2c fast stop
-    {38, 2, 2, 0x100, 1, 0x3, 0x0, "_i2c_write_opt8", 0x0000, 0, 1}, // 55 i2c fast stop
-    {39, 1, 2, 0x001, 1, 0x3, 0x0, "_i2c_read0", 0x0000, 0, 0}, // 56 i2c fast on IO_0
-    {39, 2, 2, 0x001, 1, 0x3, 0x0, "_i2c_write0", 0x0000, 0, 0}, // 57 i2c fast on IO_0
-    {40, 1, 2, 0x001, 1, 0x3, 0x0, "_i2c_read_opt0", 0x0000, 0, 0}, // 58 i2c fast stop on IO_0
-    {40, 2, 2, 0x001, 1, 0x3, 0x0, "_i2c_write_opt0", 0x0000, 0, 0}, // 59 i2c fast stop on IO_0
-    {41, 1, 2, 0x100, 1, 0x1, 0x0, nullptr, 0x0000, 0, 0}, // 60 sci
-    {41, 2, 2, 0x100, 1, 0x4, 0x4, nullptr, 0x0000, 0, 0}, // 61 sci
+    {15, 1, 1, 0x0f0, 1, 0x1, 0x0, "_dualslope_input", 0x0589, 0, 0},      // 26 dualslope
+    {14, 1, 1, 0x0f0, 1, 0x1, 0x0, "_period_input", 0x0284, 7, 0},         // 27 pulsecount
+    {18, 1, 1, 0x0f0, 1, 0x1, 0x0, "_totalize_input", 0x0280, 7, 0},       // 28 totalcount
+    {16, 1, 1, 0x0f0, 1, 0x1, 0x0, "_period_input", 0x0489, 2, 0},         // 29 ontime
+    {17, 1, 1, 0x0f0, 1, 0x1, 0x0, "_period_input", 0x0089, 0, 0},         // 30 period
+    {19, 1, 1, 0x050, 1, 0x3, 0x0, "_quadrature_input", 0x0e81, 7, 0},     // 31 quadrature
+    {20, 1, 1, 0x010, 1, 0x1, 0x0, "_edgelog_input", 0x0489, 2, 0},        // 32 edgelog
+    {21, 1, 1, 0x0f0, 1, 0x1, 0x0, "edgelog_input_single", 0x0489, 2, 0},  // 33 edgelog single_tc
+    {22, 1, 1, 0x0f0, 1, 0x1, 0x0, "_ir_input", 0x0089, 6, 0},             // 34 infrared
+    {30, 1, 2, 0x100, 1, 0x7, 0x3, "_kestrixwire_master", 0x0000, 0, 1},   // 35 kestrixwire master
+    {30, 2, 2, 0x100, 1, 0x7, 0x3, "_kestrixwire_master", 0x0000, 0, 1},   // 36 kestrixwire master
+    {30, 1, 2, 0x100, 1, 0x7, 0x2, "_kestrixwire_slave", 0x0000, 0, 0},    // 37 kestrixwire slave
+    {30, 2, 2, 0x100, 1, 0x7, 0x2, "_kestrixwire_slave", 0x0000, 0, 0},    // 38 kestrixwire slave
+    {24, 1, 0, 0x100, 1, 0x1, 0x0, "_serial_input", 0x0000, 0, 1},         // 39 serial
+    {24, 2, 0, 0x400, 1, 0x1, 0x1, "_serial_output", 0x0000, 0, 1},        // 40 serial
+    {27, 1, 2, 0x100, 1, 0x3, 0x0, "_magcard_input", 0x0000, 0, 1},        // 41 magcard
+    {28, 1, 2, 0x100, 1, 0x3, 0x0, "_magt1_input", 0x0000, 0, 1},          // 42 magtrack1
+    {29, 1, 2, 0x100, 1, 0x3, 0x0, "magx_input", 0x0000, 0, 0},            // 43 magcard_bitstream
+    {33, 1, 2, 0x100, 1, 0x3, 0x0, "_i2cs_read8", 0x0000, 0, 1},           // 44 i2c
+    {33, 2, 2, 0x100, 1, 0x3, 0x0, "_i2cs_write8", 0x0000, 0, 1},          // 45 i2c
+    {34, 1, 2, 0x100, 1, 0x3, 0x0, "_i2cs_read_opt8", 0x0000, 0, 1},       // 46 i2c stop
+    {34, 2, 2, 0x100, 1, 0x3, 0x0, "_i2cs_write_opt8", 0x0000, 0, 1},      // 47 i2c stop
+    {35, 1, 2, 0x001, 1, 0x3, 0x0, "_i2cs_read0", 0x0000, 0, 0},           // 48 i2c on IO_0
+    {35, 2, 2, 0x001, 1, 0x3, 0x0, "_i2cs_write0", 0x0000, 0, 0},          // 49 i2c on IO_0
+    {36, 1, 2, 0x001, 1, 0x3, 0x0, "_i2cs_read_opt0", 0x0000, 0, 0},       // 50 i2c stop on IO_0
+    {36, 2, 2, 0x001, 1, 0x3, 0x0, "_i2cs_write_opt0", 0x0000, 0, 0},      // 51 i2c stop on IO_0
+    {37, 1, 2, 0x100, 1, 0x3, 0x0, "_i2c_read8", 0x0000, 0, 1},            // 52 i2c fast
+    {37, 2, 2, 0x100, 1, 0x3, 0x0, "_i2c_write8", 0x0000, 0, 1},           // 53 i2c fast
+    {38, 1, 2, 0x100, 1, 0x3, 0x0, "_i2c_read_opt8", 0x0000, 0, 1},        // 54 i2c fast stop
+    {38, 2, 2, 0x100, 1, 0x3, 0x0, "_i2c_write_opt8", 0x0000, 0, 1},       // 55 i2c fast stop
+    {39, 1, 2, 0x001, 1, 0x3, 0x0, "_i2c_read0", 0x0000, 0, 0},            // 56 i2c fast on IO_0
+    {39, 2, 2, 0x001, 1, 0x3, 0x0, "_i2c_write0", 0x0000, 0, 0},           // 57 i2c fast on IO_0
+    {40, 1, 2, 0x001, 1, 0x3, 0x0, "_i2c_read_opt0", 0x0000, 0, 0},     // 58 i2c fast stop on IO_0
+    {40, 2, 2, 0x001, 1, 0x3, 0x0, "_i2c_write_opt0", 0x0000, 0, 0},    // 59 i2c fast stop on IO_0
+    {41, 1, 2, 0x100, 1, 0x1, 0x0, nullptr, 0x0000, 0, 0},              // 60 sci
+    {41, 2, 2, 0x100, 1, 0x4, 0x4, nullptr, 0x0000, 0, 0},              // 61 sci
     {42, 1, 2, 0x100, 1, 0x7, 0x0, "_io_spi_set_buffer", 0x0000, 0, 0}, // 62 spi
     {42, 2, 2, 0x100, 1, 0x7, 0x0, "_io_spi_set_buffer", 0x0000, 0, 0}, // 63 spi
-    {43, 1, 3, 0x001, 1, 0x7ff, 0x700, "_muxbus_read", 0x0000, 0, 0}, // 64 muxbus
-    {43, 2, 3, 0x001, 1, 0x7ff, 0x700, "_muxbus_write", 0x0000, 0, 0}, // 65 muxbus
-    {44, 1, 3, 0x001, 1, 0x7ff, 0x0, "_parallel_input", 0x0000, 0, 0}, // 66 parallel
+    {43, 1, 3, 0x001, 1, 0x7ff, 0x700, "_muxbus_read", 0x0000, 0, 0},   // 64 muxbus
+    {43, 2, 3, 0x001, 1, 0x7ff, 0x700, "_muxbus_write", 0x0000, 0, 0},  // 65 muxbus
+    {44, 1, 3, 0x001, 1, 0x7ff, 0x0, "_parallel_input", 0x0000, 0, 0},  // 66 parallel
     {44, 2, 3, 0x001, 1, 0x7ff, 0x0, "_parallel_output", 0x0000, 0, 0}, // 67 parallel
 };
 constexpr uint32_t kIoRowCount = sizeof kIoRows / sizeof kIoRows[0];
@@ -167,12 +167,24 @@ struct PinRule {
   int error;
 };
 constexpr PinRule kPinRules[] = {
-    {2, 2, 0, 0x01f, 102},  {3, 3, 0, 0x001, 103},   {43, 44, 0, 0x001, 103},
-    {4, 4, 0, 0x0ff, 104},  {31, 31, 0, 0x0ff, 104}, {5, 13, 0, 0x003, 105},
-    {14, 14, 2, 0x003, 105}, {14, 14, 1, 0x0f0, 106}, {15, 18, 0, 0x0f0, 106},
-    {22, 22, 0, 0x0f0, 106}, {19, 19, 0, 0x050, 107}, {20, 20, 0, 0x010, 111},
-    {24, 24, 2, 0x400, 108}, {24, 24, 1, 0x100, 110}, {27, 30, 0, 0x100, 110},
-    {41, 42, 0, 0x100, 110}, {25, 25, 0, 0xf7f & ~0x400u, 109}, {26, 26, 0, 0x07f, 342},
+    {2, 2, 0, 0x01f, 102},
+    {3, 3, 0, 0x001, 103},
+    {43, 44, 0, 0x001, 103},
+    {4, 4, 0, 0x0ff, 104},
+    {31, 31, 0, 0x0ff, 104},
+    {5, 13, 0, 0x003, 105},
+    {14, 14, 2, 0x003, 105},
+    {14, 14, 1, 0x0f0, 106},
+    {15, 18, 0, 0x0f0, 106},
+    {22, 22, 0, 0x0f0, 106},
+    {19, 19, 0, 0x050, 107},
+    {20, 20, 0, 0x010, 111},
+    {24, 24, 2, 0x400, 108},
+    {24, 24, 1, 0x100, 110},
+    {27, 30, 0, 0x100, 110},
+    {41, 42, 0, 0x100, 110},
+    {25, 25, 0, 0xf7f & ~0x400u, 109},
+    {26, 26, 0, 0x07f, 342},
     {33, 40, 0, 0x101, 540},
 };
 constexpr uint32_t kOutputPinLimit = 7; // model 32: the output pin at most IO_7
@@ -205,7 +217,7 @@ enum : uint32_t {
   M_SPI = 42,
   M_MUXBUS = 43,
   M_PARALLEL = 44,
-  M_PULLUPS = 45,         // pragma enable_io_pullups, as an allocation
+  M_PULLUPS = 45,          // pragma enable_io_pullups, as an allocation
   M_SERVPIN_NO_PULLUP = 46 // pragma disable_servpin_pullup
 };
 enum : uint32_t { MS_MASTER = 1, MS_SLAVE = 2, MS_SLAVE_B = 3 };
@@ -362,8 +374,8 @@ IoObjectDeclNode* IoObjectOf(const TreeNode* argument) {
 
 // ---- declarations and their options
 
-IoObjectDeclNode* MakeIoObjectDecl(const SourcePosition* position, uint32_t pin,
-                                   uint32_t direction, uint32_t model) {
+IoObjectDeclNode* MakeIoObjectDecl(const SourcePosition* position, uint32_t pin, uint32_t direction,
+                                   uint32_t model) {
   auto* o = NewNodeT<IoObjectDeclNode>(NK_IO_OBJECT);
   SetPosition(o, position);
   o->nameId = kNoName;
@@ -493,7 +505,7 @@ void ApplyIoOption(IoObjectDeclNode* o, TreeNode* option) {
     need(kind == OPT_KIND_SLAVE_B ? (w.b & IO_B_SLAVE_B) && (w.b & IO_B_MASTER_SLAVE)
                                   : (w.b & IO_B_MASTER_SLAVE) != 0);
     once(o->masterSlave != 0);
-    o->masterSlave = kind == OPT_KIND_MASTER ? MS_MASTER
+    o->masterSlave = kind == OPT_KIND_MASTER  ? MS_MASTER
                      : kind == OPT_KIND_SLAVE ? MS_SLAVE
                                               : MS_SLAVE_B;
     break;
@@ -932,9 +944,9 @@ IoAllocation AllocateIoResources(const IoRequest& R, const SourcePosition* posit
       if ((m == M_DUALSLOPE || m == M_QUADRATURE || m == M_EDGELOG) && S.tcOwner[0])
         return conflict();
       out.hasAuxiliary = true;
-      out.auxiliary = Call("_select_input_fn",
-                           {((p - 4) << 6) + (((control >> 8) << 2) & 0x38) + clock,
-                            control & 0xffu});
+      out.auxiliary =
+          Call("_select_input_fn",
+               {((p - 4) << 6) + (((control >> 8) << 2) & 0x38) + clock, control & 0xffu});
       S.pinOwner[p] = index;
     }
     if (t == 1 && S.tcOwner[1])
@@ -944,8 +956,7 @@ IoAllocation AllocateIoResources(const IoRequest& R, const SourcePosition* posit
         return conflict();
       if (input)
         S.controlFlags = (S.controlFlags & ~uint32_t{IO_CTL_TC1_INPUT_MASK}) | ((p - 4) << 6);
-      else if (m == 5 || m == 10 || m == M_TRIAC || m == M_TRIAC_LEVEL ||
-               m == M_STRETCHED_TRIAC)
+      else if (m == 5 || m == 10 || m == M_TRIAC || m == M_TRIAC_LEVEL || m == M_STRETCHED_TRIAC)
         S.controlFlags = (S.controlFlags & ~uint32_t{IO_CTL_TC1_INPUT_MASK}) |
                          (((R.pinOption - 4) << 6) & IO_CTL_TC1_INPUT_MASK);
     }
@@ -996,8 +1007,7 @@ IoAllocation AllocateIoResources(const IoRequest& R, const SourcePosition* posit
     } else if (m == M_SPI) {
       S.spiUsed = 1;
       S.spiMode = (R.masterSlave == MS_MASTER ? 1 : 0) | (R.kestrixwire ? 2 : 0);
-      S.spiClockBits =
-          (R.clock & 7) | (R.invert ? 0 : 0x08) | (R.clockEdge == 1 ? 0x10 : 0);
+      S.spiClockBits = (R.clock & 7) | (R.invert ? 0 : 0x08) | (R.clockEdge == 1 ? 0x10 : 0);
       rec.clockRoutine = "_io_spi_clock";
     }
   }
@@ -1102,8 +1112,7 @@ IoAllocation AllocateIoResources(const IoRequest& R, const SourcePosition* posit
   }
   if (m == M_WIEGAND)
     rec.bytes[rec.byteCount++] = static_cast<uint8_t>(2u << p);
-  if (m == 28 || m == M_MAGCARD_BITSTREAM ||
-      (m == M_MAGCARD && (R.invert || R.clockEdge == 1))) {
+  if (m == 28 || m == M_MAGCARD_BITSTREAM || (m == M_MAGCARD && (R.invert || R.clockEdge == 1))) {
     if (m == M_MAGCARD)
       routine = "_magt2_input";
     rec.bytes[rec.byteCount++] =
@@ -1173,8 +1182,9 @@ IoCallRecord NextIoInitCall() {
       }
       s.io11Direction = (mask >> 11) & 1;
       mask &= 0x7ff;
-      IoCallRecord r = Call(nullptr, {mask & 0xff, byte1 | (((mask >> 8) & 7) << 3) | ((levels >> 8) & 7),
-                                      levels & 0xff, s.controlFlags});
+      IoCallRecord r =
+          Call(nullptr, {mask & 0xff, byte1 | (((mask >> 8) & 7) << 3) | ((levels >> 8) & 7),
+                         levels & 0xff, s.controlFlags});
       return r;
     }
     case 2:
@@ -1188,9 +1198,9 @@ IoCallRecord NextIoInitCall() {
     case 5: {
       uint32_t t = io.initStep - 4;
       if (s.tcOwner[t])
-        return Call(t ? "_init_timer_counter2" : "_init_timer_counter1",
-                    {(s.tcControl[t] >> 8) | (uint32_t{s.tcClock[t]} << 4),
-                     s.tcControl[t] & 0xffu});
+        return Call(
+            t ? "_init_timer_counter2" : "_init_timer_counter1",
+            {(s.tcControl[t] >> 8) | (uint32_t{s.tcClock[t]} << 4), s.tcControl[t] & 0xffu});
       break;
     }
     case 6:
@@ -1322,8 +1332,7 @@ TreeNode* MakeIoCall(uint16_t operation, const SourcePosition* position, TreeNod
       fail(153);
     // 3
     bool io = operation == IO_OP_IN || operation == IO_OP_OUT;
-    if (!error && io && (m == 34 || m == 36 || m == 38 || m == 40) &&
-        ChainLength(arguments) >= 4) {
+    if (!error && io && (m == 34 || m == 36 || m == 38 || m == 40) && ChainLength(arguments) >= 4) {
       TreeNode** link = &arguments;
       for (int i = 0; i < 3; ++i)
         link = &(*link)->next;
@@ -1361,8 +1370,7 @@ TreeNode* MakeIoCall(uint16_t operation, const SourcePosition* position, TreeNod
       } else if (!error && operation == IO_OP_SET_DIRECTION) {
         value = DetachFirst(&arguments);
         if (!value)
-          value = MakeIntConstant(position, CS_SMALLEST,
-                                  object->direction == IO_DIR_INPUT ? 0 : 1);
+          value = MakeIntConstant(position, CS_SMALLEST, object->direction == IO_DIR_INPUT ? 0 : 1);
       }
     }
     // 5
@@ -1396,9 +1404,9 @@ TreeNode* MakeIoCall(uint16_t operation, const SourcePosition* position, TreeNod
     if (!error && io && object->baudCode >= 0) {
       Io().usage.baudCallMade = true;
       if (gState.codegen.multipleBaud)
-        baudCall = MakeNamedCall(position, "_init_baud",
-                                 MakeIntConstant(position, CS_SMALLEST,
-                                                 static_cast<uint16_t>(object->baudCode)));
+        baudCall = MakeNamedCall(
+            position, "_init_baud",
+            MakeIntConstant(position, CS_SMALLEST, static_cast<uint16_t>(object->baudCode)));
     }
     // 6
     if (!error && operation == IO_OP_CHANGE_INIT) {

@@ -6,7 +6,7 @@
 
 #include "modcomp/sema/tree.h"
 
-constexpr int kIoPins = 12;    // IO_0 to IO_11
+constexpr int kIoPins = 12; // IO_0 to IO_11
 constexpr uint32_t kNoPin = 255;
 
 /// Bits of an I/O model's word A.
@@ -132,8 +132,8 @@ struct IoResourceState {
   uint32_t edgelogUsed, edgelogByte;
   uint32_t triacDivisor[2];
   // The pin words.
-  uint32_t claimedPins;  // pins whose direction an object owns
-  uint32_t directions;   // 1 = output
+  uint32_t claimedPins; // pins whose direction an object owns
+  uint32_t directions;  // 1 = output
   uint32_t initialLevels;
   uint32_t io11Level;
   uint32_t io11Direction;
@@ -150,15 +150,15 @@ enum IoControlFlag : uint32_t {
 
 /// What the I/O objects of a compile used, for the image tables and the pragmas.
 struct IoUsage {
-  bool objectDeclared;  // pragma specify_io_clock is refused from then on
-  bool baudCallMade;    // an I/O call of an object with a baud rate: enable_multiple_baud refused
-  bool differentBauds;  // the objects use different baud codes
-  int32_t firstBaud;    // the first baud code stored, -1 none
-  bool stretchedTriac;  // STRIAC
-  bool io11Used;        // IO11
-  bool farSerialUsed;   // SIOCF
-  bool sciObject;       // IOSCI
-  bool spiObject;       // IOSPI
+  bool objectDeclared;   // pragma specify_io_clock is refused from then on
+  bool baudCallMade;     // an I/O call of an object with a baud rate: enable_multiple_baud refused
+  bool differentBauds;   // the objects use different baud codes
+  int32_t firstBaud;     // the first baud code stored, -1 none
+  bool stretchedTriac;   // STRIAC
+  bool io11Used;         // IO11
+  bool farSerialUsed;    // SIOCF
+  bool sciObject;        // IOSCI
+  bool spiObject;        // IOSPI
   uint32_t uartSettings; // UARTFET
   bool levelTriac[2];    // a level-mode triac on T/C 1, T/C 2
   bool writeIoRegisters; // the I/O register settings are to be written
@@ -168,9 +168,9 @@ struct IoUsage {
 struct IoState {
   IoResourceState resources;
   IoUsage usage;
-  uint32_t initStep;     // the step counter of the initialisation sequence
+  uint32_t initStep;      // the step counter of the initialisation sequence
   uint8_t configBytes[4]; // the I/O configuration bytes, once AddIoInitCalls ran
-  TreeNode* initHead;    // a chain of statements, run in order
+  TreeNode* initHead;     // a chain of statements, run in order
   TreeNode* initTail;
 };
 
@@ -193,8 +193,8 @@ uint16_t SciBaudSetting(uint16_t code);
 IoObjectDeclNode* IoObjectOf(const TreeNode* argument);
 
 /// A declaration of the pin, direction (0 none) and model, with every option unset.
-IoObjectDeclNode* MakeIoObjectDecl(const SourcePosition* position, uint32_t pin,
-                                   uint32_t direction, uint32_t model);
+IoObjectDeclNode* MakeIoObjectDecl(const SourcePosition* position, uint32_t pin, uint32_t direction,
+                                   uint32_t model);
 /// Applies the option node (released) to the object; errors at the option's position.
 void ApplyIoOption(IoObjectDeclNode* object, TreeNode* option);
 /// Checks the object, allocates its resources and declares its name; the initial value is

@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(BindInfo, AttributeDiagnosticsTest, ::testing::ValuesIn
 const DeclarationCase kIoOptionCases[] = {
     {"TimingOutOfRange", "IO_0 touch timing(257, 0, 5) t;", "2:542@1:19 2:542@1:24"},
     {"FrequencyOutOfRange", "IO_0 output stretchedtriac sync(IO_4) frequency(71) t;", "2:596@1:49"},
-    {"AModelOtherThanFrequencyWithAValue", "IO_0 output triac sync(IO_4) pulse bit(50) t;", "2:126@1:36"},
+    {"AModelOtherThanFrequencyWithAValue", "IO_0 output triac sync(IO_4) pulse bit(50) t;",
+     "2:126@1:36"},
     {"UnknownParity", "IO_8 sci __parity(strange) s;", "3:302@1:10"},
     {"KnownParities", "IO_8 sci __parity(odd) s;\nIO_8 sci __parity(none) t;", ""},
 };

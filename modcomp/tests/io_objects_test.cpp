@@ -87,8 +87,10 @@ const SnippetCase kDeclarations[] = {
      "IO_0 parallel slave p;\nIO_11 output bit b;\nIO_4 input bit c;",
      "2:123@3:1",
      {}},
-    {"OneParallelObjectTakesBothBusSlots", "IO_0 parallel master p;\nIO_0 parallel slave q;",
-     "2:123@2:1", {}},
+    {"OneParallelObjectTakesBothBusSlots",
+     "IO_0 parallel master p;\nIO_0 parallel slave q;",
+     "2:123@2:1",
+     {}},
     {"AParallelBusNeedsAChoice", "IO_0 parallel p;", "2:121@1:1", {}},
     // Pin options.
     {"SyncPins",
@@ -98,7 +100,8 @@ const SnippetCase kDeclarations[] = {
      {}},
     {"KestrixwireOptions",
      "IO_8 kestrixwire w1;\nIO_8 kestrixwire master w2;\nIO_8 kestrixwire master select(IO_9) w3;\n"
-     "IO_8 kestrixwire master select(IO_3) timeout(IO_2) w4;\nIO_8 kestrixwire slave select(IO_3) w5;\n"
+     "IO_8 kestrixwire master select(IO_3) timeout(IO_2) w4;\nIO_8 kestrixwire slave select(IO_3) "
+     "w5;\n"
      "IO_8 kestrixwire slave timeout(IO_9) w6;\nIO_8 kestrixwire slave baud(1000) w7;",
      "2:226@1:1 2:119@2:1 2:120@3:1 2:186@4:1 2:227@5:1 2:228@6:1 2:229@7:1",
      {}},
@@ -107,17 +110,18 @@ const SnippetCase kDeclarations[] = {
      "IO_8 spi master clockedge(+-) s3;",
      "2:534@1:1 2:126@2:1 2:533@3:1",
      {}},
-    {"StretchedTriacWithoutFrequency", "IO_0 output stretchedtriac sync(IO_4) t;", "2:595@1:1",
-     {}},
+    {"StretchedTriacWithoutFrequency", "IO_0 output stretchedtriac sync(IO_4) t;", "2:595@1:1", {}},
     {"TriacWithoutLevelOrPulse", "IO_0 output triac sync(IO_4) t;", "1:254@1:1", {}},
     // Option errors, at the option.
     {"OptionsTheModelRefuses",
-     "IO_0 output bit invert a;\nIO_4 input pulsecount mux mux b;\nIO_1 output frequency clock(8) c;\n"
+     "IO_0 output bit invert a;\nIO_4 input pulsecount mux mux b;\nIO_1 output frequency clock(8) "
+     "c;\n"
      "IO_8 output bitshift numbits(0) d;",
      "2:126@1:17 2:127@2:27 2:124@3:23 2:125@4:22",
      {}},
     {"BaudValues",
-     "IO_8 input serial baud(9600) a;\nIO_8 sci baud(12) b;\nIO_8 input serial baud(1200) baud(2400) c;",
+     "IO_8 input serial baud(9600) a;\nIO_8 sci baud(12) b;\nIO_8 input serial baud(1200) "
+     "baud(2400) c;",
      "2:80@1:19 2:535@2:10 2:127@3:30",
      {}},
     // Each refusal ends the parse.
@@ -170,10 +174,7 @@ const SnippetCase kCalls[] = {
      "",
      {"(call _select_input_fn #66/3 #137/3)"}},
     {"SelectWithAnArgumentTheModelRefuses", Calls("io_select(pc, 2);"), "2:208@13:1", {}},
-    {"ClockOfAT2Output",
-     Calls("io_set_clock(fq, 3);"),
-     "",
-     {"(call _io_set_clock #131/3)"}},
+    {"ClockOfAT2Output", Calls("io_set_clock(fq, 3);"), "", {"(call _io_set_clock #131/3)"}},
     {"ClockWithoutAValue", Calls("io_set_clock(fq);"), "2:136@13:1", {}},
     {"ChangeInitTakesTheNextSlot",
      Calls("io_change_init(in4);"),
@@ -239,12 +240,12 @@ TEST_F(IoSequenceTest, DifferentBaudRatesAreRefusedAtTheEnd) {
 
 TEST_F(IoSequenceTest, WithMultipleBaudRatesEachCallSetsItsOwn) {
   gState.codegen.multipleBaud = 1;
-  ASSERT_TRUE(Compile(std::string("IO_8 input serial baud(1200) a;\nIO_10 output serial baud(2400) b;\n") +
-                      "unsigned char buf[2];\n" + Body("io_out(b, buf, 2);")));
+  ASSERT_TRUE(
+      Compile(std::string("IO_8 input serial baud(1200) a;\nIO_10 output serial baud(2400) b;\n") +
+              "unsigned char buf[2];\n" + Body("io_out(b, buf, 2);")));
   ExpectDiagnostics("");
   ASSERT_EQ(statements_.size(), 1u);
-  EXPECT_EQ(statements_[0].tree,
-            "(, (call _init_baud #0/3) (call _serial_output &buf #2/3))");
+  EXPECT_EQ(statements_[0].tree, "(, (call _init_baud #0/3) (call _serial_output &buf #2/3))");
   EXPECT_TRUE(gState.io.usage.baudCallMade);
   EXPECT_EQ(InitCalls(), std::vector<std::string>{}) << "no baud set at start";
 }
