@@ -97,6 +97,34 @@ const SnippetCase kBuiltins[] = {
      {}},
 };
 
+/// Objects of the models with built-ins of their own: an edgelog on one timer/counter, an sci
+/// with two stop bits, a dualslope input on T/C 2 and a period input; the statements stand on
+/// line 6.
+std::string ModelUses(const std::string& statements) {
+  return "IO_5 input edgelog single_tc ed;\nIO_8 sci twostopbits baud(3) uart;\n"
+         "IO_4 input dualslope ded ds;\nIO_7 input period per; unsigned char buf[4];\n" +
+         Body(statements);
+}
+
+const SnippetCase kModelBuiltins[] = {
+    // The sci setting of code 4 at the default clock is 0x13c; two stop bits add 2.
+    {"OwnRoutinesOfTheModels",
+     ModelUses("io_edgelog_single_preload(ed, 300); io_set_baud(uart, 4); io_in_request(ds, 5);\n"
+               "io_in_request(uart, buf); io_out_request(uart, buf); io_in_ready(uart);\n"
+               "sci_abort(uart); io_preserve_input(per);"),
+     "",
+     {"(call edgelog_setup_single #64/3 #300/5)", "(call _io_sci_baud #318/5)",
+      "(call _dualslope_start #1/3 #5/5)", "(call _io_sci_set_buffer_in &buf)",
+      "(call _io_sci_set_buffer_out &buf)", "(call _io_scispi_input_ready)",
+      "(call _io_scispi_abort)", "(call _io_abort_clear #0/3)"}},
+    {"ModelBuiltInErrors",
+     ModelUses("io_set_baud(uart, 10); io_in_request(ds); io_edgelog_single_preload(uart, 1);"),
+     "2:535@6:1 2:136@6:24 2:153@6:43",
+     {}},
+};
+INSTANTIATE_TEST_SUITE_P(Models, BuiltinTest, ::testing::ValuesIn(kModelBuiltins),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Builtins, BuiltinTest, ::testing::ValuesIn(kBuiltins),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -158,6 +186,17 @@ TEST_F(BuiltinEffectTest, TheLengthFunctionOfTheOverrideExtension) {
   gState.symbols.overrideScopeId = 2;
   EXPECT_EQ(MakeBuiltinCall(BI_NV_LENGTH, &at, NewList(MakeIntConstant(&at, 0, 3))), nullptr);
   ExpectDiagnostics("2:545@1:1");
+}
+
+TEST_F(BuiltinEffectTest, TheExtensionsAreRefusedInPlainC) {
+  ASSERT_TRUE(Compile("int x;"));
+  gState.names.plainC = true;
+  SourcePosition at{1, 1, 1};
+  EXPECT_EQ(MakeBuiltinCall(BI_POLL, &at, nullptr), nullptr);
+  TreeNode* abs = MakeBuiltinCall(BI_ABS, &at, NewList(MakeIntConstant(&at, 0, 3)));
+  EXPECT_NE(abs, nullptr) << "abs is plain C";
+  FreeTree(&abs);
+  ExpectDiagnostics("2:218@1:1");
 }
 
 // An assignment to the length function's call sets the length.

@@ -266,6 +266,33 @@ TEST_F(IoSequenceTest, AnI2cObjectOnIo0TakesTheModelOfThatPin) {
   EXPECT_EQ(statements_[0].tree, "(call _i2cs_read_opt0 #1/3 #0/6 #1/3 #2/3)");
 }
 
+/// A compile in the chip mode N, whose pragmas the I/O objects interact with.
+class IoChipModeTest : public IoSequenceTest {
+protected:
+  void DeclareNames() override {
+    gState.session.mode = MODE_N;
+    InitCodegenState();
+  }
+};
+
+TEST_F(IoChipModeTest, ThePullUpPragmasSetTheControlFlags) {
+  ASSERT_TRUE(Compile("#pragma enable_io_pullups\n#pragma disable_servpin_pullup\n"));
+  ExpectDiagnostics("");
+  InitCalls();
+  EXPECT_EQ(ConfigBytes(), (std::vector<int>{0, 0, 0, 0x08}));
+}
+
+TEST_F(IoChipModeTest, TheIoClockMustBeChosenBeforeAnyObject) {
+  ASSERT_TRUE(Compile("IO_0 output bit b;\n#pragma specify_io_clock \"5 MHz\"\n"));
+  ExpectDiagnostics("2:537@2:9");
+}
+
+TEST_F(IoChipModeTest, MultipleBaudRatesMustBeAllowedBeforeTheFirstCall) {
+  ASSERT_TRUE(Compile("IO_8 input serial baud(1200) s;\nunsigned char buf[2];\n" +
+                      Body("io_in(s, buf, 2);") + "#pragma enable_multiple_baud\n"));
+  ExpectDiagnostics("2:230@6:9");
+}
+
 // Each allocation gives its own values: a later one leaves the records an earlier caller holds.
 TEST_F(IoSequenceTest, AnEarlierAllocationKeepsItsRecords) {
   ASSERT_TRUE(Compile("int x;"));
