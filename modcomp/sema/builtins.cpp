@@ -860,7 +860,8 @@ TreeNode* MakeMsgField(uint16_t object, const SourcePosition* position, uint16_t
   if (!type) {
     SymbolEntry* routine = LookupSymbol(r.routine, SYM_FUNCTION);
     TypeNode* function = routine ? routine->type : nullptr;
-    if (!function || function->kind != NK_FUNCTION_TYPE) {
+    if (!function || function->kind != NK_FUNCTION_TYPE ||
+        !static_cast<FunctionTypeNode*>(function)->returnType) {
       ReportError(133, position);
       FreeTreeT(&field);
       return nullptr;

@@ -777,9 +777,9 @@ IoObjectDeclNode* DeclareIoObject(IoObjectDeclNode* o, uint16_t nameId, TreeNode
         NoteFarSerialRoutine(b.call);
         a.call.status = b.call.status;
         if (b.call.status == IO_OK) {
+          // The auxiliary call is the last allocation's.
           o->outputCall = Keep(b.call);
-          if (b.hasAuxiliary && !o->auxiliaryCall)
-            o->auxiliaryCall = Keep(b.auxiliary);
+          o->auxiliaryCall = b.hasAuxiliary ? Keep(b.auxiliary) : nullptr;
         }
       }
     }
