@@ -1349,20 +1349,20 @@ TreeNode* MakeIoCall(uint16_t operation, const SourcePosition* position, TreeNod
       routine = record->routine;
       if (!routine)
         fail(153);
-      uint8_t bytes[6];
-      memcpy(bytes, record->bytes, sizeof bytes);
+      TreeNode* selection = nullptr; // the first byte with the input the argument selects
       if (!error && operation == IO_OP_SELECT && arguments) {
         if (!(w.a & IO_A_SELECT_ARGUMENT)) {
           fail(208);
         } else {
-          TreeNode* selection = DetachFirst(&arguments);
-          if (IsIntConstant(selection))
-            bytes[0] = static_cast<uint8_t>((bytes[0] & 0xf8) | (ConstantValueOf(selection) & 7));
-          FreeTree(&selection);
+          TreeNode* input = MakeBinaryExpr(OP_AND, DetachFirst(&arguments),
+                                           MakeIntConstant(position, CS_SMALLEST, 7));
+          selection = MakeBinaryExpr(
+              OP_OR, MakeIntConstant(position, CS_SMALLEST, record->bytes[0] & 0xf8), input);
         }
       }
       for (uint16_t i = 0; !error && i < record->byteCount; ++i)
-        chain.Add(MakeIntConstant(position, CS_SMALLEST, bytes[i]));
+        chain.Add(i == 0 && selection ? selection
+                                      : MakeIntConstant(position, CS_SMALLEST, record->bytes[i]));
       if (!error && operation == IO_OP_OUT) {
         value = DetachFirst(&arguments);
         if (!value)
