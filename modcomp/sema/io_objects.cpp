@@ -1,6 +1,5 @@
-// I/O objects: the model table and words, the options and checks of a declaration, the
-// allocation of the chip's I/O resources, the calls of an object's routines and the
-// initialisation calls.
+// I/O objects: the model table and words, the checks of a declaration, the allocation of the
+// chip's I/O resources, the calls of an object's routines and the initialisation calls.
 #include "modcomp/sema/io_objects.h"
 
 #include <string.h>

@@ -1,6 +1,5 @@
-// I/O objects: the model table and capability words, the options and checks of a declaration,
-// the allocation of the chip's pins, timer/counters, serial hardware and bus, the calls of an
-// object's routines, and the initialisation calls with the list of initialisation statements.
+// I/O objects: the model words, the declarations with their options, the sharing of the chip's
+// I/O resources, the calls of an object's routines and the initialisation sequence and statements.
 #pragma once
 #include <stdint.h>
 

@@ -1,6 +1,5 @@
 // I/O objects: declarations of each model family with their pin rules and option errors, the
-// sharing of the chip's resources, the calls of the objects' routines and the initialisation
-// sequence with the I/O configuration bytes.
+// shared chip resources, the calls of the objects' routines and the initialisation sequence.
 #include <gtest/gtest.h>
 
 #include "modcomp/sema/io_objects.h"
