@@ -58,11 +58,12 @@ int BodyGrowth(int scale, int atOne) {
 }
 
 // The type-library items the model names, from the installation's standard type library
-// (installation/types/library): a CP type for the families, and a functional profile with the
+// (installation/types/library): two CP types of one value type for the families, taken in turn
+// so that a property list never names one CP type twice, and a functional profile with the
 // output member that its blocks implement, by NVs of a standard type. --stand-in-types defines
 // them as macros for a basic type instead, for a compiler that does not yet declare typedef and
 // type-library names.
-constexpr const char* kCpType = "SCPT_poll_interval";
+constexpr const char* kCpTypes[] = {"SCPT_poll_interval", "SCPT_max_send_time"};
 constexpr const char* kProfile = "SFPT_sensor";
 constexpr const char* kProfileMember = "nvoValue"; // an output of any type
 constexpr const char* kMemberType = "SNVT_count";
@@ -197,7 +198,7 @@ private:
          Format("/* The plain-C rendering of a generated device model: %s mode, scale %d. */\n",
                 mix_.mode, scale_));
     std::string standIns, types;
-    for (const char* name : {kCpType, kMemberType}) {
+    for (const char* name : {kCpTypes[0], kCpTypes[1], kMemberType}) {
       standIns += Format("#define %s %s\n", name, kStandInBase);
       types += Format("typedef %s %s;\n", kStandInBase, name);
     }
@@ -220,9 +221,9 @@ private:
                                         "cp_info(device_specific, offline) "};
     for (int k = 0; k < mix_.families; ++k) {
       std::string range = k % 5 == 0 ? Format("range_mod_string(\"%d:%d\") ", k % 7, 90) : "";
-      Both(Format("cp_family %s%s%s fam_%d = %d;\n", kInfo[k % 4], range.c_str(), kCpType, k,
-                  k % 90),
-           Format("%s fam_%d = %d;\n", kCpType, k, k % 90));
+      const char* type = kCpTypes[k % 2];
+      Both(Format("cp_family %s%s%s fam_%d = %d;\n", kInfo[k % 4], range.c_str(), type, k, k % 90),
+           Format("%s fam_%d = %d;\n", type, k, k % 90));
     }
     Both("device_properties { fam_0, fam_1 }\n",
          "void *device_properties[] = { &fam_0, &fam_1 };\n");
@@ -282,6 +283,8 @@ private:
     std::string kxProps, cProps;
     if (!nv.input && k % 4 == 1) {
       int a = k % mix_.families, b = (k / 4) % mix_.families;
+      if (a != b && a % 2 == b % 2)
+        b = (b + 1) % mix_.families; // the other CP type
       std::string list = a == b ? Format("fam_%d", a) : Format("fam_%d, fam_%d", a, b);
       std::string refs = a == b ? Format("&fam_%d", a) : Format("&fam_%d, &fam_%d", a, b);
       kxProps = Format(" nv_properties { %s }", list.c_str());

@@ -51,6 +51,15 @@ void* MemAllocZero(uint32_t size) {
   return p;
 }
 
+void* MemDuplicate(const void* block) {
+  if (!block)
+    return nullptr;
+  auto* header = reinterpret_cast<const MemBlock*>(static_cast<const char*>(block) - kHeader);
+  void* copy = MemAlloc(header->size);
+  memcpy(copy, block, header->size);
+  return copy;
+}
+
 void MemFree(void** pointer) {
   if (!pointer) {
     ReportTrap(15);

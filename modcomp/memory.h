@@ -26,6 +26,8 @@ void MemInit();
 void* MemAlloc(uint32_t size);
 /// `size` bytes cleared to zero.
 void* MemAllocZero(uint32_t size);
+/// A copy of a block of this layer, of the size it was allocated with; null gives null.
+void* MemDuplicate(const void* block);
 /// Frees the block `*pointer` designates and nulls it; a null address is trap 15.
 void MemFree(void** pointer);
 template <typename T> void MemFreeT(T** pointer) {

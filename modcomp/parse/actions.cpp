@@ -15,6 +15,7 @@
 #include "modcomp/sema/io_objects.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
+#include "modcomp/sema/property_lists.h"
 #include "modcomp/sema/specifiers.h"
 #include "modcomp/sema/string_pool.h"
 #include "modcomp/sema/tree.h"
@@ -29,6 +30,7 @@ enum ActionCode : uint16_t {
   ACT_NONE = 0,
   ACT_FUNCTION_DEFINITION = 2,
   ACT_IO_OBJECT_DECLARATION = 4,
+  ACT_DEVICE_PROPERTIES = 5, // the device's property list
   ACT_WHEN_TASK = 6,
   ACT_FB_PROPERTIES = 7, // a block with its fb_properties list
   ACT_PASS = 8,          // the first value, as it is
@@ -660,6 +662,9 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   case ACT_RANGE_CLAUSE:
     return Take(rhs, 2);
 
+  case ACT_DEVICE_PROPERTIES:
+    ProcessDevicePropertyList(Take(rhs, 1));
+    return nullptr;
   case ACT_PROPERTY_LIST: {
     TreeNode* list = Take(rhs, 1);
     return SetPosition(list, at); // the list begins at its brace
@@ -1000,11 +1005,10 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* resu
   bool handled;
   TreeNode* node = Build(code, rhs, count, result, &handled);
   if (!handled) {
-    // External declarations (1; 3, where the block's declaration takes its FbSpec; 5, where
-    // the device's property list is placed), I/O object declarations and their option lists
-    // (33-35, 46-49), interrupt sources (76-82), statements (164-165, 167-189), built-in
-    // calls and objects and the '::' references (225-235): their builders take these cases
-    // over.
+    // External declarations (1; 3, where the block's declaration takes its FbSpec), I/O object
+    // declarations and their option lists (33-35, 46-49), interrupt sources (76-82), statements
+    // (164-165, 167-189), built-in calls and objects and the '::' references (225-235): their
+    // builders take these cases over.
     return PassOrRelease(rhs, count, result);
   }
   result->node = node;

@@ -9,6 +9,7 @@
 #include "modcomp/sema/initializers.h"
 #include "modcomp/sema/message_tags.h"
 #include "modcomp/sema/network_variables.h"
+#include "modcomp/sema/property_lists.h"
 #include "modcomp/sema/specifiers.h"
 #include "modcomp/sema/symbols.h"
 #include "modcomp/sema/types.h"
@@ -143,17 +144,15 @@ void DeclareVariable(DeclaratorNode* d, TypeNode* type, uint16_t storage, uint16
     AllocateStorage(at, e, &d->initialiser, memory);
 }
 
-/// A message tag, timer or property family: the name, then the object's own pass.
+/// A message tag or timer: the name, then the object's own pass.
 void DeclareObject(DeclaratorNode* d, TypeNode* type, uint16_t symbolClass) {
   SymbolEntry* e = DeclareSymbol(&d->position, d->nameId, symbolClass);
   if (!e)
     return;
   if (symbolClass == SYM_MSG_TAG)
     DeclareMessageTag(e, d, type, d->storage);
-  else if (symbolClass == SYM_TIMER)
-    DeclareTimer(e, d, type, d->storage);
   else
-    e->type = AddTypeRef(type); // a family keeps its type until its own pass comes
+    DeclareTimer(e, d, type, d->storage);
 }
 
 /// A parameter of a definition, declared into the parameter scope.
@@ -306,8 +305,8 @@ void DeclareDeclarator(ResolvedDeclaratorNode* declaration, TreeNode* declarator
     case NK_CP_SPEC:
       if (!AtFileScope())
         ReportError(160, at);
-      else
-        DeclareObject(d, type, SYM_CP_FAMILY);
+      else if (SymbolEntry* e = DeclareSymbol(at, d->nameId, SYM_CP_FAMILY))
+        DeclareCpFamily(e, d, memory);
       break;
     case NK_ENUM_TYPE:
     case NK_STRUCT_TYPE:

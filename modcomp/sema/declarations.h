@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "modcomp/sema/library_lookups.h"
+#include "modcomp/sema/property_lists.h"
 #include "modcomp/sema/tree.h"
 
 /// The chip back end's services that declarations call. The back end installs them when its
@@ -20,9 +20,9 @@ struct DeclarationHooks {
 /// State of the declaration passes for one compile.
 struct DeclarationState {
   DeclarationHooks hooks;
-  LibraryLookups library; // answered by the type-library pass
-  bool cpLayoutFixed;     // a property specifier has fixed the layout of property arrays
-  bool cpLayoutOptimized; // and it is the optimized one (pragma optimization 3 or more before)
+  PropertyState properties;     // the families, the device list and the CP indexes
+  bool cpLayoutFixed;           // a property specifier has fixed the layout of property arrays
+  bool cpLayoutOptimized;       // and it is the optimized one (optimization 3 or more before)
   uint16_t implSpecificMembers; // implementation-specific members of the blocks
 };
 

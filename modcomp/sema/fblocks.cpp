@@ -2,11 +2,6 @@
 // are parsed.
 #include "modcomp/sema/fblocks.h"
 
-#include <string.h>
-
-#include <vector>
-
-#include "modcomp/sema/library_lookups.h"
 #include "modcomp/sema/string_pool.h"
 #include "modcomp/sema/symbols.h"
 #include "modcomp/sema/types.h"
@@ -16,8 +11,6 @@
 namespace {
 
 constexpr uint16_t kMaxImplSpecific = 4095;
-constexpr uint16_t kLanguageBuffer = 65001;     // a language string with its terminator
-constexpr uint16_t kLanguageTextLength = 64999; // the length the buffer is offered with
 
 FbSpecNode* AsBlock(TypeNode* node) {
   return node && node->kind == NK_FB_SPEC ? static_cast<FbSpecNode*>(node) : nullptr;
@@ -183,30 +176,12 @@ TypeNode* SetExternalResourceName(TypeNode* node, TreeNode* literal) {
   FbSpecNode* block = AsBlock(node);
   uint16_t length;
   char* text = LiteralText(literal, &length);
-  if (text && block) {
-    std::vector<char> buffer(kLanguageBuffer);
-    bool found = false, failed = false;
-    for (int scope = kResourceScopes - 1; scope >= 0 && !found && !failed; --scope) {
-      uint32_t count = 0, result = LANG_OK;
-      if (!LanguageFileStringCount(static_cast<uint8_t>(scope), &count, &result))
-        continue;
-      failed = result != LANG_OK;
-      for (uint32_t i = 1; i <= count && !found && !failed; ++i) {
-        uint16_t got = kLanguageTextLength;
-        failed = GetLanguageString(static_cast<uint8_t>(scope), i, buffer.data(), &got) != LANG_OK;
-        // The length read back counts the terminator.
-        if (!failed && got == length + 1u && memcmp(buffer.data(), text, length) == 0) {
-          found = true;
-          block->fbFlags |= FB_EXTERNAL_RESOURCE_NAME;
-          block->resourceScope = static_cast<uint16_t>(scope);
-          block->resourceIndex = i;
-        }
-      }
-    }
-    if (failed)
-      ReportMessage(MSG_ERROR3, 388, &literal->position);
-    else if (!found)
-      ReportError(480, &literal->position);
+  uint8_t scope;
+  uint32_t index;
+  if (text && block && LookupLanguageString(text, length, &literal->position, &scope, &index)) {
+    block->fbFlags |= FB_EXTERNAL_RESOURCE_NAME;
+    block->resourceScope = scope;
+    block->resourceIndex = index;
   }
   if (text)
     MemFreeT(&text);
@@ -219,26 +194,12 @@ TypeNode* SetExternalResourceIndex(TypeNode* node, TreeNode* scope, TreeNode* in
   if (block && scope && index && RequireConstant(scope) && RequireConstant(index)) {
     uint16_t s = ConstantValueOf(scope);
     uint16_t i = ConstantValueOf(index);
-    if (s >= kResourceScopes) {
-      ReportError(423, &scope->position);
-    } else {
+    if (s < kResourceScopes) {
       block->fbFlags |= FB_EXTERNAL_RESOURCE_NAME;
       block->resourceScope = s;
       block->resourceIndex = i;
-      uint32_t count = 0, result = LANG_OK;
-      if (!LanguageFileStringCount(static_cast<uint8_t>(s), &count, &result)) {
-        ReportMessageArgs(MSG_WARNING, 504, &scope->position, static_cast<int>(s));
-      } else {
-        char probe[1];
-        uint16_t length = 1;
-        uint32_t got = GetLanguageString(static_cast<uint8_t>(s), i, probe, &length);
-        if (got == LANG_NO_STRING)
-          ReportMessageArgs(MSG_WARNING, 505, &index->position, static_cast<int>(i),
-                            static_cast<int>(s));
-        else if (got != LANG_OK && got != LANG_BUFFER_SMALL)
-          ReportMessage(MSG_ERROR3, 388, &index->position);
-      }
     }
+    CheckLanguageString(s, i, &scope->position, &index->position);
   }
   FreeTree(&scope);
   FreeTree(&index);

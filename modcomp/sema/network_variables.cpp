@@ -7,8 +7,8 @@
 #include "modcomp/sema/attributes.h"
 #include "modcomp/sema/declarations.h"
 #include "modcomp/sema/initializers.h"
-#include "modcomp/sema/library_lookups.h"
 #include "modcomp/sema/properties.h"
+#include "modcomp/sema/property_lists.h"
 #include "modcomp/sema/string_pool.h"
 #include "modcomp/sema/types.h"
 #include "modcomp/state.h"
@@ -196,8 +196,7 @@ TypeNode* SetSdString(TypeNode* spec, TreeNode* literal) {
   return spec;
 }
 
-void CompleteNvSpecifiers(NvSpecNode* nv, CpSpecNode* cp, SymbolEntry* typeName,
-                          const LibraryTypeInfo* lib, uint16_t* storage,
+void CompleteNvSpecifiers(NvSpecNode* nv, CpSpecNode* cp, SymbolEntry* typeName, uint16_t* storage,
                           const SourcePosition* position) {
   const CodegenState& cg = gState.codegen;
   if (*storage & STORAGE_CONFIG) {
@@ -217,12 +216,15 @@ void CompleteNvSpecifiers(NvSpecNode* nv, CpSpecNode* cp, SymbolEntry* typeName,
   }
   if (!nv)
     return;
-  if (lib && !lib->cpType) {
-    nv->typeScope = lib->scope;
-    nv->typeIndex = lib->index;
-  } else if (lib && lib->refersToNvType) {
-    nv->typeScope = lib->refScope;
-    nv->typeIndex = lib->refIndex;
+  if (typeName && SymbolClassOf(typeName) == SYM_TYPELIB_TYPE) {
+    const auto& lib = typeName->data.libraryType;
+    if (!(lib.flags & LT_CP_TYPE)) {
+      nv->typeScope = lib.scope;
+      nv->typeIndex = lib.index;
+    } else if (lib.flags & LT_REFERENCE) {
+      nv->typeScope = lib.refScope;
+      nv->typeIndex = lib.refIndex;
+    }
   }
   if (cp) {
     // A configuration NV: its CP type from the library, its value the NV's.
@@ -371,7 +373,7 @@ void DeclareNetworkVariable(SymbolEntry* symbol, DeclaratorNode* d, uint16_t mem
       } else {
         TreeNode* list = d->nvProperties;
         d->nvProperties = nullptr;
-        symbol->data.nv.properties = TakeListItems(list);
+        ProcessNvPropertyList(spec, symbol, TakeListItems(list));
       }
     }
   }

@@ -11,7 +11,6 @@
 #include "modcomp/sema/tree.h"
 
 struct CpSpecNode;
-struct LibraryTypeInfo;
 
 constexpr uint16_t kNoNvIndex = 0xFFFF; // an NV that took no index
 constexpr uint16_t kMaxNameLength = 16; // longer NV and message-tag names are refused
@@ -32,10 +31,9 @@ TypeNode* SetSdString(TypeNode* spec, TreeNode* literal);
 
 /// The NV rules of the specifier step, after the walk: `config` (148, 149, 454; a config NV
 /// becomes eeprom and const), a configuration NV of `cp` or `config_prop` with its CP type,
-/// the type-library type naming the value type (`lib`, or null), and polled that a
+/// the type-library type naming the value type (`typeName`, or null), and polled that a
 /// configuration or config NV loses (warning 53). `nv` may be null (a config without network).
-void CompleteNvSpecifiers(NvSpecNode* nv, CpSpecNode* cp, SymbolEntry* typeName,
-                          const LibraryTypeInfo* lib, uint16_t* storage,
+void CompleteNvSpecifiers(NvSpecNode* nv, CpSpecNode* cp, SymbolEntry* typeName, uint16_t* storage,
                           const SourcePosition* position);
 
 /// Declares the network variable of the declarator (declared with class 6 in the symbol; the

@@ -5,9 +5,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "modcomp/sema/library_lookups.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/string_pool.h"
+#include "modcomp/sema/typelib.h"
 #include "modcomp/sema/types.h"
 #include "modcomp/sema/typing.h"
 #include "modcomp/state.h"
@@ -70,6 +70,50 @@ void SetRangeText(char** slot, TreeNode* literal) {
   FreeTree(&literal);
 }
 
+/// Where an NV of the block implements the profile CP member of the name: the NV that
+/// implements the NV member the CP member applies to.
+struct ProfileCpImplementation {
+  SymbolEntry* nv;        // the NV
+  NvSpecNode* nvSpec;     // its NvSpec
+  CpSpecNode* cpSpec;     // the CpSpec of the NV's property of the member's CP type, if any
+  uint16_t nvIndex;       // the NV index that implements the member
+  uint16_t elementOffset; // that index's element within the NV array
+};
+
+bool FindProfileCpImplementation(const FbSpecNode* block, uint16_t nameId,
+                                 ProfileCpImplementation* found) {
+  const ProfileCpNode* member = nullptr;
+  for (const TreeNode* n = block->profileCpMembers; n && !member; n = n->next) {
+    auto* m = static_cast<const ProfileCpNode*>(n);
+    if (m->nameId == nameId && !(m->flags & PCP_HIDDEN) && m->appliesTo)
+      member = m;
+  }
+  if (!member)
+    return false;
+  bool user = member->flags & PCP_USER_LEVEL;
+  for (const TreeNode* n = block->profileNvMembers; n; n = n->next) {
+    auto* m = static_cast<const ProfileNvNode*>(n);
+    if (m->memberNumber != member->appliesTo || ((m->flags & PNV_USER_LEVEL) != 0) != user)
+      continue;
+    SymbolEntry* nv =
+        m->nvIndex == kMemberNotImplemented ? nullptr : gState.codegen.nvTable[m->nvIndex];
+    if (!nv)
+      return false;
+    *found = {nv, NvSpecOf(nv), nullptr, m->nvIndex,
+              static_cast<uint16_t>(m->nvIndex - nv->data.nv.firstIndex)};
+    for (const TreeNode* p = nv->data.nv.properties; p && !found->cpSpec; p = p->next) {
+      const CpSpecNode* spec = static_cast<const CpRecordNode*>(p)->cpSpec;
+      if (p->kind == NK_CP_RECORD && spec && (spec->cpTypeFlags & CPT_LIBRARY) &&
+          spec->typeScope == member->typeScope && spec->typeIndex == member->typeIndex)
+        found->cpSpec = const_cast<CpSpecNode*>(spec);
+    }
+    if (!found->cpSpec && found->nvSpec)
+      found->cpSpec = static_cast<CpSpecNode*>(found->nvSpec->cpSpec);
+    return true;
+  }
+  return false;
+}
+
 } // namespace
 
 TypeNode* MakeCpSpec(uint32_t selector, const SourcePosition* position) {
@@ -121,27 +165,29 @@ void ApplyCpType(SymbolEntry* typeName, CpSpecNode* spec, bool warn,
                  const SourcePosition* position) {
   if (!spec)
     return;
-  LibraryTypeInfo lib{};
-  bool library = GetLibraryTypeInfo(typeName, &lib);
-  if (!library || !lib.cpType) {
+  bool library = typeName && SymbolClassOf(typeName) == SYM_TYPELIB_TYPE;
+  if (!IsLibraryCpType(typeName)) {
     ReportError(477, position);
     if (library && warn)
       ReportWarning(478, position);
     return;
   }
+  const auto& lib = typeName->data.libraryType;
+  bool inheriting = lib.flags & LT_INHERITS;
+  bool namesNvType = lib.flags & LT_REFERENCE;
   spec->cpTypeFlags |= CPT_LIBRARY;
   spec->typeScope = lib.scope;
   spec->typeIndex = lib.index;
-  if (lib.inheriting)
+  if (inheriting)
     spec->cpTypeFlags |= CPT_INHERITING;
-  if (lib.refersToNvType) {
+  if (namesNvType) {
     spec->cpTypeFlags |= CPT_NAMES_NV_TYPE;
     spec->refTypeScope = lib.refScope;
     spec->refTypeIndex = lib.refIndex;
   }
   FreeTree(&spec->defaultValue);
   spec->defaultValue = CopyExprTree(lib.defaultValue);
-  if (warn && !lib.refersToNvType && !lib.inheriting)
+  if (warn && !namesNvType && !inheriting)
     ReportWarning(478, position);
 }
 
@@ -154,7 +200,7 @@ TreeNode* MakePropertyRef(const SourcePosition* position, uint16_t nameId,
   if (block && FindProfileCpImplementation(block, nameId, &member)) {
     target = member.nv;
     record->nvSpec = member.nvSpec;
-    record->cpSpec = member.nvSpec ? static_cast<CpSpecNode*>(member.nvSpec->cpSpec) : nullptr;
+    record->cpSpec = member.cpSpec;
     record->memberNvIndex = member.nvIndex;
     record->memberElement = member.elementOffset;
   } else if ((target = PropertyEntry(nameId)) != nullptr) {

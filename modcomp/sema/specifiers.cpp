@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "modcomp/sema/library_lookups.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
 #include "modcomp/sema/types.h"
@@ -199,9 +198,8 @@ bool TakeTypeName(Specifiers* s, TypedefSpecNode* spec, uint16_t context) {
     s->storage |= own & STORAGE_CONST;
     s->storage = CheckStorageWords(at, context, s->storage, own & ~STORAGE_CONST);
   }
-  LibraryTypeInfo lib{};
-  if (GetLibraryTypeInfo(entry, &lib) && lib.obsolete)
-    ReportWarning(lib.cpType ? 555 : 554, at);
+  if (SymbolClassOf(entry) == SYM_TYPELIB_TYPE && (entry->data.libraryType.flags & LT_OBSOLETE))
+    ReportWarning(IsLibraryCpType(entry) ? 555 : 554, at);
   // An array typedef without count is copied, so that the declarator may give the count.
   if (declared->kind == NK_ARRAY_TYPE && static_cast<ArrayTypeNode*>(declared)->count == 0)
     s->type = CopyType(declared);
@@ -385,8 +383,7 @@ TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* positio
 
   // The network objects take the type written with them as their value type, and the bind
   // attributes go to the object they are written for.
-  LibraryTypeInfo lib{};
-  bool library = GetLibraryTypeInfo(s.typeName, &lib);
+  bool library = s.typeName && SymbolClassOf(s.typeName) == SYM_TYPELIB_TYPE;
   if (s.nv) {
     FreeTreeT(&s.nv->valueType);
     s.nv->valueType = type;
@@ -397,9 +394,11 @@ TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* positio
     s.cp->typeNameId = s.typeNameId;
     s.cp->valueSize = TypeSizeQuiet(type);
   }
-  CompleteNvSpecifiers(s.nv, s.nv ? s.cp : nullptr, s.typeName, library ? &lib : nullptr, &storage,
-                       position);
-  if (library && lib.inheriting && !s.cp)
+  CompleteNvSpecifiers(s.nv, s.nv ? s.cp : nullptr, s.typeName, &storage, position);
+  // A property family takes its CP type from the type library as a configuration NV does.
+  if (s.cp && !s.nv)
+    ApplyCpType(s.typeName, s.cp, false, position);
+  if (library && (s.typeName->data.libraryType.flags & LT_INHERITS) && !s.cp)
     ReportError(460, position);
   if (s.nv || s.cp)
     type = AddTypeRef(s.nv ? static_cast<TypeNode*>(s.nv) : s.cp);

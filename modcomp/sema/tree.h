@@ -475,9 +475,10 @@ struct CpSpecNode : TypeNode { // 54
   uint16_t typeIndex;
   uint16_t refTypeIndex;
   uint16_t typeNameId;
-  uint16_t declFlags; // storage word of the declaration
-  CpRecordNode* firstRecord;
+  uint16_t declFlags;        // storage word of the declaration
+  CpRecordNode* firstRecord; // the records attached to it, through nextInFamily
   CpRecordNode* lastRecord;
+  CpSpecNode* nextFamily; // the next family declared (families only)
 };
 
 /// Flags of a functional block.

@@ -348,6 +348,7 @@ TypeNode* CopyType(TypeNode* type) {
     auto* copy = CopyRecord<CpSpecNode>(type);
     copy->rangeModString = DuplicateText(copy->rangeModString);
     copy->firstRecord = copy->lastRecord = nullptr;
+    copy->nextFamily = nullptr;
     AddTypeRef(copy->valueType);
     copy->defaultValue = CopyExprTree(copy->defaultValue);
     return copy;

@@ -51,15 +51,15 @@ INSTANTIATE_TEST_SUITE_P(IoOptions, AttributeDiagnosticsTest, ::testing::ValuesI
                          CaseName);
 
 const DeclarationCase kPropertyCases[] = {
-    {"CpInfoFlagGivenTwice", "int cp_family cp_info(offline, offline) x;", "1:559@1:32"},
+    {"CpInfoFlagGivenTwice", "SCPT_plain cp_family cp_info(offline, offline) x;", "1:559@1:39"},
     {"UndeclaredProperty", "device_properties { nope };", "2:402@1:21"},
     {"NvWithoutPropertySpecifier", "network input int n;\ndevice_properties { n };", "2:403@2:21"},
-    {"IndexOnAFamily", "int cp_family f;\ndevice_properties { f[0] };", "2:408@2:23"},
-    {"IndexOnASingleNv", "network input cp TL_cp_count c;\ndevice_properties { c[0] };",
+    {"IndexOnAFamily", "SCPT_plain cp_family f;\ndevice_properties { f[0] };", "2:408@2:23"},
+    {"IndexOnASingleNv", "network input cp SCPT_count c;\ndevice_properties { c[0] };",
      "2:408@2:23"},
-    {"IndexBeyondTheArray", "network input cp TL_cp_count c[2];\ndevice_properties { c[2] };",
+    {"IndexBeyondTheArray", "network input cp SCPT_count c[2];\ndevice_properties { c[2] };",
      "2:345@2:23"},
-    {"IndexNotConstant", "int i;\nnetwork input cp TL_cp_count c[2];\ndevice_properties { c[i] };",
+    {"IndexNotConstant", "int i;\nnetwork input cp SCPT_count c[2];\ndevice_properties { c[i] };",
      "2:187@3:23"},
     {"IndexOfAnUndeclaredName", "device_properties { nope[1] };", "2:402@1:21"},
 };
@@ -76,7 +76,7 @@ const DeclarationCase kBlockCases[] = {
      "2:444@1:31"},
     {"ResourceScopeOf7", "fblock P { } fb external_resource_name(7 : 3);", "2:423@1:40"},
     {"ResourceScopeWithoutLanguageFile", "fblock P { } fb external_resource_name(1 : 3);",
-     "1:504@1:40"},
+     "1:504@1:44"},
     {"ResourceStringMissing", "fblock P { } fb external_resource_name(3 : 9);", "1:505@1:44"},
     {"ResourceString", "fblock P { } fb external_resource_name(3 : 2);", ""},
     {"ResourceNameFound", "fblock P { } fb external_resource_name(\"Valve\");", ""},
@@ -232,8 +232,9 @@ TEST_F(OptionTest, TheSciBaudTableIsByClockAndCode) {
 // ---- property specifiers and records
 
 TEST_F(DeclarationTest, CpInfoFlagsAndTheRangeTextReachTheSpecifier) {
-  ASSERT_TRUE(Compile("int cp_family cp_info(device_specific reset_required, manufacturing_only)"
-                      " range_mod_string(\"1:\" \"5\") x;"));
+  ASSERT_TRUE(
+      Compile("SCPT_plain cp_family cp_info(device_specific reset_required, manufacturing_only)"
+              " range_mod_string(\"1:\" \"5\") x;"));
   ExpectDiagnostics("");
   auto* spec = static_cast<CpSpecNode*>(Symbol("x", SYM_CP_FAMILY)->type);
   EXPECT_EQ(spec->cpFlags,
@@ -243,29 +244,29 @@ TEST_F(DeclarationTest, CpInfoFlagsAndTheRangeTextReachTheSpecifier) {
 
 TEST_F(DeclarationTest, APropertyRecordKeepsItsIndexValueAndRange) {
   ASSERT_TRUE(
-      Compile("network input cp TL_cp_count c[3];\n"
+      Compile("network input cp SCPT_count c[3];\n"
               "network input int n nv_properties { static c[1] range_mod_string(\"r\") = 7 };"));
   ExpectDiagnostics("");
   auto* record = static_cast<CpRecordNode*>(Nv("n")->data.nv.properties);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->kind, NK_CP_RECORD);
-  EXPECT_EQ(record->appliesTo, CP_STATIC);
+  EXPECT_EQ(record->appliesTo, CP_ON_NV) << "static on a single NV is a plain property";
   EXPECT_EQ(record->target, Nv("c"));
   EXPECT_EQ(record->nvSpec, NvSpecOf(Nv("c")));
   EXPECT_EQ(record->cpSpec, NvSpecOf(Nv("c"))->cpSpec);
   EXPECT_EQ(DescribeInitialiser(record->indexExpr), "#1/0");
-  EXPECT_EQ(DescribeInitialiser(record->initValue), "#7/2");
+  EXPECT_EQ(DescribeInitialiser(record->initValue), "#7/5");
   EXPECT_STREQ(record->rangeModString, "r");
   EXPECT_NE(Nv("c")->classWord & SYM_REFERENCED, 0) << "the property is marked referenced";
 }
 
 TEST_F(DeclarationTest, TheFirstPropertySpecifierFixesTheLayoutOfPropertyArrays) {
-  ASSERT_TRUE(Compile("#pragma optimization 3\nint cp_family a;\n#pragma optimization 0\n"
-                      "int cp_family b;"));
+  ASSERT_TRUE(Compile("#pragma optimization 3\nSCPT_plain cp_family a;\n#pragma optimization 0\n"
+                      "SCPT_plain cp_family b;"));
   EXPECT_TRUE(gState.decls.cpLayoutFixed);
   EXPECT_TRUE(gState.decls.cpLayoutOptimized) << "the level in force at the first";
   Restart();
-  ASSERT_TRUE(Compile("int cp_family a;\n#pragma optimization 3\nint cp_family b;"));
+  ASSERT_TRUE(Compile("SCPT_plain cp_family a;\n#pragma optimization 3\nSCPT_plain cp_family b;"));
   EXPECT_FALSE(gState.decls.cpLayoutOptimized) << "the default layout, fixed before the pragma";
 }
 
@@ -299,29 +300,35 @@ TEST_F(GuidelinesTest, WarnsFor34To39AndAbove4) {
 }
 
 TEST_F(DeclarationTest, ABlocksPropertyIsItsProfileMemberOrACpOfTheBlock) {
-  static NvSpecNode memberSpec;
-  static SymbolEntry member;
-  gState.decls.library.profileCpImplementation = [](const FbSpecNode*, uint16_t nameId,
-                                                    ProfileCpImplementation* found) {
-    if (NameOf(nameId) != "cpMember")
-      return false;
-    *found = {&member, &memberSpec, 12, 2};
-    return true;
-  };
-  ASSERT_TRUE(Compile("network input int plain;\nint cp_family fam;"));
+  ASSERT_TRUE(Compile("SCPT_word cp_family word;\nSCPT_plain cp_family fam;\n"
+                      "network input int plain;\n"
+                      "network output int nvo[2] nv_properties { word };"));
+  ExpectDiagnostics("");
   auto* block = static_cast<FbSpecNode*>(MakeFbDeclarator(nullptr, InternName("fb"), nullptr));
+  SetFbProfileName(block, InternName("SFPT_props"));
+  ASSERT_EQ(LookupFunctionalProfile(block), 0);
+  // The block's second element of nvo implements the member the CP member applies to, as the
+  // block's declaration records it.
+  auto* value = static_cast<ProfileNvNode*>(block->profileNvMembers);
+  ASSERT_NE(value, nullptr);
+  uint16_t first = Nv("nvo")->data.nv.firstIndex;
+  value->nvIndex = static_cast<uint16_t>(first + 1);
   auto* byProfile =
-      static_cast<CpRecordNode*>(MakePropertyRef(nullptr, InternName("cpMember"), block));
-  EXPECT_EQ(byProfile->target, &member);
-  EXPECT_EQ(byProfile->memberNvIndex, 12);
-  EXPECT_EQ(byProfile->memberElement, 2);
+      static_cast<CpRecordNode*>(MakePropertyRef(nullptr, InternName("nciWord"), block));
+  EXPECT_EQ(byProfile->target, Nv("nvo"));
+  EXPECT_EQ(byProfile->memberNvIndex, first + 1);
+  EXPECT_EQ(byProfile->memberElement, 1);
+  EXPECT_EQ(byProfile->cpSpec, Symbol("word", SYM_CP_FAMILY)->type)
+      << "the property of the member's type on that NV";
   auto* family = static_cast<CpRecordNode*>(MakePropertyRef(nullptr, FindName("fam"), block));
   EXPECT_EQ(family->target, Symbol("fam", SYM_CP_FAMILY));
   CapturedPieces().clear();
-  // A block's property must be a property: an NV without one, or no name, is message 471.
+  // A block's property must be a property: an NV without one, or no name, is message 471; so
+  // is a member of the block itself, which no NV implements.
   MakePropertyRef(nullptr, FindName("plain"), block);
   MakePropertyRef(nullptr, InternName("nothing"), block);
-  EXPECT_EQ(ReportedMessages(), (Messages{{471, 'E'}, {471, 'E'}}));
+  MakePropertyRef(nullptr, InternName("nciPlain"), block);
+  EXPECT_EQ(ReportedMessages(), (Messages{{471, 'E'}, {471, 'E'}, {471, 'E'}}));
 }
 
 // ---- functional blocks, made directly
@@ -358,16 +365,6 @@ TEST_F(DeclarationTest, TheBlocksPartsReachItsSpecifier) {
   EXPECT_EQ(second->implSpecificNumber, 300);
   EXPECT_EQ(gState.decls.implSpecificMembers, 1) << "the implementation-specific members counted";
   EXPECT_EQ(DiagnosticText(), "");
-}
-
-TEST_F(DeclarationTest, AFailingLanguageFileStopsTheSearch) {
-  gState.decls.library.languageStringCount = [](uint8_t scope, uint32_t* count, uint32_t* result) {
-    *count = 1;
-    *result = scope == 6 ? 2 : 0; // the highest scope answers with a failure
-    return scope >= 5;
-  };
-  ASSERT_TRUE(Compile("fblock P { } fb external_resource_name(\"Valve\");"));
-  ExpectDiagnostics("3:388@1:40");
 }
 
 } // namespace

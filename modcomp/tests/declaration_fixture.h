@@ -1,11 +1,10 @@
 // Compiles of small models for the declaration tests: the storage each declaration is placed
-// with, as the chip back end would receive it, and type libraries of the tests' own answering
-// the declarations' lookups.
+// with, as the chip back end would receive it, on an installation whose type library is the
+// tests' own (tests/data/typelib).
 #pragma once
 #include <gtest/gtest.h>
 
-#include <string.h>
-
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "modcomp/sema/declarations.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
+#include "modcomp/sema/property_lists.h"
 #include "modcomp/tests/sema_fixture.h"
 
 namespace modcomp_test {
@@ -41,49 +41,23 @@ inline std::string DescribeInitialiser(const TreeNode* node) {
   return text;
 }
 
-/// A type-library type of the tests' library.
-struct TestLibraryType {
-  const char* name;
-  LibraryTypeInfo info;
-  int basicType; // the type it converts to
-};
+/// The program ID of the declaration tests' device, for which the catalogue of the tests' type
+/// library (tests/data/typelib) also opens the language strings of scope 3.
+constexpr char kDeclarationDevice[] = "9F:FF:FF:33:00:00:00:00";
 
-/// The tests' type library: NV types TL_count (scope 0, index 8) and TL_old (obsolete); CP types
-/// TL_cp_count (names TL_count), TL_cp_plain (names no NV type), TL_cp_inherit (inheriting),
-/// TL_cp_old (obsolete) and TL_cp_25 (the standard type 25 of the guidelines rule).
-inline const std::vector<TestLibraryType>& TestLibraryTypes() {
-  static const std::vector<TestLibraryType> types = {
-      {"TL_count", {false, false, false, false, 0, 8, 0, 0, nullptr}, PT_ULONG},
-      {"TL_old", {false, true, false, false, 0, 9, 0, 0, nullptr}, PT_UCHAR},
-      {"TL_cp_count", {true, false, false, true, 0, 60, 0, 8, nullptr}, PT_ULONG},
-      {"TL_cp_plain", {true, false, false, false, 0, 61, 0, 0, nullptr}, PT_UCHAR},
-      {"TL_cp_inherit", {true, false, true, false, 0, 62, 0, 0, nullptr}, PT_UCHAR},
-      {"TL_cp_old", {true, true, false, false, 0, 63, 0, 0, nullptr}, PT_UCHAR},
-      {"TL_cp_25", {true, false, false, false, 0, 25, 0, 0, nullptr}, PT_USHORT},
-  };
-  return types;
-}
-
-/// The tests' language files: scope 3 has two strings, "Sensor" and "Valve".
-inline bool TestLanguageCount(uint8_t scope, uint32_t* count, uint32_t* result) {
-  if (scope != 3)
-    return false;
-  *count = 2;
-  *result = LANG_OK;
-  return true;
-}
-
-inline uint32_t TestLanguageString(uint8_t scope, uint32_t index, char* buffer, uint16_t* length) {
-  static const char* const kStrings[] = {"Sensor", "Valve"};
-  if (scope != 3 || index < 1 || index > 2)
-    return LANG_NO_STRING;
-  const char* text = kStrings[index - 1];
-  uint16_t needed = static_cast<uint16_t>(strlen(text) + 1);
-  if (*length < needed)
-    return LANG_BUFFER_SMALL;
-  memcpy(buffer, text, needed);
-  *length = needed;
-  return LANG_OK;
+/// An installation of the build's system headers and messages with the tests' type library,
+/// made once for the test program.
+inline const char* DeclarationRoot() {
+  namespace fs = std::filesystem;
+  static plat_test::ScratchFolder folder;
+  static const std::string root = [] {
+    std::string path = folder.Path("root");
+    fs::create_directories(path);
+    fs::create_directory_symlink(std::string(BuildRoot()) + "/KestrixC", path + "/KestrixC");
+    fs::create_directory_symlink(std::string(NEXORA_TEST_DATA) + "/typelib", path + "/Types");
+    return path;
+  }();
+  return root.c_str();
 }
 
 class DeclarationTest : public SemaTest {
@@ -97,17 +71,18 @@ protected:
 
   void SetUp() override {
     SemaTest::SetUp();
+    ResetCompilerState();
+    CapturedPieces().clear();
+    ASSERT_EQ(MdcInit(DeclarationRoot(), Capture), 1) << CapturedText();
+    CapturedPieces().clear();
     placed_.clear();
     gState.decls.hooks.allocateStorage = Place;
-    gState.decls.library.typeInfo = LibraryType;
-    gState.decls.library.languageStringCount = TestLanguageCount;
-    gState.decls.library.languageString = TestLanguageString;
   }
 
-  /// The tests' library types, declared as the type-library pass declares them.
+  /// The device the tests' type library serves; its program ID is no standard one unless a
+  /// test says so.
   void DeclareNames() override {
-    for (const TestLibraryType& t : TestLibraryTypes())
-      Declare(t.name, SYM_TYPELIB_TYPE, BasicType(t.basicType));
+    ASSERT_TRUE(ParseProgramIdText(kDeclarationDevice, gState.codegen.programId));
   }
 
   /// The initialiser placed with the name, or "unplaced".
@@ -140,14 +115,6 @@ private:
                     uint16_t memory) {
     placed_.push_back({NameOf(symbol->nameId),
                        DescribeInitialiser(initialiser ? *initialiser : nullptr), memory});
-  }
-  static bool LibraryType(const SymbolEntry* symbol, LibraryTypeInfo* info) {
-    for (const TestLibraryType& t : TestLibraryTypes())
-      if (NameOf(symbol->nameId) == t.name) {
-        *info = t.info;
-        return true;
-      }
-    return false;
   }
 };
 

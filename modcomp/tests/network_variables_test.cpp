@@ -42,26 +42,27 @@ const DeclarationCase kNvCases[] = {
     {"ArrayOf300", "network input int n300[300];", kBrevikBuild ? "2:92@1:19" : ""},
     {"PointerToNv", "network input int *np;", "2:145@1:20"},
     {"NvOfArrays", "typedef int tri[3];\nnetwork input tri nva[2];", "2:145@2:19"},
-    {"PropertyListOnAVariable", "int cp_family cpA;\nint v nv_properties { cpA };", "2:417@2:5"},
+    {"PropertyListOnAVariable", "SCPT_plain cp_family cpA;\nint v nv_properties { cpA };",
+     "2:417@2:5"},
     {"SecondPropertyList",
-     "int cp_family cpA;\nnetwork input int n nv_properties { cpA } nv_properties { cpA };",
+     "SCPT_plain cp_family cpA;\nnetwork input int n nv_properties { cpA } nv_properties { cpA };",
      "2:418@2:57"},
     {"PropertyListOnAConfigNv",
-     "int cp_family cpA;\nnetwork input config int n nv_properties { cpA };", "2:410@2:26"},
+     "SCPT_plain cp_family cpA;\nnetwork input config int n nv_properties { cpA };", "2:410@2:26"},
     {"PropertyListOnAConfigurationNv",
-     "int cp_family cpA;\nnetwork input cp TL_cp_count n nv_properties { cpA };", "2:409@2:30"},
-    {"ConfigurationNvOutput", "network output cp TL_cp_count nco;", "2:419@1:31"},
-    {"ConfigurationNvDeclaredConfig", "network input config cp TL_cp_count nci;",
-     "1:599@1:37 2:142@1:37"},
-    {"ConstConfigurationNv", "network input const cp TL_cp_count nci;", "1:599@1:36"},
-    {"InheritingConfigurationNvWithAValue", "network input cp TL_cp_inherit nci = 1;",
-     "2:472@1:38"},
+     "SCPT_plain cp_family cpA;\nnetwork input cp SCPT_count n nv_properties { cpA };",
+     "2:409@2:29"},
+    {"ConfigurationNvOutput", "network output cp SCPT_count nco;", "2:419@1:30"},
+    {"ConfigurationNvDeclaredConfig", "network input config cp SCPT_count nci;",
+     "1:599@1:36 2:142@1:36"},
+    {"ConstConfigurationNv", "network input const cp SCPT_count nci;", "1:599@1:35"},
+    {"InheritingConfigurationNvWithAValue", "network input cp SCPT_inherit nci = 1;", "2:472@1:37"},
     {"ConfigurationNvOfNoLibraryType", "network input cp int nci;", "2:477@1:22"},
-    {"FamilyWithNetwork", "network input cp_family TL_cp_count nci;", "2:145@1:15 1:147@1:37"},
-    {"ObsoleteNvType", "network input TL_old no;", "1:554@1:15"},
-    {"ObsoleteCpType", "network input cp TL_cp_old nci;", "1:555@1:18"},
-    {"InheritingTypeForAPlainNv", "network input TL_cp_inherit np;", "2:460@1:29"},
-    {"PolledConfigurationNv", "network input polled cp TL_cp_count nci;", "1:53@1:37"},
+    {"FamilyWithNetwork", "network input cp_family SCPT_count nci;", "2:145@1:15 1:147@1:36"},
+    {"ObsoleteNvType", "network input SNVT_count_old no;", "1:554@1:15"},
+    {"ObsoleteCpType", "network input cp SCPT_plain_old nci;", "1:555@1:18"},
+    {"InheritingTypeForAPlainNv", "network input SCPT_inherit np;", "2:460@1:28"},
+    {"PolledConfigurationNv", "network input polled cp SCPT_count nci;", "1:53@1:36"},
     {"ConfigNvOfAFunctionType", "typedef int F(void);\nnetwork input config F nf;", "2:83@2:24"},
     {"NvRedeclared", "network input int dup;\nint dup;", "2:314@2:5"},
     {"NvNameHiddenByNothing", "network input int x;\nstruct x { int a; };\nvoid f(void) { int x; }",
@@ -72,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(NetworkVariables, NvDiagnosticsTest, ::testing::ValuesI
 
 TEST_F(DeclarationTest, AStandardProgramIdAsksForLibraryTypesAndRefusesConfig) {
   gState.codegen.standardProgramId = true;
-  ASSERT_TRUE(Compile("network input TL_count nt;\nnetwork input int ni;\n"
-                      "network input config TL_count nc;\nnetwork input cp TL_cp_plain np;"));
-  ExpectDiagnostics("1:479@2:19 2:454@3:31 1:478@4:30 1:479@4:30");
+  ASSERT_TRUE(Compile("network input SNVT_count nt;\nnetwork input int ni;\n"
+                      "network input config SNVT_count nc;\nnetwork input cp SCPT_plain np;"));
+  ExpectDiagnostics("1:479@2:19 2:454@3:33 1:478@4:29 1:479@4:29");
 }
 
 TEST_F(DeclarationTest, AChipModeHasNoPolledInputsAndSmallerNvs) {
@@ -138,7 +139,7 @@ constexpr const char* kEveryKind =
     "network output sync changeable_type sd_string(\"temp\" \"@1\") "
     "bind_info(unackd_rpt(nonconfig),"
     " priority(config), rate_est(29), max_rate_est(30), expand_array_info) long nvoS[2];\n"
-    "network input cp TL_cp_count nciC[2] = { 1, 2 };\n"
+    "network input cp SCPT_count nciC[2] = { 1, 2 };\n"
     "network input config int nciCfg;\n"
     "network input polled const int nviP;\n";
 
@@ -226,7 +227,7 @@ TEST_F(DeclarationTest, AConfigurationNvHasItsOwnPropertySpecifier) {
   EXPECT_EQ(DescribeInitialiser(cp->defaultValue), "[00 01 00 02]");
   // The NV takes the NV type the CP type names.
   EXPECT_EQ(spec->typeIndex, 8);
-  EXPECT_EQ(spec->typeNameId, FindName("TL_cp_count"));
+  EXPECT_EQ(spec->typeNameId, FindName("SCPT_count"));
 }
 
 std::string Bits(uint16_t value) {
@@ -256,7 +257,7 @@ TEST_F(DeclarationTest, EachNvHasItsBindInformation) {
 }
 
 TEST_F(DeclarationTest, AnNvPropertyListGoesToThePropertyPass) {
-  ASSERT_TRUE(Compile("int cp_family cpA;\nint cp_family cpB;\n"
+  ASSERT_TRUE(Compile("SCPT_plain cp_family cpA;\nSCPT_word cp_family cpB;\n"
                       "network input int n nv_properties { cpA, global cpB = 3 };"));
   ExpectDiagnostics("");
   TreeNode* records = Nv("n")->data.nv.properties;
@@ -266,9 +267,9 @@ TEST_F(DeclarationTest, AnNvPropertyListGoesToThePropertyPass) {
   auto* b = static_cast<CpRecordNode*>(records->next);
   EXPECT_EQ(a->kind, NK_CP_RECORD);
   EXPECT_EQ(a->target, Symbol("cpA", SYM_CP_FAMILY));
-  EXPECT_EQ(a->appliesTo, CP_PLAIN);
-  EXPECT_EQ(b->appliesTo, CP_GLOBAL);
-  EXPECT_EQ(DescribeInitialiser(b->initValue), "#3/2");
+  EXPECT_EQ(a->appliesTo, CP_ON_NV);
+  EXPECT_EQ(b->appliesTo, CP_ON_NV_GLOBAL);
+  EXPECT_EQ(DescribeInitialiser(b->initValue), "#3/5") << "converted to the family's type";
 }
 
 } // namespace

@@ -514,11 +514,12 @@ struct ModeCase {
   bool ignored; // a construct the interface modes drop
 };
 const ModeCase kModeCases[] = {
-    {"int x ; fblock T_p { } fb ; int cp_family a ; device_properties { a = 1 } ;", false},
     {"void f ( ) { }", true},
     {"IO_0 output bit io ;", true},
     {"when ( reset ) { }", true},
     {"interrupt ( repeating ) { }", true},
+    // Last: a family of no type-library type is an error, after which nothing more is parsed.
+    {"int x ; fblock T_p { } fb ; int cp_family a ; device_properties { a = 1 } ;", false},
 };
 
 TEST_F(ParserTest, InTheInterfaceModesMarksTheConstructsTheyDrop) {
