@@ -4,12 +4,15 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "modcomp/interface/tables.h"
+
 struct SymbolEntry;
 
 constexpr int kCodegenOptionCount = 19; // words of pragma codegen
 constexpr int kBufferKinds = 6;         // buffer kinds, see BufferKind
 constexpr int kMaxNvIndex = 4096;       // entries of the per-NV tables
 constexpr int kMaxMsgTags = 4096;       // slots of the message-tag table
+constexpr int kMaxFbIndex = 254;        // entries of the functional-block table
 constexpr int kImageExtensionCount = 4; // system image extensions
 constexpr uint8_t kNotGiven8 = 255;     // an 8-bit setting not given
 constexpr uint16_t kNotGiven16 = 65535; // a 16-bit setting not given
@@ -81,6 +84,17 @@ enum MsgEventBit : uint8_t {
   MSG_EVENT_COMPLETES = 0x04
 };
 
+/// What one NV index implements of a functional block: written once per NV element by the
+/// block's declaration (sema/fblocks.h), read by the output writers. A record whose
+/// memberNumber is 0 belongs to no block.
+struct FbMembership {
+  uint16_t fbIndex;      // the FB index of the block element the NV element belongs to
+  uint16_t memberNumber; // the profile's member number, or the implementation-specific number
+  uint32_t userLevel;    // the member is of the profile's user-defined level or is
+                         // implementation-specific (written "#" in the self-documentation)
+  uint16_t memberNameId; // the member's name
+};
+
 /// The record of the device being compiled; InitCodegenState clears and sets it up.
 struct CodegenState {
   // 1. Assembly output: the current assembly-style output file (the .ns file in chip modes,
@@ -131,6 +145,8 @@ struct CodegenState {
   int32_t imageExtensions[kImageExtensionCount]; // ImageExtension
   int32_t featureWord;                           // pragma feature
   int32_t changeableTypeNv;                      // some NV has a changeable type
+  int32_t nvLengthUsed;                          // "::nv_len" calls the length routine
+  int32_t nvLengthUndeclared;                    // and error 492 said it is not declared
   int32_t eepromLockUsed;
   int32_t lowVoltageUsed;
   int32_t explicitAddressingOff; // default 1
@@ -167,7 +183,8 @@ struct CodegenState {
   uint16_t nonBindableTags;
   uint16_t nvCount;            // the next free NV index: every array element counts
   uint16_t nvDeclarationCount; // NV declarators that took indexes
-  uint16_t fbCount;
+  uint16_t fbCount;            // the next free FB index: every block element counts
+  uint16_t fbDeclarationCount; // fblock declarations that took indexes
   uint16_t whenTaskCount;
   // 16 bits, not 8: a Tarvo device may have 4096 input elements, and the receive transactions
   // are computed from their difference.
@@ -211,11 +228,16 @@ struct CodegenState {
   /// The message tags: bindable ones from slot 0 up, non-bindable ones from the last slot of
   /// the mode's capacity down.
   SymbolEntry* msgTagTable[kMaxMsgTags];
+  /// The functional block of each FB index; an array's elements share one symbol, which holds
+  /// its FbSpec and first index (sema/fblocks.h).
+  SymbolEntry* fbTable[kMaxFbIndex];
+  FbMembership fbMembers[kMaxNvIndex]; // by NV index
   // What the when-clause events use, for the event pass and the node's resources.
   uint8_t nvUpdateEvents[kMaxNvIndex]; // NvEventBit per NV index
   uint8_t anyNvUpdateEvents;           // NvEventBit of the events that name no NV
   bool nvCompletionEventsUsed;         // nv_update_completes or nv_update_succeeds is used
   uint8_t untaggedMsgEvents;           // MsgEventBit of the events that name no tag
+  NetObjectTables tables;              // blocks, membership, CP list, when tasks, SI data
 
   // 8. Identity and documentation (texts in layer memory).
   uint8_t programId[8];

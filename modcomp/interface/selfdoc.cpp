@@ -1,4 +1,734 @@
-// Self-documentation and self-identification data.
-#include "modcomp/stages.h"
+// Self-documentation and self-identification data: the CP documentation references and their
+// merging, the node and NV strings, the element expansion and the self-identification bytes.
+#include "modcomp/interface/selfdoc.h"
 
-void BuildSelfDocStrings() {}
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "modcomp/interface/netobjects.h"
+#include "modcomp/name_pool.h"
+#include "modcomp/sema/attributes.h"
+#include "modcomp/sema/fblocks.h"
+#include "modcomp/sema/network_variables.h"
+#include "modcomp/sema/properties.h"
+#include "modcomp/session.h"
+#include "modcomp/stages.h"
+#include "modcomp/state.h"
+
+namespace {
+
+constexpr size_t kMaxText = kSdTextSize - 1; // characters of a text before its terminator
+constexpr size_t kIndexTextLimit = 1014;     // an index list stops growing here
+constexpr const char* kDefaultGuidelines = "3.4";
+
+char* LayerCopy(const std::string& text) {
+  auto* copy = static_cast<char*>(MemAlloc(static_cast<uint32_t>(text.size() + 1)));
+  memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+void AppendNumber(std::string* text, unsigned value) {
+  *text += std::to_string(value);
+}
+
+bool IsConfigNvRecord(const CpRecordNode* r) {
+  return r->cpSpec && (r->cpSpec->cpFlags & CP_CONFIG_PROP);
+}
+
+/// The owner indexes of every record of the family with the same placement (and, for a
+/// configuration NV, the same element offset), as runs.
+std::string GlobalIndexField(const CpRecordNode* record) {
+  struct Run {
+    unsigned first, last;
+  };
+  std::vector<Run> runs;
+  bool configNv = IsConfigNvRecord(record);
+  auto add = [&](const CpRecordNode* r) {
+    if (r->appliesTo != record->appliesTo ||
+        (configNv && r->elementOffset != record->elementOffset))
+      return;
+    unsigned first = r->ownerIndex, last = first + (r->ownerCount ? r->ownerCount - 1u : 0u);
+    if (!runs.empty() && runs.back().last + 1 == first)
+      runs.back().last = last;
+    else
+      runs.push_back({first, last});
+  };
+  // A record merged into another is reached through the one it shares, not the family's chain.
+  for (const CpRecordNode* r = record->cpSpec->firstRecord; r; r = r->nextInFamily) {
+    if (r->mergedFlag)
+      continue;
+    add(r);
+    for (const CpRecordNode* s = r->firstSharer; s; s = s->firstSharer)
+      add(s);
+  }
+  std::string text;
+  if (runs.size() == 1 && runs[0].last > runs[0].first) {
+    text = std::to_string(runs[0].first) + "-" + std::to_string(runs[0].last);
+    return text;
+  }
+  for (const Run& run : runs)
+    for (unsigned i = run.first; i <= run.last; ++i) {
+      if (text.size() >= kIndexTextLimit)
+        return text;
+      if (!text.empty())
+        text += '.';
+      AppendNumber(&text, i);
+    }
+  return text;
+}
+
+uint16_t NamedStorage(const CpRecordNode* r) {
+  if (r->target && SymbolClassOf(r->target) == SYM_NV)
+    return r->target->data.nv.storage;
+  return r->cpSpec ? r->cpSpec->declFlags : 0;
+}
+
+/// The value type and size of a record: its own when settled per record, else its family's.
+void RecordValue(const CpRecordNode* r, const TypeNode** type, unsigned* size) {
+  if (r->actualType) {
+    *type = r->actualType;
+    *size = r->valueSize;
+    return;
+  }
+  *type = r->cpSpec->valueType;
+  *size = r->cpSpec->valueSize;
+}
+
+/// Puts a configuration NV's reference in front of its own string.
+void PlaceConfigNvReference(const CpRecordNode* record, std::string reference) {
+  CodegenState& cg = gState.codegen;
+  const SymbolEntry* nv = record->target;
+  if (!nv || nv->data.nv.firstIndex == kNoNvIndex)
+    return;
+  uint16_t first = nv->data.nv.firstIndex, count = NvElementCount(nv);
+  uint16_t from = record->wholeArray ? first : static_cast<uint16_t>(first + record->elementOffset);
+  uint16_t to = record->wholeArray ? static_cast<uint16_t>(first + count) : from + 1;
+  for (uint16_t i = from; i < to && i < kMaxNvIndex; ++i) {
+    const char* own = cg.nvSdStrings[i];
+    std::string text = reference;
+    if (own) {
+      if (own[0] == '@' || own[0] == '&')
+        ReportWarning(411, &record->position);
+      text += own;
+    } else if (!text.empty() && text.back() == ';') {
+      text.pop_back();
+    }
+    cg.nvSdStrings[i] = LayerCopy(text);
+  }
+}
+
+/// The owner NV of an NV-level record.
+const NvSpecNode* OwnerNvSpec(const CpRecordNode* r) {
+  if (r->appliesTo < CP_APPLIES_NV || r->appliesTo > CP_APPLIES_NV_GLOBAL ||
+      r->ownerIndex >= kMaxNvIndex)
+    return nullptr;
+  return NvSpecOf(gState.codegen.nvTable[r->ownerIndex]);
+}
+
+// ---- merging
+
+/// The comma-separated fields of a reference, up to its final ';'.
+struct Fields {
+  std::vector<size_t> starts; // the start of each field
+  size_t end;                 // the position of the final ';'
+};
+
+Fields Split(const std::string& text) {
+  Fields f;
+  f.end = text.size() && text.back() == ';' ? text.size() - 1 : text.size();
+  f.starts.push_back(0);
+  for (size_t i = 0; i < f.end; ++i)
+    if (text[i] == ',')
+      f.starts.push_back(i + 1);
+  return f;
+}
+
+std::string Field(const std::string& text, const Fields& f, size_t n) {
+  size_t start = f.starts[n];
+  size_t stop = n + 1 < f.starts.size() ? f.starts[n + 1] - 1 : f.end;
+  return text.substr(start, stop - start);
+}
+
+bool PlainNumber(const std::string& s, unsigned* value) {
+  if (s.empty() || s.size() > 9)
+    return false;
+  for (char c : s)
+    if (c < '0' || c > '9')
+      return false;
+  *value = static_cast<unsigned>(std::stoul(s));
+  return true;
+}
+
+/// What of a reference decides whether it merges: its selector, its index and the text after
+/// the index field.
+struct MergeKey {
+  bool mergeable = false;
+  unsigned index = 0;
+  std::string selector, rest;
+};
+
+MergeKey KeyOf(const std::string& text) {
+  MergeKey key;
+  Fields f = Split(text);
+  if (f.starts.size() < 5 || !PlainNumber(Field(text, f, 1), &key.index))
+    return key;
+  // Field 5 must be empty or absent: the count goes there.
+  if (f.starts.size() > 5 && !Field(text, f, 5).empty())
+    return key;
+  key.mergeable = true;
+  key.selector = Field(text, f, 0);
+  key.rest = text.substr(f.starts[2] - 1);
+  return key;
+}
+
+/// The head's reference with the group's index text and its count.
+std::string MergeCpReference(const std::string& head, const std::string& indexText,
+                             unsigned count) {
+  Fields f = Split(head);
+  std::string text = head.substr(0, f.starts[1]) + indexText + head.substr(f.starts[2] - 1);
+  Fields g = Split(text);
+  if (g.starts.size() > 5)
+    text.insert(g.starts[5], std::to_string(count));
+  else
+    text.insert(g.end, "," + std::to_string(count));
+  return text;
+}
+
+struct Group {
+  CpListEntry* head = nullptr;
+  MergeKey key;
+  std::vector<unsigned> indexes;
+  bool run = false;
+};
+
+void CloseGroup(Group* g) {
+  if (g->head && g->indexes.size() > 1) {
+    std::string indexText;
+    if (g->run) {
+      indexText = std::to_string(g->indexes.front()) + "~" + std::to_string(g->indexes.back());
+    } else {
+      for (unsigned index : g->indexes)
+        indexText += (indexText.empty() ? "" : "/") + std::to_string(index);
+    }
+    std::string merged =
+        MergeCpReference(g->head->reference, indexText, static_cast<unsigned>(g->indexes.size()));
+    MemFreeT(&g->head->reference);
+    g->head->reference = LayerCopy(merged);
+  }
+  *g = Group{};
+}
+
+bool CanJoin(const Group& g, const MergeKey& key) {
+  if (!g.head || !g.key.mergeable || !key.mergeable || key.selector != g.key.selector ||
+      key.rest != g.key.rest)
+    return false;
+  if (g.indexes.size() == 1)
+    return true;
+  return !g.run || key.index == g.indexes.back() + 1;
+}
+
+// ---- self-documentation strings
+
+std::string ExternalNameText(const SymbolEntry* block, const FbSpecNode* spec) {
+  if (spec->fbFlags & FB_EXTERNAL_RESOURCE_NAME)
+    return "\x80" + std::to_string(spec->resourceScope) + ":" + std::to_string(spec->resourceIndex);
+  if (spec->externalName)
+    return spec->externalName;
+  // A block without an external name goes by its own name, as the interface table writes it.
+  return NameText(block->nameId);
+}
+
+bool SameExternalName(const FbSpecNode* a, const FbSpecNode* b) {
+  bool ra = a->fbFlags & FB_EXTERNAL_RESOURCE_NAME, rb = b->fbFlags & FB_EXTERNAL_RESOURCE_NAME;
+  if (ra || rb)
+    return ra && rb && a->resourceScope == b->resourceScope && a->resourceIndex == b->resourceIndex;
+  return a->externalName && b->externalName && strcmp(a->externalName, b->externalName) == 0;
+}
+
+void ParseVersion(const char* text, int* major, int* minor) {
+  *major = *minor = 0;
+  if (sscanf(text, "%d.%d", major, minor) != 2)
+    *major = *minor = 0;
+}
+
+void BuildNodeString() {
+  CodegenState& cg = gState.codegen;
+  const char* version = cg.guidelineVersion ? cg.guidelineVersion : kDefaultGuidelines;
+  std::string text = "&" + std::string(version) + "@";
+  int major, minor;
+  ParseVersion(version, &major, &minor);
+  if (gState.decls.implSpecificMembers && (major > 4 || (major == 3 && minor >= 4)))
+    ReportMessageArgs(MSG_WARNING, 605, nullptr, version);
+  std::vector<const SymbolEntry*> blocks;
+  for (uint16_t i = 0; i < cg.fbCount && i < kMaxFbIndex; ++i) {
+    const SymbolEntry* block = cg.fbTable[i];
+    const FbSpecNode* spec = FbSpecOf(block);
+    if (!spec || FbFirstIndex(block) != i)
+      continue;
+    if (!blocks.empty() && spec->profileKey == 0)
+      ReportWarning(459, &spec->position);
+    for (const SymbolEntry* earlier : blocks)
+      if (SameExternalName(FbSpecOf(earlier), spec))
+        ReportMessageArgs(MSG_ERROR, 482, &spec->position, NameText(earlier->nameId),
+                          NameText(block->nameId));
+    std::string item = blocks.empty() ? "" : ",";
+    AppendNumber(&item, spec->profileKey);
+    if (spec->fbFlags & FB_ARRAY)
+      item += "[" + std::to_string(spec->arrayCount);
+    item += ExternalNameText(block, spec);
+    blocks.push_back(block);
+    if (text.size() + item.size() >= kSdTextSize) {
+      ReportMessage(MSG_ERROR3, 562, &spec->position);
+      break;
+    }
+    text += item;
+  }
+  if (cg.nodeSdString) {
+    if (!InInterfaceMode() && cg.nodeSdString[0] == '&')
+      ReportWarning(442, nullptr);
+    text += ";";
+    text += cg.nodeSdString;
+    if (text.size() > kMaxText) {
+      text.resize(kMaxText);
+      ReportWarning(443, nullptr);
+    }
+  }
+  cg.nodeSdString = LayerCopy(text);
+}
+
+void PrefixMemberStrings() {
+  CodegenState& cg = gState.codegen;
+  for (uint16_t i = 0; i < cg.nvCount; ++i) {
+    const FbMembership& m = cg.fbMembers[i];
+    if (!m.memberNumber)
+      continue;
+    std::string text = "@" + std::to_string(m.fbIndex) + (m.userLevel ? "#" : "|") +
+                       std::to_string(m.memberNumber);
+    const NvSpecNode* spec = NvSpecOf(cg.nvTable[i]);
+    if (spec && spec->changeableType)
+      text += "?";
+    if (const char* own = cg.nvSdStrings[i]) {
+      if (own[0] == '@' || own[0] == '&')
+        ReportWarning(411, spec && spec->position.file != 255 ? &spec->position : nullptr);
+      text += ";";
+      text += own;
+    }
+    cg.nvSdStrings[i] = LayerCopy(text);
+  }
+}
+
+// ---- self-identification data
+
+struct SiBuilder {
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> starts;
+
+  void LineByte(uint8_t b) {
+    bytes.push_back(b);
+    starts.push_back(1);
+  }
+  void Byte(uint8_t b) {
+    bytes.push_back(b);
+    starts.push_back(0);
+  }
+  /// A text with its terminator; a new record every 16 bytes of it.
+  size_t String(const char* text) {
+    size_t n = strlen(text) + 1;
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t b = static_cast<uint8_t>(text[i]);
+      if (i && i % 16 == 0)
+        LineByte(b);
+      else
+        Byte(b);
+    }
+    return n;
+  }
+};
+
+bool OneDescriptorForArray(const SymbolEntry* nv, bool longForm) {
+  if (!longForm || InInterfaceMode() || !nv->type || nv->type->kind != NK_ARRAY_TYPE)
+    return false;
+  const NvSpecNode* spec = NvSpecOf(nv);
+  const auto* bind = spec ? static_cast<const BindInfoNode*>(spec->bindInfo) : nullptr;
+  return !bind || !(bind->connFlags & (BIND_EXPAND_ARRAY_INFO | BIND_ELEMENTS_BOUND));
+}
+
+const BindInfoNode* BindOf(const NvSpecNode* spec) {
+  return spec ? static_cast<const BindInfoNode*>(spec->bindInfo) : nullptr;
+}
+
+bool MaxRateGiven(const BindInfoNode* b) {
+  return b && (b->prioFlags & PRIO_MAX_RATE_EST) && b->maxRateEst;
+}
+
+bool RateGiven(const BindInfoNode* b) {
+  return b && (b->prioFlags & PRIO_RATE_EST) && b->rateEst;
+}
+
+uint8_t DescriptorFlags(uint16_t index, const SymbolEntry* nv, bool wholeArray) {
+  const CodegenState& cg = gState.codegen;
+  const NvSpecNode* spec = NvSpecOf(nv);
+  const BindInfoNode* b = BindOf(spec);
+  uint8_t flags = 0x0E;
+  if (cg.sdNvNames || cg.nvSdStrings[index] || wholeArray)
+    flags |= 0x80;
+  if (spec && (spec->directionFlags & NV_SYNC))
+    flags |= 0x40;
+  if (IsPolledForInterface(index))
+    flags |= 0x20;
+  if (b) {
+    if (MaxRateGiven(b) || RateGiven(b))
+      flags |= 0x80;
+    if (b->connFlags & BIND_OFFLINE)
+      flags |= 0x10;
+    if (((b->connFlags & BIND_SERVICE_CFG_MASK) >> kServiceCfgShift) == CFG_NONCONFIG)
+      flags &= ~0x08;
+    if (((b->prioFlags & PRIO_CFG_MASK) >> kPriorityCfgShift) == CFG_NONCONFIG)
+      flags &= ~0x04;
+    if (((b->connFlags & BIND_AUTH_CFG_MASK) >> kAuthCfgShift) == CFG_NONCONFIG)
+      flags &= ~0x02;
+  }
+  if ((nv->data.nv.storage & STORAGE_CONFIG) || (spec && spec->cpSpec))
+    flags |= 0x01;
+  if (cg.bufferCount[BUF_NET_OUT_PRIORITY] == 0)
+    flags &= ~0x04;
+  return flags;
+}
+
+bool BeginsReserved(const char* text) {
+  return text && (text[0] == '&' || text[0] == '@');
+}
+
+void CheckStandardProgramIdStrings() {
+  const CodegenState& cg = gState.codegen;
+  uint8_t format = cg.programId[0] >> 4;
+  if (!InInterfaceMode() || (format != 8 && format != 9))
+    return;
+  const char* node = cg.nodeSdString ? strchr(cg.nodeSdString, ';') : nullptr;
+  if (node && BeginsReserved(node + 1))
+    ReportError(466, nullptr);
+  for (uint16_t i = 0; i < cg.nvCount; ++i) {
+    const char* own = cg.nvSdStrings[i] ? strchr(cg.nvSdStrings[i], ';') : nullptr;
+    if (own && BeginsReserved(own + 1)) {
+      const NvSpecNode* spec = NvSpecOf(cg.nvTable[i]);
+      ReportError(465, spec && spec->position.file != 255 ? &spec->position : nullptr);
+    }
+  }
+}
+
+/// The NV string an extension record carries for the index, element expansion applied.
+std::string SiNvString(uint16_t index, const SymbolEntry* nv, bool longForm) {
+  const char* own = gState.codegen.nvSdStrings[index];
+  const NvSpecNode* spec = NvSpecOf(nv);
+  if (strlen(own) >= kSdTextSize) {
+    ReportError(35, spec && spec->position.file != 255 ? &spec->position : nullptr);
+    return "";
+  }
+  bool array = nv->type && nv->type->kind == NK_ARRAY_TYPE;
+  const BindInfoNode* b = BindOf(spec);
+  uint16_t conn = b ? b->connFlags : 0;
+  bool expand = array &&
+                ((longForm && (conn & (BIND_EXPAND_ARRAY_INFO | BIND_ELEMENTS_BOUND))) ||
+                 InInterfaceMode()) &&
+                !(conn & (BIND_FB_MEMBER_ARRAY | BIND_CONFIG_NV_ARRAY));
+  if (!expand)
+    return own;
+  char buffer[kSdTextSize];
+  memcpy(buffer, own, strlen(own) + 1);
+  if (ExpandElementRefs(buffer, index - nv->data.nv.firstIndex))
+    ReportError(522, spec && spec->position.file != 255 ? &spec->position : nullptr);
+  return buffer;
+}
+
+} // namespace
+
+// ---- CP references
+
+uint8_t CpFlagsChar(const CpSpecNode* spec, uint16_t storage) {
+  uint8_t c = 0x80;
+  if (!spec)
+    return c;
+  if (spec->cpFlags & CP_DEVICE_SPECIFIC)
+    c |= 0x20;
+  if (spec->cpFlags & CP_MANUFACTURING_ONLY)
+    c |= 0x10;
+  if (spec->cpFlags & CP_OBJECT_DISABLED)
+    c |= 0x01;
+  if (spec->cpFlags & CP_OFFLINE)
+    c |= 0x02;
+  if (spec->cpFlags & CP_RESET_REQUIRED)
+    c |= 0x08;
+  if (storage & STORAGE_CONST)
+    c |= 0x04;
+  return c;
+}
+
+char* BuildCpReference(CpRecordNode* record) {
+  if (!record->cpSpec)
+    return nullptr;
+  const CpSpecNode* spec = record->cpSpec;
+  bool configNv = IsConfigNvRecord(record);
+  std::string text = configNv ? "&" : "";
+  uint32_t appliesTo = record->appliesTo;
+  text += appliesTo == CP_APPLIES_DEVICE ? "0," : appliesTo >= CP_APPLIES_FB ? "1," : "2,";
+  unsigned owner = record->ownerIndex;
+  unsigned last = owner + (record->ownerCount ? record->ownerCount - 1u : 0u);
+  switch (appliesTo) {
+  case CP_APPLIES_NV:
+  case CP_APPLIES_FB:
+    AppendNumber(&text, owner);
+    break;
+  case CP_APPLIES_NV_STATIC:
+  case CP_APPLIES_FB_STATIC:
+    text += std::to_string(owner) + "-" + std::to_string(last);
+    break;
+  case CP_APPLIES_NV_GLOBAL:
+  case CP_APPLIES_FB_GLOBAL:
+    text += GlobalIndexField(record);
+    break;
+  default:
+    break;
+  }
+  text += ",";
+  text += static_cast<char>('0' + spec->typeScope);
+  text += static_cast<char>(CpFlagsChar(spec, NamedStorage(record)));
+  text += "," + std::to_string(spec->typeIndex);
+  bool array = false;
+  if (!configNv) {
+    const TypeNode* type;
+    unsigned size;
+    RecordValue(record, &type, &size);
+    unsigned count = 1;
+    if (type && type->kind == NK_ARRAY_TYPE && static_cast<const ArrayTypeNode*>(type)->count > 1)
+      count = static_cast<const ArrayTypeNode*>(type)->count;
+    if (size % count)
+      ReportTrap(143);
+    text += "," + std::to_string(size / count);
+    if (count > 1) {
+      text += "," + std::to_string(count);
+      array = true;
+    }
+  }
+  const char* range = record->rangeModString ? record->rangeModString : spec->rangeModString;
+  bool wroteRange = false;
+  if (range) {
+    text += configNv || array ? "," : ",,";
+    size_t room = kMaxText > text.size() + 1 ? kMaxText - text.size() - 1 : 0;
+    text.append(range, strnlen(range, room));
+    wroteRange = true;
+  }
+  const NvSpecNode* owner254 = configNv ? OwnerNvSpec(record) : nullptr;
+  if (owner254 && owner254->changeableType)
+    text += wroteRange ? ",?" : ",,?";
+  text += ";";
+  if (configNv) {
+    PlaceConfigNvReference(record, text);
+    return nullptr;
+  }
+  return LayerCopy(text);
+}
+
+void MergeCpReferences() {
+  NetObjectTables& t = gState.codegen.tables;
+  Group group;
+  for (uint16_t i = 0; i < t.cpListCount; ++i) {
+    CpListEntry& entry = t.cpList[i];
+    if (!entry.reference || IsConfigNvRecord(entry.record))
+      continue;
+    MergeKey key = KeyOf(entry.reference);
+    if (CanJoin(group, key)) {
+      if (group.indexes.size() == 1)
+        group.run = key.index == group.indexes[0] + 1;
+      group.indexes.push_back(key.index);
+      MemFreeT(&entry.reference);
+      continue;
+    }
+    CloseGroup(&group);
+    group.head = &entry;
+    group.key = key;
+    group.indexes.push_back(key.index);
+  }
+  CloseGroup(&group);
+}
+
+// ---- node and NV strings
+
+void BuildSelfDocStrings() {
+  CodegenState& cg = gState.codegen;
+  cg.tables.implSpecificMembers = gState.decls.implSpecificMembers != 0;
+  if (cg.fbCount == 0)
+    return;
+  BuildNodeString();
+  PrefixMemberStrings();
+}
+
+int ExpandElementRefs(char* text, unsigned element) {
+  std::string out;
+  bool replaced = false;
+  auto number = [&](size_t at, size_t* end, unsigned long* value) {
+    size_t i = at;
+    while (text[i] >= '0' && text[i] <= '9')
+      ++i;
+    if (i == at || i - at > 9)
+      return false;
+    *value = strtoul(std::string(text + at, i - at).c_str(), nullptr, 10);
+    *end = i;
+    return true;
+  };
+  size_t i = 0;
+  while (text[i]) {
+    char c = text[i++];
+    out += c;
+    if (c != '@')
+      continue;
+    size_t afterF, afterM;
+    unsigned long f, m;
+    if (!number(i, &afterF, &f))
+      continue;
+    char sep = text[afterF];
+    if (sep == '-' && number(afterF + 1, &afterM, &m)) {
+      out += std::to_string(f + element);
+      i = afterM;
+      replaced = true;
+    } else if ((sep == '|' || sep == '#') && number(afterF + 1, &afterM, &m) &&
+               !(text[afterM] >= '0' && text[afterM] <= '9') && text[afterM] != '-' &&
+               text[afterM] != '[') {
+      out += std::string(text + i, afterF + 1 - i) + std::to_string(m + element);
+      i = afterM;
+      replaced = true;
+    }
+  }
+  if (!replaced)
+    return 0;
+  if (out.size() >= kSdTextSize)
+    return 1;
+  memcpy(text, out.c_str(), out.size() + 1);
+  return 0;
+}
+
+// ---- self-identification data
+
+bool IsPolledForInterface(uint16_t index) {
+  const CodegenState& cg = gState.codegen;
+  const NvSpecNode* spec = index < kMaxNvIndex ? NvSpecOf(cg.nvTable[index]) : nullptr;
+  if (!spec)
+    return false;
+  bool declaredPolled = spec->directionFlags & NV_POLLED;
+  bool propagated = cg.propagatedByProgram[index] || cg.tables.propagateWithoutArgument;
+  return (declaredPolled && !propagated) || cg.polledByProgram[index] ||
+         ((spec->directionFlags & NV_INPUT) && cg.tables.pollWithoutArgument);
+}
+
+void AppendElementSuffix(std::string* name, unsigned element, bool longForm) {
+  *name += longForm ? "_" + std::to_string(element + 1) : "[" + std::to_string(element) + "]";
+}
+
+uint16_t CountSiArrayEntries() {
+  const CodegenState& cg = gState.codegen;
+  bool longForm = cg.nvCount >= 256 || cg.nvCount != cg.nvDeclarationCount;
+  uint16_t entries = 0;
+  for (uint16_t i = 0; i < cg.nvCount; ++i) {
+    const SymbolEntry* nv = cg.nvTable[i];
+    if (nv && i != nv->data.nv.firstIndex && !OneDescriptorForArray(nv, longForm))
+      ++entries;
+  }
+  return entries;
+}
+
+const SiData* BuildSiData() {
+  CodegenState& cg = gState.codegen;
+  SiData& si = cg.tables.si;
+  if (si.built)
+    return &si;
+  CheckStandardProgramIdStrings();
+  uint16_t n = cg.nvCount;
+  bool longForm = n >= 256 || n != cg.nvDeclarationCount;
+  SiBuilder b;
+  b.LineByte(0xFF);
+  b.Byte(0xFF);
+  b.Byte(longForm ? 0 : static_cast<uint8_t>(n));
+  b.Byte(longForm ? 1 : 0);
+  if (longForm)
+    b.Byte(0);
+  b.Byte(cg.bindableTags);
+  unsigned longCount = cg.nvDeclarationCount;
+  for (uint16_t i = 0; i < n; ++i) {
+    const SymbolEntry* nv = cg.nvTable[i];
+    if (!nv)
+      continue;
+    bool whole = OneDescriptorForArray(nv, longForm);
+    if (whole && i != nv->data.nv.firstIndex)
+      continue;
+    if (longForm && !whole && i != nv->data.nv.firstIndex)
+      ++longCount;
+    const NvSpecNode* spec = NvSpecOf(nv);
+    b.Byte(DescriptorFlags(i, nv, whole));
+    b.Byte(spec && spec->typeScope == 0 ? static_cast<uint8_t>(spec->typeIndex) : 0);
+  }
+  b.String(cg.nodeSdString ? cg.nodeSdString : "");
+  for (uint16_t i = 0; i < n; ++i) {
+    const SymbolEntry* nv = cg.nvTable[i];
+    if (!nv)
+      continue;
+    bool whole = OneDescriptorForArray(nv, longForm);
+    if (whole && i != nv->data.nv.firstIndex)
+      continue;
+    const BindInfoNode* bind = BindOf(NvSpecOf(nv));
+    uint8_t bits = (MaxRateGiven(bind) ? 0x80 : 0) | (RateGiven(bind) ? 0x40 : 0) |
+                   (cg.sdNvNames ? 0x20 : 0) | (cg.nvSdStrings[i] ? 0x10 : 0) | (whole ? 0x08 : 0);
+    if (!bits)
+      continue;
+    b.Byte(bits);
+    if (bits & 0x80)
+      b.Byte(bind->maxRateEst);
+    if (bits & 0x40)
+      b.Byte(bind->rateEst);
+    if (bits & 0x20) {
+      std::string name = NameText(nv->nameId);
+      if (!whole && nv->type && nv->type->kind == NK_ARRAY_TYPE)
+        AppendElementSuffix(&name, i - nv->data.nv.firstIndex, longForm);
+      b.String(name.c_str());
+    }
+    if (bits & 0x10)
+      b.String(SiNvString(i, nv, longForm).c_str());
+    if (bits & 0x08) {
+      uint16_t count = NvElementCount(nv);
+      b.LineByte(static_cast<uint8_t>(count >> 8));
+      b.Byte(static_cast<uint8_t>(count));
+    }
+  }
+  b.LineByte(cg.aliasCount == kNotGiven16 ? 0 : static_cast<uint8_t>(cg.aliasCount));
+  size_t length = b.bytes.size();
+  b.bytes[0] = static_cast<uint8_t>(length >> 8);
+  b.bytes[1] = static_cast<uint8_t>(length);
+  if (longForm) {
+    b.bytes[2] = static_cast<uint8_t>(longCount);
+    b.bytes[4] = static_cast<uint8_t>(longCount >> 8);
+  }
+  si.built = true;
+  si.longForm = longForm;
+  si.nvCount = static_cast<uint16_t>(longForm ? longCount : n);
+  si.length = static_cast<uint32_t>(length);
+  si.bytes = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(length)));
+  si.recordStarts = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(length)));
+  memcpy(si.bytes, b.bytes.data(), length);
+  memcpy(si.recordStarts, b.starts.data(), length);
+  return &si;
+}
+
+std::string FormatSiRecords(const SiData* data) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (uint32_t i = 0; i < data->length; ++i) {
+    if (i == 0 || data->recordStarts[i])
+      text += i == 0 ? "SISD " : "\nSISD ";
+    else
+      text += ' ';
+    text += kHex[data->bytes[i] >> 4];
+    text += kHex[data->bytes[i] & 15];
+  }
+  return text;
+}

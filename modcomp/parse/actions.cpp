@@ -9,6 +9,7 @@
 #include "modcomp/sema/builtins.h"
 #include "modcomp/sema/declarations.h"
 #include "modcomp/sema/declarators.h"
+#include "modcomp/interface/netobjects.h"
 #include "modcomp/sema/events.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/fblocks.h"
@@ -16,6 +17,7 @@
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
 #include "modcomp/sema/property_lists.h"
+#include "modcomp/sema/scope_references.h"
 #include "modcomp/sema/specifiers.h"
 #include "modcomp/sema/string_pool.h"
 #include "modcomp/sema/tree.h"
@@ -29,6 +31,7 @@ namespace {
 enum ActionCode : uint16_t {
   ACT_NONE = 0,
   ACT_FUNCTION_DEFINITION = 2,
+  ACT_FB_DECLARATION = 3, // the whole fblock declaration and its ';'
   ACT_IO_OBJECT_DECLARATION = 4,
   ACT_DEVICE_PROPERTIES = 5, // the device's property list
   ACT_WHEN_TASK = 6,
@@ -215,6 +218,12 @@ enum ActionCode : uint16_t {
   ACT_BUILTIN_CALL = 227,
   ACT_IO_SET_CLOCK = 228,
   ACT_SLEEP = 229,
+  ACT_GLOBAL_INDEX = 230, // "::global_index"
+  ACT_DIRECTOR_CALL = 231,
+  ACT_SCOPED_PROPERTY = 232,
+  ACT_NV_LENGTH = 233,
+  ACT_OWNER_SCOPE = 234, // owner "::"
+  ACT_DEVICE_SCOPE = 235 // "::" alone
 };
 
 constexpr uint32_t kKestrixwireModel = 30; // the model keyword kestrixwire, a token of its own
@@ -371,6 +380,25 @@ TreeNode* PropertyItem(ParseStackEntry* rhs, int value, int range) {
                            ? static_cast<CpRecordNode*>(record)->appliesTo
                            : CP_PLAIN;
   return MakePropertyInstance(&rhs[0].value.position, record, placement);
+}
+
+/// A property target that names the NV of a member line: the target follows the "{" of
+/// "fblock profile {" or an earlier member line, where a property list has "{", ",", "global"
+/// or "static" before its items.
+bool IsMemberLineTarget(const ParseStackEntry* rhs) {
+  const ParseStackEntry* bottom = gState.parser.stack;
+  if (rhs - bottom < 1)
+    return false;
+  uint32_t before = rhs[-1].value.symbol;
+  if (before >= kFirstNonterminal)
+    return true; // the member lines so far
+  return before == TK_LBRACE && rhs - bottom >= 3 && rhs[-3].value.symbol == TK_FBLOCK;
+}
+
+/// "owner ::" or "::": the owner expression, and whether one was written (name id 1).
+TreeNode* ScopeOwner(ParseStackEntry* rhs, bool* given) {
+  *given = rhs[0].value.nameId == 1;
+  return Take(rhs, 0);
 }
 
 /// "global" or "static" before a property: the placement as parsed.
@@ -670,9 +698,14 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     return SetPosition(list, at); // the list begins at its brace
   }
   case ACT_PROPERTY_TARGET:
-    return MakePropertyRef(at, first.nameId, nullptr);
+    if (IsMemberLineTarget(rhs))
+      return MakeFbMemberRef(at, first.nameId, nullptr);
+    return MakePropertyRef(at, first.nameId, gState.decls.openBlock);
   case ACT_PROPERTY_TARGET_INDEXED:
-    return SetPropertyIndex(MakePropertyRef(at, first.nameId, nullptr), Take(rhs, 1));
+    if (IsMemberLineTarget(rhs))
+      return MakeFbMemberRef(at, first.nameId, Take(rhs, 1));
+    return SetPropertyIndex(MakePropertyRef(at, first.nameId, gState.decls.openBlock),
+                            Take(rhs, 1));
   case ACT_GLOBAL_PROPERTY:
     return PlacedProperty(rhs, CP_GLOBAL);
   case ACT_STATIC_PROPERTY:
@@ -688,6 +721,10 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   case ACT_PROPERTY:
     return PropertyItem(rhs, -1, -1);
 
+  case ACT_FB_DECLARATION:
+    gState.decls.openBlock = nullptr;
+    DeclareFunctionalBlock(TakeType(rhs, 0));
+    return nullptr;
   case ACT_FB_CLOSE_ARRAY:
   case ACT_FB_CLOSE:
     return MakeFbDeclarator(&rhs[1].value.position, rhs[1].value.nameId,
@@ -718,8 +755,13 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     block = AttachFbMembers(block, Take(rhs, 0));
     return SetFbDirector(block, rhs[2].value.nameId, &rhs[2].value.position);
   }
-  case ACT_FB_HEAD:
-    return SetFbProfileName(TakeType(rhs, 3), rhs[1].value.nameId);
+  case ACT_FB_HEAD: {
+    // The names of an fb_properties list that follows are looked up among its members too.
+    TypeNode* block = SetFbProfileName(TakeType(rhs, 3), rhs[1].value.nameId);
+    gState.decls.openBlock =
+        block && block->kind == NK_FB_SPEC ? static_cast<FbSpecNode*>(block) : nullptr;
+    return block;
+  }
   case ACT_FB_PROPERTIES: {
     TypeNode* block = TakeType(rhs, 0);
     return AttachFbProperties(block, Take(rhs, 2));
@@ -923,6 +965,28 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     }
     return MakeBuiltinCall(BI_SLEEP, at, arguments);
   }
+  case ACT_OWNER_SCOPE:
+    result->nameId = 1;
+    return Take(rhs, 0);
+  case ACT_DEVICE_SCOPE:
+    result->nameId = 0;
+    return nullptr;
+  case ACT_GLOBAL_INDEX:
+  case ACT_DIRECTOR_CALL:
+  case ACT_SCOPED_PROPERTY:
+  case ACT_NV_LENGTH: {
+    bool given;
+    TreeNode* owner = ScopeOwner(rhs, &given);
+    if (given && !owner)
+      return nullptr; // the owner's own error was given
+    if (code == ACT_GLOBAL_INDEX)
+      return MakeGlobalIndex(owner, at);
+    if (code == ACT_NV_LENGTH)
+      return MakeNvLength(owner, at);
+    if (code == ACT_SCOPED_PROPERTY)
+      return MakePropertyRef(owner, at, rhs[1].value.nameId);
+    return MakeDirectorCall(owner, at, TakeList(rhs, 2));
+  }
   default:
     *handled = false;
     return nullptr;
@@ -995,8 +1059,15 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* resu
     if (InInterfaceMode())
       gState.parser.ignoredConstruct = true;
     return ReleaseValues(rhs, count);
-  case ACT_FUNCTION_DEFINITION:
   case ACT_WHEN_TASK:
+    if (!InInterfaceMode()) {
+      // The clauses leave their list for the task lists of the network-object tables.
+      TreeNode* clauses = TakeListItems(Take(rhs, 0));
+      GenerateWhenTask(clauses, Take(rhs, 1));
+      return ReleaseValues(rhs, count);
+    }
+    return IgnoredInInterfaceModes(rhs, count, result);
+  case ACT_FUNCTION_DEFINITION:
   case ACT_INTERRUPT_TASK:
     return IgnoredInInterfaceModes(rhs, count, result);
   default:
@@ -1005,10 +1076,9 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* resu
   bool handled;
   TreeNode* node = Build(code, rhs, count, result, &handled);
   if (!handled) {
-    // External declarations (1; 3, where the block's declaration takes its FbSpec), I/O object
-    // declarations and their option lists (33-35, 46-49), interrupt sources (76-82), statements
-    // (164-165, 167-189), built-in calls and objects and the '::' references (225-235): their
-    // builders take these cases over.
+    // External declarations (1), I/O object declarations and their option lists (33-35,
+    // 46-49), interrupt sources (76-82), statements (164-165, 167-189), built-in calls and
+    // objects (225-229): their builders take these cases over.
     return PassOrRelease(rhs, count, result);
   }
   result->node = node;

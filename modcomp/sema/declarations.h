@@ -24,6 +24,7 @@ struct DeclarationState {
   bool cpLayoutFixed;           // a property specifier has fixed the layout of property arrays
   bool cpLayoutOptimized;       // and it is the optimized one (optimization 3 or more before)
   uint16_t implSpecificMembers; // implementation-specific members of the blocks
+  FbSpecNode* openBlock;        // the block whose fb_properties list is being read
 };
 
 /// Declares the declarator (taken over) with the declaration's specifiers (not taken over): a

@@ -126,6 +126,9 @@ union SymbolData {
     uint16_t memory;
     uint16_t state; // FunctionState
   } function;
+  struct {
+    uint16_t firstIndex; // FB index of the first element (sema/fblocks.h)
+  } fblock;
 };
 static_assert(sizeof(SymbolData) == 32, "the class-specific part is 32 bytes");
 

@@ -20,6 +20,8 @@ protected:
     gState.symbols.hiddenInForce = true;
     Declare("hid_fn", SYM_FUNCTION, Fn(Basic(PT_VOID), {Basic(PT_USHORT), Basic(PT_SSHORT)}));
     gState.symbols.hiddenInForce = false;
+    // What the blocks' profile needs: its mandatory output member.
+    NetworkVariable("nvoV", Basic(PT_SSHORT), true);
   }
 };
 
@@ -67,32 +69,57 @@ INSTANTIATE_TEST_SUITE_P(Properties, AttributeDiagnosticsTest, ::testing::Values
                          CaseName);
 
 const DeclarationCase kBlockCases[] = {
-    {"BlockArrayOfZero", "fblock P { } fb[0];", "2:49@1:17"},
-    {"ExternalNameOf17", "fblock P { } fb external_name(\"abcdefghijklmnopq\");", "2:444@1:31"},
-    {"ExternalNameOf16", "fblock P { } fb external_name(\"abcdefghijklmnop\");", ""},
-    {"ExternalNameStartingWithADigit", "fblock P { } fb external_name(\"1bad\");", "2:444@1:31"},
-    {"ExternalNameWithASemicolon", "fblock P { } fb external_name(\"a;b\");", "2:444@1:31"},
-    {"ExternalNameWithAControlCharacter", "fblock P { } fb external_name(\"a\\tb\");",
-     "2:444@1:31"},
-    {"ResourceScopeOf7", "fblock P { } fb external_resource_name(7 : 3);", "2:423@1:40"},
-    {"ResourceScopeWithoutLanguageFile", "fblock P { } fb external_resource_name(1 : 3);",
-     "1:504@1:44"},
-    {"ResourceStringMissing", "fblock P { } fb external_resource_name(3 : 9);", "1:505@1:44"},
-    {"ResourceString", "fblock P { } fb external_resource_name(3 : 2);", ""},
-    {"ResourceNameFound", "fblock P { } fb external_resource_name(\"Valve\");", ""},
-    {"ResourceNameNotFound", "fblock P { } fb external_resource_name(\"Valves\");", "2:480@1:40"},
-    {"DirectorNotAFunction", "int d;\nfblock P { director d; } fb;", "2:425@2:21"},
-    {"DirectorOfOneParameter", "void d(unsigned c);\nfblock P { director d; } fb;", "2:424@2:21"},
-    {"DirectorOfTheDirectorType", "void d(unsigned c, int i);\nfblock P { director d; } fb;", ""},
-    {"HiddenDirector", "fblock P { director hid_fn; } fb;", "2:307@1:21"},
+    {"BlockArrayOfZero", "fblock SFPT_props { nvoV implements nvoValue; } fb[0];", "2:49@1:52"},
+    {"ExternalNameOf17",
+     "fblock SFPT_props { nvoV implements nvoValue; } fb external_name(\"abcdefghijklmnopq\");",
+     "2:444@1:66"},
+    {"ExternalNameOf16",
+     "fblock SFPT_props { nvoV implements nvoValue; } fb external_name(\"abcdefghijklmnop\");", ""},
+    {"ExternalNameStartingWithADigit",
+     "fblock SFPT_props { nvoV implements nvoValue; } fb external_name(\"1bad\");", "2:444@1:66"},
+    {"ExternalNameWithASemicolon",
+     "fblock SFPT_props { nvoV implements nvoValue; } fb external_name(\"a;b\");", "2:444@1:66"},
+    {"ExternalNameWithAControlCharacter",
+     "fblock SFPT_props { nvoV implements nvoValue; } fb external_name(\"a\\tb\");", "2:444@1:66"},
+    {"ResourceScopeOf7",
+     "fblock SFPT_props { nvoV implements nvoValue; } fb external_resource_name(7 : 3);",
+     "2:423@1:75"},
+    {"ResourceScopeWithoutLanguageFile",
+     "fblock SFPT_props { nvoV implements nvoValue; } fb external_resource_name(1 : 3);",
+     "1:504@1:79"},
+    {"ResourceStringMissing",
+     "fblock SFPT_props { nvoV implements nvoValue; } fb external_resource_name(3 : 9);",
+     "1:505@1:79"},
+    {"ResourceString",
+     "fblock SFPT_props { nvoV implements nvoValue; } fb external_resource_name(3 : 2);", ""},
+    {"ResourceNameFound",
+     "fblock SFPT_props { nvoV implements nvoValue; } fb external_resource_name(\"Valve\");", ""},
+    {"ResourceNameNotFound",
+     "fblock SFPT_props { nvoV implements nvoValue; } fb external_resource_name(\"Valves\");",
+     "2:480@1:75"},
+    {"DirectorNotAFunction",
+     "int d;\nfblock SFPT_props { nvoV implements nvoValue; director d; } fb;", "2:425@2:56"},
+    {"DirectorOfOneParameter",
+     "void d(unsigned c);\nfblock SFPT_props { nvoV implements nvoValue; director d; } fb;",
+     "2:424@2:56"},
+    {"DirectorOfTheDirectorType",
+     "void d(unsigned c, int i);\nfblock SFPT_props { nvoV implements nvoValue; director d; } fb;",
+     ""},
+    {"HiddenDirector", "fblock SFPT_props { nvoV implements nvoValue; director hid_fn; } fb;",
+     "2:307@1:56"},
     {"ImplementationSpecificZero",
-     "network output int nvo;\nfblock P { nvo implementation_specific(0) m; } fb;", "2:467@2:40"},
+     "network output int nvo;\nfblock SFPT_props { nvoV implements nvoValue; nvo "
+     "implementation_specific(0) m; } fb;",
+     "2:467@2:75"},
     {"ImplementationSpecificAbove4095",
-     "network output int nvo;\nfblock P { nvo implementation_specific(4096) m; } fb;",
-     "2:467@2:40"},
+     "network output int nvo;\nfblock SFPT_props { nvoV implements nvoValue; nvo "
+     "implementation_specific(4096) m; } fb;",
+     "2:467@2:75"},
     {"ImplementationSpecific4095",
-     "network output int nvo;\nfblock P { nvo implementation_specific(4095) m; } fb;", ""},
-    {"MemberOfAnUndeclaredNv", "fblock P { nope implements nvoValue; } fb;", "2:402@1:12"},
+     "network output int nvo;\nfblock SFPT_props { nvoV implements nvoValue; nvo "
+     "implementation_specific(4095) m; } fb;",
+     ""},
+    {"MemberOfAnUndeclaredNv", "fblock SFPT_props { nope implements nvoValue; } fb;", "2:434@1:21"},
 };
 INSTANTIATE_TEST_SUITE_P(FunctionalBlocks, AttributeDiagnosticsTest,
                          ::testing::ValuesIn(kBlockCases), CaseName);

@@ -525,7 +525,9 @@ const ModeCase kModeCases[] = {
 TEST_F(ParserTest, InTheInterfaceModesMarksTheConstructsTheyDrop) {
   ASSERT_TRUE(InInterfaceMode());
   for (const ModeCase& c : kModeCases) {
+    // The block's profile is in no library here (431): each text is parsed as if alone.
     gState.parser.ignoredConstruct = false;
+    gState.diag.worstLevel = 0;
     ASSERT_TRUE(ParseText(c.text));
     EXPECT_TRUE(gState.parser.accepted) << c.text << Text();
     EXPECT_EQ(gState.parser.ignoredConstruct, c.ignored) << c.text;

@@ -97,6 +97,14 @@ inline std::string DescribeTree(const TreeNode* n) {
     const SymbolEntry* s = static_cast<const IdentifierNode*>(n)->symbol;
     return s ? NameOf(s->nameId) : "?";
   }
+  case NK_PROPERTY_REF: {
+    // A property record as an object: its family and its owner's index.
+    auto* record =
+        static_cast<const CpRecordNode*>(static_cast<const PropertyRefNode*>(n)->property);
+    return record && record->target
+               ? "%" + NameOf(record->target->nameId) + "@" + std::to_string(record->ownerIndex)
+               : "%?";
+  }
   case NK_CONDITIONAL: {
     auto* c = static_cast<const ConditionalNode*>(n);
     return "(?" + sub(c->test) + sub(c->thenValue) + sub(c->elseValue) + ")";
