@@ -4,12 +4,12 @@
 // release the rest, so that a builder only has to take its case over.
 #include "modcomp/parse/parser.h"
 
+#include "modcomp/interface/netobjects.h"
 #include "modcomp/lex/tokens.h"
 #include "modcomp/sema/attributes.h"
 #include "modcomp/sema/builtins.h"
 #include "modcomp/sema/declarations.h"
 #include "modcomp/sema/declarators.h"
-#include "modcomp/interface/netobjects.h"
 #include "modcomp/sema/events.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/fblocks.h"
