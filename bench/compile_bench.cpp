@@ -5,9 +5,12 @@
 //
 // The C rendering is model.c beside the model. Each run takes, one after the other: a compile in
 // this process (a client attaches the engine, which loads the compiler, sends the options and
-// Execute), the same compile as a process of its own, `tcc -c` and `gcc -fsyntax-only`.
+// Execute), the same compile as a process of its own, the compile stopped after the parse (by an
+// error after the model's last line, so that the tables, the self-documentation and the output
+// writers do not run), `tcc -c` and `gcc -fsyntax-only`.
 // Reported: the least and the median wall time, the least time per token of the model's stream
-// after preprocessing (system headers included), and the peak resident memory of each process.
+// after preprocessing (system headers included), the peak resident memory of each process, and
+// what the output stage adds to the compile.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -107,6 +110,7 @@ struct ProcessRun {
 /// of the process it was forked from: this one is small.
 int Measure(const Settings& s, char** words) {
   bool compile = strcmp(words[0], "@compile") == 0;
+  bool stopped = strcmp(words[0], "@stopped") == 0; // a compile that must fail
   double start = Now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -115,6 +119,8 @@ int Measure(const Settings& s, char** words) {
     dup2(null, 2);
     if (compile)
       _exit(CompileOnce(s) == 0 ? 0 : 1);
+    if (stopped)
+      _exit(CompileOnce(s) != 0 ? 0 : 1);
     execvp(words[0], words);
     _exit(127);
   }
@@ -230,9 +236,14 @@ int main(int argc, char** argv) {
       return Usage();
   }
   if (measured) {
-    if (strcmp(measured[0], "@compile") == 0 && measured[1])
+    bool compile = strcmp(measured[0], "@compile") == 0 || strcmp(measured[0], "@stopped") == 0;
+    if (compile && measured[1])
       s.model = measured[1];
-    s.folder = std::filesystem::path(s.model).parent_path().string();
+    // A stopped compile's wrapper lies elsewhere; the model's part files stay where they are.
+    if (compile && measured[2])
+      s.folder = measured[2];
+    else
+      s.folder = std::filesystem::path(s.model).parent_path().string();
     return Measure(s, measured);
   }
   if (s.model.empty())
@@ -257,9 +268,14 @@ int main(int argc, char** argv) {
     self.assign(selfPath, static_cast<size_t>(n));
   std::string cModel = s.folder + "/model.c";
   std::string empty = scratch.Write("empty.kx", "");
+  // The model with an error after its last line: the parse is whole, and every stage after it
+  // is skipped.
+  std::string stopped = scratch.Write(
+      "stopped.kx", "#include \"" + s.model + "\"\nint bench_stop = bench_no_such_name;\n");
 
   Series inProcess{"compile (in this process)", {}};
   Series process{"compile (a process)", {}};
+  Series stoppedProcess{"stopped after the parse", {}};
   Series emptyProcess{"empty model (a process)", {}};
   Series tcc{"tcc -c", {}};
   Series gcc{"gcc -fsyntax-only", {}};
@@ -268,6 +284,7 @@ int main(int argc, char** argv) {
     int code = CompileOnce(s);
     inProcess.Add(ProcessRun{Now() - start, 0, code == 0, true});
     process.Add(RunMeasured(self, s, {"@compile", s.model}));
+    stoppedProcess.Add(RunMeasured(self, s, {"@stopped", stopped, s.folder}));
     emptyProcess.Add(RunMeasured(self, s, {"@compile", empty}));
     tcc.Add(RunMeasured(self, s, {"tcc", "-c", cModel, "-o", scratch.Path("model.o")}));
     gcc.Add(RunMeasured(self, s, {"gcc", "-fsyntax-only", cModel}));
@@ -275,8 +292,14 @@ int main(int argc, char** argv) {
 
   printf("%s: %ld tokens after preprocessing, %d runs\n", s.model.c_str(), tokens, runs);
   printf("%-26s %9s %9s %9s %9s\n", "", "least ms", "median ms", "ns/token", "peak MiB");
-  for (const Series* series : {&inProcess, &process, &emptyProcess, &tcc, &gcc})
+  for (const Series* series : {&inProcess, &process, &stoppedProcess, &emptyProcess, &tcc, &gcc})
     series->Print(tokens);
+  if (stoppedProcess.Least() > emptyProcess.Least())
+    printf("the stages after the parse, outputs included: %.2f ms, %.1f%% of the compile up to "
+           "them (fixed cost of an empty model taken off both)\n",
+           (process.Least() - stoppedProcess.Least()) * 1e3,
+           100 * (process.Least() - stoppedProcess.Least()) /
+               (stoppedProcess.Least() - emptyProcess.Least()));
   if (!tcc.missing && tcc.Least() > 0)
     printf("compile (a process) / tcc -c: %.2f; compile / gcc -fsyntax-only: %.2f\n",
            process.Least() / tcc.Least(), process.Least() / gcc.Least());

@@ -6,10 +6,11 @@
 // Writes <folder>/model.kx and <folder>/model.c, and for a large scale the part files they
 // include (the bodies, cut so that no file grows past kPartLines lines). Scale 1 declares 4,096
 // network variables, configuration properties, functional blocks, structs, functions and when
-// clauses in the mix of the mode's row below; a larger scale keeps the declarations (the name
-// and NV limits of the modes bound them) and grows the function bodies and the when clauses, so
-// that scale N has about N times the tokens of scale 1. The output is the same for the same
-// arguments.
+// clauses in the mix of the mode's row below, with every other kind of network object beside
+// them (configuration NVs, message tags, device, NV and FB property lists, the file directory
+// of direct memory files); a larger scale keeps the declarations (the name and NV limits of the
+// modes bound them) and grows the function bodies and the when clauses, so that scale N has
+// about N times the tokens of scale 1. The output is the same for the same arguments.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -34,12 +35,14 @@ struct Mix {
   int structs;    // struct types
   int functions;  // function definitions
   int whens;      // when clauses, each with its task
+  int configNvs;  // configuration NVs, each the property of one output NV
+  int tags;       // message tags, every fourth one not bindable
   int nvElements; // NV limit of the mode (every array element counts)
   int blockLimit; // functional-block limit of the mode
 };
 constexpr Mix kMixes[] = {
-    {"tarvo", 1536, 256, 128, 256, 960, 960, 4096, 254},
-    {"brevik", 200, 1024, 48, 1024, 900, 900, 254, 254},
+    {"tarvo", 1536, 256, 128, 256, 960, 960, 64, 16, 4096, 254},
+    {"brevik", 200, 1024, 48, 1024, 900, 900, 8, 8, 254, 254},
 };
 
 constexpr int kMaxNames = 7200;     // names a compile can hold
@@ -67,6 +70,11 @@ constexpr const char* kCpTypes[] = {"SCPT_poll_interval", "SCPT_max_send_time"};
 constexpr const char* kProfile = "SFPT_sensor";
 constexpr const char* kProfileMember = "nvoValue"; // an output of any type
 constexpr const char* kMemberType = "SNVT_count";
+// The configuration NVs' CP type, one of the families' that names an NV type (SNVT_elapsed_time).
+constexpr const char* kConfigNvType = kCpTypes[1];
+// The type of the output through which the host reaches the property files as direct memory
+// files; a build refuses properties in files that no access method reaches.
+constexpr const char* kAddressType = "SNVT_address";
 constexpr const char* kStandInBase = "unsigned long"; // what the stand-ins and the C stand for
 
 enum NvKind { NV_INT, NV_LONG, NV_ULONG, NV_RECORD, NV_MEMBER };
@@ -166,7 +174,10 @@ public:
     Head();
     Structs();
     Families();
+    ConfigNvs();
     NetworkVariables();
+    FileDirectory();
+    Tags();
     Blocks();
     kx_.StartParts();
     c_.StartParts();
@@ -180,10 +191,11 @@ public:
   void Summary() const {
     printf("model.kx: %d lines in %d file(s); model.c: %d lines in %d file(s)\n", kx_.Lines(),
            kx_.Files(), c_.Lines(), c_.Files());
-    printf("%s mode, scale %d: %d network variables (%d elements), %d CP families, %d functional "
-           "blocks, %d structs, %d functions, %d when clauses, %d names\n",
-           mix_.mode, scale_, mix_.nvs, NvElements(), mix_.families, mix_.blocks, mix_.structs,
-           mix_.functions, WhenCount(), Names());
+    printf("%s mode, scale %d: %d network variables (%d elements), %d configuration NVs, %d CP "
+           "families, %d functional blocks, %d message tags, %d structs, %d functions, %d when "
+           "clauses, %d names\n",
+           mix_.mode, scale_, mix_.nvs, NvElements(), mix_.configNvs, mix_.families, mix_.blocks,
+           mix_.tags, mix_.structs, mix_.functions, WhenCount(), Names());
   }
 
 private:
@@ -198,7 +210,7 @@ private:
          Format("/* The plain-C rendering of a generated device model: %s mode, scale %d. */\n",
                 mix_.mode, scale_));
     std::string standIns, types;
-    for (const char* name : {kCpTypes[0], kCpTypes[1], kMemberType}) {
+    for (const char* name : {kCpTypes[0], kCpTypes[1], kMemberType, kAddressType}) {
       standIns += Format("#define %s %s\n", name, kStandInBase);
       types += Format("typedef %s %s;\n", kStandInBase, name);
     }
@@ -213,7 +225,9 @@ private:
 
   void Structs() {
     for (int k = 0; k < mix_.structs; ++k)
-      Same(Format("struct rec_%d { int lo; int hi; long sum; };\n", k));
+      // Network variables name a structure by a typedef: the interface table has no name for a
+      // bare structure tag.
+      Same(Format("typedef struct rec_%d { int lo; int hi; long sum; } rec_%d_t;\n", k, k));
   }
 
   void Families() {
@@ -229,6 +243,25 @@ private:
          "void *device_properties[] = { &fam_0, &fam_1 };\n");
   }
 
+  /// Configuration NVs of a CP type that names an NV type; output NV k (k % 4 == 2) takes
+  /// configuration NV k / 4 % configNvs as its property, while there are unused ones.
+  void ConfigNvs() {
+    for (int k = 0; k < mix_.configNvs; ++k)
+      Both(Format("network input cp %s cfg_%d;\n", kConfigNvType, k),
+           Format("%s cfg_%d;\n", kConfigNvType, k));
+  }
+
+  void FileDirectory() {
+    Both(Format("network output polled %s nvoFileDirectory;\n", kAddressType),
+         Format("%s nvoFileDirectory;\n", kAddressType));
+  }
+
+  void Tags() {
+    for (int k = 0; k < mix_.tags; ++k)
+      Both(Format("msg_tag %stag_%d;\n", k % 4 == 3 ? "bind_info(nonbind) " : "", k),
+           Format("int tag_%d;\n", k));
+  }
+
   /// The type of an NV in both renderings.
   std::string TypeOf(const Nv& nv) const {
     switch (nv.kind) {
@@ -239,7 +272,7 @@ private:
     case NV_ULONG:
       return "unsigned long";
     case NV_RECORD:
-      return Format("struct rec_%d", nv.record);
+      return Format("rec_%d_t", nv.record);
     case NV_MEMBER:
       return kMemberType;
     }
@@ -279,9 +312,14 @@ private:
     std::string init = !nv.input && nv.kind != NV_RECORD && nv.elements == 1 && k % 3 == 0
                            ? Format(" = %d", k % 50)
                            : "";
-    // Every fourth output NV has a property list of one or two families.
+    // Every fourth output NV has a property list of one or two families, and some others one
+    // configuration NV each.
     std::string kxProps, cProps;
-    if (!nv.input && k % 4 == 1) {
+    if (!nv.input && nv.elements == 1 && k % 4 == 2 && configNvsUsed_ < mix_.configNvs) {
+      kxProps = Format(" nv_properties { cfg_%d }", configNvsUsed_);
+      cProps = Format("void *%s_properties[] = { &cfg_%d };\n", name.c_str(), configNvsUsed_);
+      ++configNvsUsed_;
+    } else if (!nv.input && k % 4 == 1) {
       int a = k % mix_.families, b = (k / 4) % mix_.families;
       if (a != b && a % 2 == b % 2)
         b = (b + 1) % mix_.families; // the other CP type
@@ -396,15 +434,15 @@ private:
 
   int WhenCount() const { return BodyGrowth(scale_, mix_.whens); }
   int NvElements() const {
-    int n = 0;
+    int n = mix_.configNvs + 1; // and the file directory
     for (const Nv& nv : nvs_)
       n += nv.elements;
     return n;
   }
   int Names() const {
     // Every declared name, the parameters, locals, members and macros, and the library's.
-    return mix_.nvs + mix_.families + mix_.blocks + mix_.structs + mix_.functions + 9 +
-           kStepMacros + 4 + 4;
+    return mix_.nvs + mix_.configNvs + 1 + mix_.tags + mix_.families + mix_.blocks + mix_.structs +
+           mix_.functions + 9 + kStepMacros + 4 + 6;
   }
   bool CheckLimits() const {
     if (NvElements() > mix_.nvElements || mix_.blocks > mix_.blockLimit ||
@@ -422,6 +460,7 @@ private:
   Random random_;
   std::vector<Nv> nvs_;
   std::vector<int> inputs_, outputs_;
+  int configNvsUsed_ = 0;
 };
 
 int Usage() {

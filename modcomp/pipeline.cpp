@@ -132,6 +132,17 @@ void OpenCompileOutput(OutputFile* slot, const char* extension, bool intermediat
     ReportMessage(MSG_SEVERE, 238, nullptr);
 }
 
+void WriteOutputText(OutputFile* slot, const std::string& text) {
+  if (!slot->fp || gState.diag.worstLevel >= MSG_SEVERE)
+    return;
+  if (fwrite(text.data(), 1, text.size(), slot->fp) != text.size() || fflush(slot->fp) != 0)
+    ReportMessage(MSG_FATAL, 238, nullptr);
+}
+
+bool Regression() {
+  return gState.session.options[OPT_REGRESSION] != 0;
+}
+
 void CompileSource(const char* path) {
   SessionState& s = gState.session;
   if (s.options[OPT_REGRESSION])

@@ -1,5 +1,7 @@
 // The compile pipeline: the names of the compile, its stages in order and its output files.
 #pragma once
+#include <string>
+
 #include "modcomp/search_paths.h"
 
 /// Names of the current compile.
@@ -30,6 +32,11 @@ const char* PreparedOutputPath(const char* extension, bool intermediate = true);
 bool CreateCompileOutput(OutputFile* slot, const char* extension, bool intermediate = true);
 /// Opens one output of the compile by its extension; a failure is message 238 at level 4.
 void OpenCompileOutput(OutputFile* slot, const char* extension, bool intermediate = true);
+/// Writes the whole text of an output, built in memory, to its open file at once, unless the
+/// worst level has reached 4; a failed write is message 238 at level 5.
+void WriteOutputText(OutputFile* slot, const std::string& text);
+/// Option regression: the outputs' headers show fixed texts, so that outputs compare.
+bool Regression();
 /// Runs the pipeline on one model file; the worst level afterwards is the result.
 void CompileSource(const char* path);
 /// Releases what the compile left.

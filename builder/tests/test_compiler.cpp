@@ -1,10 +1,10 @@
 // The compiler service of the builders' tests: the real Tarvo compiler (or, in its second build,
 // the Brevik one), which it forwards every call to, with two additions. Each option it receives is
 // reported as a line, so that a test sees what the compiler driver sent; and after a compile that
-// succeeded, an interface file that the compiler left empty is filled from the file of the same
-// name beside the model file, so that a build goes on from a fixture where the compiler does not
-// write the contents yet. A define "_TEST_RESULT_<n>" makes the compile's result n, and
-// "_TEST_EMPTY_OUTPUTS" leaves the interface files empty.
+// succeeded, an interface file that has a file of the same name beside the model file is replaced
+// by that fixture, so that a build goes on from contents the test chose. A define
+// "_TEST_RESULT_<n>" makes the compile's result n, and "_TEST_EMPTY_OUTPUTS" empties the
+// interface files.
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -64,7 +64,9 @@ public:
 
   CmxResult Execute(int count, char** arguments) override {
     CmxResult result = compiler_.Execute(count, arguments);
-    if (result.code == CMX_OK && count == 1 && !empty_)
+    if (result.code == CMX_OK && count == 1 && empty_)
+      EmptyInterfaceFiles();
+    else if (result.code == CMX_OK && count == 1)
       FillInterfaceFiles(arguments[0]);
     if (!result_.empty())
       result.code = std::atoi(result_.c_str());
@@ -100,10 +102,18 @@ private:
     for (const char* extension : kInterfaceFiles) {
       const std::string output = baseName_ + extension, fixture = stem + extension;
       std::error_code error;
-      if (fs::exists(fixture, error) && fs::file_size(output, error) == 0 && !error) {
+      if (fs::exists(fixture, error) && !error) {
         fs::copy_file(fixture, output, fs::copy_options::overwrite_existing, error);
         Report(plat::Format("compiler output %s filled from %s", output.c_str(), fixture.c_str()));
       }
+    }
+  }
+
+  void EmptyInterfaceFiles() {
+    namespace fs = std::filesystem;
+    for (const char* extension : kInterfaceFiles) {
+      std::error_code error;
+      fs::resize_file(baseName_ + extension, 0, error);
     }
   }
 

@@ -13,10 +13,6 @@ namespace {
 
 constexpr const char* kProvider = "KESTRIX C Compiler";
 
-bool Regression() {
-  return gState.session.options[OPT_REGRESSION] != 0;
-}
-
 /// The dependency file's type of an input file's kind letter.
 int DepFileTypeOf(char kind) {
   switch (kind) {

@@ -1,8 +1,482 @@
-// The interface table file (.kxt).
+// The interface table file (.kxt): its header, the message tags, network variables with their
+// types and initial values, configuration properties, functional blocks and the
+// self-identification data. The file is built in memory and written once, when the compile
+// reaches its output stage.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "modcomp/interface/outputs.h"
+#include "modcomp/product.h"
+#include "modcomp/sema/attributes.h"
+#include "modcomp/sema/fblocks.h"
+#include "modcomp/sema/message_tags.h"
+#include "modcomp/sema/network_variables.h"
+#include "modcomp/sema/properties.h"
+#include "modcomp/sema/types.h"
 #include "modcomp/stages.h"
 #include "modcomp/state.h"
+#include "platform/strings.h"
+
+namespace {
+
+constexpr unsigned kKxtMajor = 2;
+constexpr unsigned kKxtMinor = 2;
+constexpr size_t kCountPlaceholder = 5; // blanks an initial-value record keeps for its count
+
+/// The writer's state for one compile.
+struct KxtWriter {
+  std::string text;             // the file so far
+  std::vector<uint16_t> queue;  // named aggregates waiting for their TYPE records, newest last
+  std::set<uint16_t> typesDone; // type names that have their TYPE record
+};
+KxtWriter gKxt;
+
+void Write(const char* text) {
+  KxtEscape(gKxt.text, text, strlen(text));
+}
+void Write(const std::string& text) {
+  KxtEscape(gKxt.text, text.data(), text.size());
+}
+void WriteQuoted(const char* text) {
+  if (text)
+    KxtEscapeQuoted(gKxt.text, text, strlen(text));
+}
+
+char Digit(bool on) {
+  return on ? '1' : '0';
+}
+
+// ---- types and initial values
+
+/// The basic-type name of a type node, followed by a blank; error 457 and "*" for any other.
+void WriteKxtBaseTypeName(TypeNode* type) {
+  const char* name = nullptr;
+  if (type && type->kind == NK_BASIC_TYPE) {
+    uint16_t f = static_cast<BasicTypeNode*>(type)->flags;
+    bool u = f & BT_UNSIGNED;
+    if (f & BT_CHAR)
+      name = u ? "$unsigned_char" : "$char";
+    else if (f & BT_FLOAT)
+      name = "$float";
+    else if (f & BT_QUAD)
+      name = "$signed_double_long";
+    else if (f & BT_LONG)
+      name = u ? "$unsigned_long" : "$long";
+    else if (f & (BT_INT | BT_SHORT))
+      name = u ? "$unsigned_int" : "$int";
+  }
+  if (!name) {
+    ReportError(457, type ? &type->position : nullptr);
+    name = "*";
+  }
+  Write(name);
+  Write(" ");
+}
+
+/// The TYPE record of a typedef or type-library name, once per compile.
+void WriteKxtTypeRecord(uint16_t nameId) {
+  if (nameId == kNoName || !gKxt.typesDone.insert(nameId).second)
+    return;
+  TypeNode* type = NamedType(nameId);
+  if (!type)
+    return;
+  std::string description;
+  WriteTypeDescription(type, 0, NameText(nameId), 0, kInterfaceTableMode, nameId, description,
+                       nullptr, 0);
+  Write("\nTYPE ");
+  Write(description);
+  Write("\n\n");
+}
+
+/// The name in a record: the typedef or type-library name, else the basic-type name.
+void WriteRecordTypeName(uint16_t typeNameId, TypeNode* valueType) {
+  if (typeNameId != kNoName) {
+    Write(NameText(typeNameId));
+    return;
+  }
+  TypeNode* t = valueType;
+  while (t && t->kind == NK_ARRAY_TYPE)
+    t = static_cast<ArrayTypeNode*>(t)->element;
+  WriteKxtBaseTypeName(t);
+}
+
+/// The byte of the initialiser at the offset: a constant's low byte, a blob's byte, else 0.
+uint8_t InitByte(const TreeNode* init, uint32_t offset) {
+  if (IsIntConstant(init))
+    return static_cast<uint8_t>(ConstantValueOf(init));
+  auto* blob = static_cast<const InitDataNode*>(init);
+  return offset < blob->dataLength ? blob->data[offset] : 0;
+}
+
+/// One value on its own continuation line.
+void WriteValue(const std::string& value) {
+  Write(" \\\n");
+  Write(value);
+}
+
+std::string CharConstant(uint8_t byte) {
+  // A quote or backslash between single quotes would not read as a character constant.
+  if (byte > ' ' && byte < 0x7F && byte != '\'' && byte != '\\')
+    return plat::Format("'%c'", byte);
+  return plat::Format("'\\x%X'", byte);
+}
+
+} // namespace
+
+void KxtEscape(std::string& out, const char* text, size_t length) {
+  static const char kHex[] = "0123456789abcdef";
+  for (size_t i = 0; i < length; ++i) {
+    auto byte = static_cast<uint8_t>(text[i]);
+    if (byte < 0x7F) {
+      out += static_cast<char>(byte);
+      continue;
+    }
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+}
+
+void KxtEscapeQuoted(std::string& out, const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    auto byte = static_cast<uint8_t>(text[i]);
+    if (byte < 0x20 || byte == '"' || byte == '\\') {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\x%02x", byte);
+      out += escape;
+    } else {
+      KxtEscape(out, text + i, 1);
+    }
+  }
+}
+
+int WriteKxtInitValues(int count, TypeNode* type, const TreeNode* init, uint32_t offset) {
+  type = ValueTypeOf(type);
+  while (type && type->kind == NK_TYPEDEF_SPEC) {
+    const SymbolEntry* s = static_cast<TypedefSpecNode*>(type)->symbol;
+    type = s ? ValueTypeOf(s->type) : nullptr;
+  }
+  if (!type)
+    return count;
+  switch (type->kind) {
+  case NK_STRUCT_TYPE: {
+    MemberListNode* list = GetMemberList(type);
+    for (uint16_t i = 0; list && i < list->count; ++i)
+      count =
+          WriteKxtInitValues(count, list->members[i].type, init, offset + list->members[i].offset);
+    return count;
+  }
+  case NK_UNION_TYPE: {
+    MemberListNode* list = GetMemberList(type);
+    return list && list->count ? WriteKxtInitValues(count, list->members[0].type, init, offset)
+                               : count;
+  }
+  case NK_ARRAY_TYPE: {
+    auto* array = static_cast<ArrayTypeNode*>(type);
+    uint16_t size = TypeSizeQuiet(array->element);
+    for (uint16_t i = 0; i < array->count; ++i)
+      count = WriteKxtInitValues(count, array->element, init, offset + i * size);
+    return count;
+  }
+  case NK_BIT_FIELD_TYPE:
+    if (static_cast<BitFieldTypeNode*>(type)->bitOffset != 0)
+      return count;
+    WriteValue(plat::Format("%u", InitByte(init, offset)));
+    return count + 1;
+  case NK_ENUM_TYPE:
+    WriteValue(plat::Format("%d", static_cast<int8_t>(InitByte(init, offset))));
+    return count + 1;
+  case NK_BASIC_TYPE: {
+    uint16_t flags = static_cast<BasicTypeNode*>(type)->flags;
+    if (flags & BT_LONG) {
+      unsigned high, low;
+      if (IsIntConstant(init)) {
+        high = ConstantValueOf(init) >> 8;
+        low = ConstantValueOf(init) & 0xFF;
+      } else {
+        high = InitByte(init, offset);
+        low = InitByte(init, offset + 1);
+      }
+      WriteValue(plat::Format("%u %u", high, low));
+      return count + 2;
+    }
+    uint8_t byte = InitByte(init, offset);
+    if (flags & BT_CHAR)
+      WriteValue(CharConstant(byte));
+    else if (flags & BT_UNSIGNED)
+      WriteValue(plat::Format("%u", byte));
+    else
+      WriteValue(plat::Format("%d", static_cast<int8_t>(byte)));
+    return count + 1;
+  }
+  default:
+    return count;
+  }
+}
+
+void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueType,
+                        const TreeNode* init, unsigned element) {
+  if (!init)
+    return;
+  if (!IsIntConstant(init) && init->kind != NK_INIT_DATA) {
+    ReportWarning(520, &init->position);
+    return;
+  }
+  Write(plat::Format("%s %u ", recordName, index));
+  size_t placeholder = gKxt.text.size();
+  gKxt.text.append(kCountPlaceholder, ' ');
+  uint32_t base = element * TypeSizeQuiet(ValueTypeOf(valueType));
+  int count = WriteKxtInitValues(0, valueType, init, base);
+  std::string number = plat::Format("%d", count);
+  gKxt.text.replace(placeholder, std::min(number.size(), kCountPlaceholder), number);
+  Write("\n\n");
+}
+
+void QueueTypeDefinition(uint16_t nameId) {
+  gKxt.queue.push_back(nameId);
+}
+
+namespace {
+
+// ---- records
+
+void WriteKxtMtRecords() {
+  const CodegenState& cg = gState.codegen;
+  bool any = false;
+  for (unsigned slot = 0; slot < cg.bindableTags; ++slot)
+    if (const SymbolEntry* tag = cg.msgTagTable[slot]) {
+      Write(plat::Format("MT %u %s 1\n", InterfaceTagNumber(tag), NameText(tag->nameId)));
+      any = true;
+    }
+  for (unsigned k = 0; k < cg.nonBindableTags && k < cg.msgTagCapacity; ++k)
+    if (const SymbolEntry* tag = cg.msgTagTable[cg.msgTagCapacity - 1 - k]) {
+      Write(plat::Format("MT %u %s 0\n", InterfaceTagNumber(tag), NameText(tag->nameId)));
+      any = true;
+    }
+  if (any)
+    Write("\n");
+}
+
+const BindInfoNode* BindOf(const NvSpecNode* spec) {
+  static const BindInfoNode kNone{};
+  return spec && spec->bindInfo ? static_cast<const BindInfoNode*>(spec->bindInfo) : &kNone;
+}
+
+void WriteKxtNvRecord(unsigned index, const SymbolEntry* nv) {
+  NvSpecNode* spec = NvSpecOf(nv);
+  if (!spec)
+    return;
+  const BindInfoNode* bind = BindOf(spec);
+  bool isArray = nv->type && nv->type->kind == NK_ARRAY_TYPE;
+  unsigned element = index - nv->data.nv.firstIndex;
+  Write(plat::Format("NV %u %s", index, NameText(nv->nameId)));
+  if (isArray)
+    Write(plat::Format("~%u", element + 1));
+  Write(" ");
+  WriteRecordTypeName(spec->typeNameId, spec->valueType);
+  uint16_t conn = bind->connFlags;
+  uint16_t prio = bind->prioFlags;
+  std::string digits = " 0 ";
+  digits += Digit(nv->data.nv.storage & STORAGE_EEPROM);
+  digits += ' ';
+  digits += Digit(nv->data.nv.storage & STORAGE_CONST);
+  digits += ' ';
+  digits += Digit((prio & PRIO_GIVEN) && (prio & PRIO_PRIORITY));
+  digits += ' ';
+  digits += Digit(spec->directionFlags & NV_OUTPUT);
+  digits += ' ';
+  digits += static_cast<char>(
+      '0' + (conn & BIND_SERVICE_GIVEN ? (conn & BIND_SERVICE_MASK) >> kServiceShift : 0));
+  digits += ' ';
+  digits += Digit((conn & BIND_AUTH_GIVEN) && (conn & BIND_AUTHENTICATED));
+  digits += ' ';
+  digits += Digit(spec->directionFlags & NV_POLLED);
+  digits += ' ';
+  digits += Digit(spec->directionFlags & NV_SYNC);
+  Write(digits);
+  Write(plat::Format(" changeable:%c cp:%c \"", Digit(spec->changeableType), Digit(spec->cpSpec)));
+  WriteQuoted(gState.codegen.nvSdStrings[index]);
+  Write(plat::Format("\" key:%u inheriting:%c", nv->nameId, Digit(spec->inheritsType)));
+  auto notConfigurable = [](uint16_t flags, uint16_t mask, int shift) {
+    return ConfigurabilityOf(flags, mask, shift) == CFG_NONCONFIG;
+  };
+  Write(plat::Format(" auth-cfg:%c prio-cfg:%c svc-cfg:%c max-rate:%d mean-rate:%d\n",
+                     Digit(!notConfigurable(conn, BIND_AUTH_CFG_MASK, kAuthCfgShift)),
+                     Digit(!notConfigurable(prio, PRIO_CFG_MASK, kPriorityCfgShift)),
+                     Digit(!notConfigurable(conn, BIND_SERVICE_CFG_MASK, kServiceCfgShift)),
+                     bind->maxRateEst, bind->rateEst));
+  WriteKxtTypeRecord(spec->typeNameId);
+  WriteKxtInitRecord("NVI", index, spec->valueType, nv->data.nv.initialiser, element);
+}
+
+void WriteKxtNvRecords() {
+  const CodegenState& cg = gState.codegen;
+  bool any = false;
+  for (unsigned i = 0; i < cg.nvCount && i < kMaxNvIndex; ++i)
+    if (const SymbolEntry* nv = cg.nvTable[i]) {
+      WriteKxtNvRecord(i, nv);
+      any = true;
+    }
+  if (any)
+    Write("\n");
+}
+
+bool IsConfigNvRecord(const CpRecordNode* r) {
+  return r->nvSpec != nullptr;
+}
+
+unsigned CpIndexOf(const CpRecordNode* r) {
+  return r->cpIndex & 0x7FFF;
+}
+
+void WriteKxtCpRecord(const CpRecordNode* r, const char* reference) {
+  auto* cp = r->cpSpec;
+  TypeNode* valueType = GetCpType(const_cast<CpRecordNode*>(r));
+  unsigned index = CpIndexOf(r);
+  Write(plat::Format("CP %u %s_%u ", index, NameText(r->target->nameId), index));
+  WriteRecordTypeName(cp ? cp->typeNameId : kNoName, valueType);
+  TypeNode* shape = ValueTypeOf(valueType);
+  unsigned arrayCount =
+      shape && shape->kind == NK_ARRAY_TYPE ? static_cast<ArrayTypeNode*>(shape)->count : 0;
+  Write(plat::Format(" %u %c \"", arrayCount, Digit(cp && (cp->declFlags & STORAGE_CONST))));
+  WriteQuoted(reference);
+  Write(plat::Format("\" key:%u inheriting:%c\n", r->target->nameId,
+                     Digit(cp && (cp->cpTypeFlags & CPT_INHERITING))));
+  if (cp)
+    WriteKxtTypeRecord(cp->typeNameId);
+  const TreeNode* value = r->initValue ? r->initValue : cp ? cp->defaultValue : nullptr;
+  WriteKxtInitRecord("CPI", index, valueType, value, 0);
+}
+
+/// One CPFS or CPNS record with the NV list.
+void WriteCpNvRecord(char letter, const std::string& name, uint16_t key, unsigned index,
+                     uint16_t marks, const std::vector<int32_t>& flags) {
+  Write(plat::Format("CP%cS name:", letter));
+  Write(name);
+  Write(plat::Format(" key:%u index:%u nvcount:%u", key, index, marks));
+  for (unsigned i = 0; i < flags.size(); ++i)
+    if (flags[i])
+      Write(plat::Format(" nv:%u", i));
+  Write("\n");
+}
+
+bool WriteKxtCpNvRecords(const CpRecordNode* r) {
+  const CodegenState& cg = gState.codegen;
+  uint16_t limit = cg.nvMaximum < kMaxNvIndex ? cg.nvMaximum : kMaxNvIndex;
+  std::vector<int32_t> flags(limit);
+  uint16_t marks = 0;
+  CollectCpNvs(r, &marks, limit, flags.data());
+  if (marks == 0)
+    return false;
+  const SymbolEntry* target = r->target;
+  if (!IsConfigNvRecord(r)) {
+    unsigned index = CpIndexOf(r);
+    WriteCpNvRecord('F', plat::Format("%s_%u", NameText(target->nameId), index), target->nameId,
+                    index, marks, flags);
+    return true;
+  }
+  unsigned first = target->data.nv.firstIndex;
+  const char* name = NameText(target->nameId);
+  if (NvElementCount(target) <= 1 && !(target->type && target->type->kind == NK_ARRAY_TYPE)) {
+    WriteCpNvRecord('N', name, target->nameId, first, marks, flags);
+  } else if (r->appliesTo == CP_APPLIES_NV_GLOBAL || r->appliesTo == CP_APPLIES_FB_GLOBAL) {
+    for (unsigned e = 0; e < NvElementCount(target); ++e)
+      WriteCpNvRecord('N', plat::Format("%s~%u", name, e + 1), target->nameId, first + e, marks,
+                      flags);
+  } else {
+    WriteCpNvRecord('N', plat::Format("%s~%u", name, r->elementOffset + 1u), target->nameId,
+                    first + r->elementOffset, marks, flags);
+  }
+  return true;
+}
+
+void WriteKxtCpRecords() {
+  const NetObjectTables& t = gState.codegen.tables;
+  bool any = false;
+  for (unsigned i = 0; i < t.cpListCount; ++i) {
+    const CpListEntry& e = t.cpList[i];
+    if (e.record && !IsConfigNvRecord(e.record) && e.record->target) {
+      WriteKxtCpRecord(e.record, e.reference);
+      any = true;
+    }
+  }
+  if (any)
+    Write("\n");
+  any = false;
+  for (unsigned i = 0; i < t.cpListCount; ++i)
+    if (const CpRecordNode* r = t.cpList[i].record; r && r->target)
+      any = WriteKxtCpNvRecords(r) || any;
+  if (any)
+    Write("\n");
+}
+
+void WriteQueuedTypes() {
+  // Names queued while a record is written are taken next: the queue is a stack.
+  while (!gKxt.queue.empty()) {
+    uint16_t nameId = gKxt.queue.back();
+    gKxt.queue.pop_back();
+    WriteKxtTypeRecord(nameId);
+  }
+}
+
+void WriteKxtFbRecords() {
+  const CodegenState& cg = gState.codegen;
+  bool any = false;
+  for (unsigned i = 0; i < cg.fbCount && i < kMaxFbIndex; ++i) {
+    const SymbolEntry* fb = cg.fbTable[i];
+    const FbSpecNode* spec = fb ? FbSpecOf(fb) : nullptr;
+    if (!spec)
+      continue;
+    std::string suffix = spec->fbFlags & FB_ARRAY ? plat::Format("~%u", i - FbFirstIndex(fb)) : "";
+    Write(plat::Format("FB index:%u int:%s", i, NameText(fb->nameId)));
+    Write(suffix);
+    Write(" ext:\"");
+    WriteQuoted(spec->externalName ? spec->externalName : NameText(fb->nameId));
+    WriteQuoted(suffix.c_str());
+    Write(plat::Format("\" profile:%s\n", NameText(spec->profileNameId)));
+    any = true;
+  }
+  if (any)
+    Write("\n");
+}
+
+void WriteKxtSiData() {
+  Write(FormatSiRecords(BuildSiData()));
+  Write("\n");
+}
+
+} // namespace
 
 void OpenKxtFile() {
-  OpenCompileOutput(&gState.outputs.kxt, ".kxt");
+  gKxt = KxtWriter{};
+  errno = 0;
+  if (!CreateCompileOutput(&gState.outputs.kxt, ".kxt")) {
+    ReportMessage(MSG_SEVERE, errno == EMFILE || errno == ENFILE ? 45 : 455, nullptr);
+    return;
+  }
+  bool regression = Regression();
+  Write(plat::Format("# File: %s%s generated by %s Version %s, KXT Version %u.%u\n",
+                     gState.names.baseName, ".kxt", kLibraryName,
+                     regression ? kRegressionVersionText : kVersionText, kKxtMajor, kKxtMinor));
+  Write("# The network objects of the model file, their types, initial values and "
+        "self-identification\n# data; a line that ends in a backslash goes on on the next line\n");
+  Write(plat::Format("VERSION %u %u\n\n", kKxtMajor, kKxtMinor));
 }
-void WriteKxtBody() {}
+
+void WriteKxtBody() {
+  if (!gState.outputs.kxt.fp)
+    return;
+  WriteKxtMtRecords();
+  WriteKxtNvRecords();
+  WriteKxtCpRecords();
+  WriteQueuedTypes();
+  WriteKxtFbRecords();
+  WriteKxtSiData();
+  WriteOutputText(&gState.outputs.kxt, gKxt.text);
+  gKxt = KxtWriter{};
+}

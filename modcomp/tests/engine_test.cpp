@@ -82,7 +82,7 @@ TEST_P(EngineTest, AFailedCompileEndsWithResult1AndItsMessages) {
   }
   std::string text = CapturedText();
   EXPECT_NE(text.find("Error:   "), std::string::npos) << text;
-  EXPECT_NE(text.find("[MDC#238]"), std::string::npos) << text;
+  EXPECT_NE(text.find("[MDC#32]"), std::string::npos) << text;
   EXPECT_FALSE(std::filesystem::exists("missing"));
 }
 

@@ -11,32 +11,11 @@
 
 #include "modcomp/api.h"
 #include "modcomp/session.h"
+#include "modcomp/tests/fuzz_support.h"
 #include "platform/tests/scratch_folder.h"
 
-namespace {
-
-/// Messages are dropped, except an internal error of the compiler: that is a finding. A trap
-/// is a FATAL message whose text is "***TRAP n***" (a model's own texts come with other heads).
-void Watch(int level, const char* text) {
-  static bool fatal = false;
-  if (level == CMX_MSG_COMPLETE)
-    fatal = false;
-  else if (strncmp(text, "FATAL", 5) == 0)
-    fatal = true;
-  else if (fatal && strncmp(text, "***TRAP ", 8) == 0)
-    abort();
-}
-
-/// The installation root of the build tree the fuzzer runs from (build/fuzz/<name>).
-std::string BuildRoot() {
-  char exe[4096];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
-  std::string folder = path.substr(0, path.find_last_of('/'));
-  return folder.substr(0, folder.find_last_of('/')) + "/share/nexora";
-}
-
-} // namespace
+using modcomp_fuzz::BuildRoot;
+using modcomp_fuzz::Watch;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string root = BuildRoot();

@@ -220,7 +220,8 @@ TEST_F(CompileTest, NoFinalTextAfterAnError) {
   ASSERT_EQ(MdcSetOptionString(OPT_FINAL, "done"), 0);
   ASSERT_EQ(MdcSetOptionString(OPT_BASENAME, "missing/folder/dev"), 0);
   EXPECT_EQ(KestrixCCompiler("dev.kx"), 1);
-  EXPECT_NE(CapturedText().find("[MDC#238]"), std::string::npos);
+  EXPECT_NE(CapturedText().find("[MDC#32]"), std::string::npos)
+      << "the interface files cannot be created";
   EXPECT_EQ(CapturedText().find("done"), std::string::npos);
 }
 

@@ -1,0 +1,61 @@
+// The interface outputs' shared pieces: the type descriptions of the .kxt and .bif files, the
+// text rules of the writers, and the initial-value records of the .kxt.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+
+#include "modcomp/sema/tree.h"
+
+/// Modes of WriteTypeDescription.
+constexpr int kInterfaceFileMode = 0;   // the .bif field lines
+constexpr int kInterfaceTableMode = 34; // the .kxt TYPE records
+/// The most field lines a .bif type description holds.
+constexpr int kMaxFieldLines = 256;
+
+/// What the description of a structure carries from one member to the next.
+struct BitFieldState {
+  int paddings;      // padding lines added so far
+  bool byteKnown;    // the member before was a bit field
+  uint16_t lastByte; // its byte offset
+  uint8_t lastEnd;   // and the bit after it, 0 when it reached the byte's end
+};
+
+/// Writes one type as field lines into `out` and returns the number of field lines so far
+/// (`count` of them before it). `name` is the field's name (at the top, the type's own), null
+/// for none; `typeNameId` the typedef or type-library name of the type at the top; `bits` is the
+/// enclosing structure's state, null outside one; `arrayCount` the count of an array whose
+/// element this is, 0 for none.
+int WriteTypeDescription(TypeNode* type, int count, const char* name, uint16_t offset, int mode,
+                         uint16_t typeNameId, std::string& out, BitFieldState* bits,
+                         uint16_t arrayCount);
+
+/// Queues a named structure or union for a TYPE record of its own (the .kxt writer's queue,
+/// newest first).
+void QueueTypeDefinition(uint16_t nameId);
+
+/// The type-library symbol (class 14) of a name, or null.
+SymbolEntry* LibraryTypeSymbol(uint16_t nameId);
+/// The type a typedef or type-library name stands for, or null.
+TypeNode* NamedType(uint16_t nameId);
+
+/// Appends the text as the .kxt receives it: bytes 0x7F to 0xFF as "\x" and two lower-case
+/// digits, every other byte as it is.
+void KxtEscape(std::string& out, const char* text, size_t length);
+/// Appends a text that stands between double quotes in a .kxt record: as KxtEscape, and also
+/// the quote, the backslash and the control characters escaped, so that the value neither ends
+/// the quoted token nor the record early, nor reads as an escape it was not.
+void KxtEscapeQuoted(std::string& out, const char* text, size_t length);
+/// Appends a text as quoted lines of the .bif and .bf2 files: lines of a double quote and at
+/// most 60 characters; a byte outside 0x20-0x7E, a quote, a backslash, and a hexadecimal digit
+/// right after an escape as "\x" and two upper-case digits, never split between lines. False
+/// when there was nothing to write.
+bool WriteBifQuotedText(std::string& out, const char* text, size_t length);
+
+/// Writes the values of an initial-value record, walking the value type from the byte offset;
+/// returns the number of values so far (`count` before).
+int WriteKxtInitValues(int count, TypeNode* type, const TreeNode* init, uint32_t offset);
+/// An NVI or CPI record for the element of the item, when it has an initial value; warning 520
+/// for an initialiser that cannot be written.
+void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueType,
+                        const TreeNode* init, unsigned element);
