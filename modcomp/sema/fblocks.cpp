@@ -1,5 +1,5 @@
-// Functional blocks as the declarations write them: the FbSpec and its parts, checked as they
-// are parsed.
+// Functional blocks: the FbSpec and its parts, checked as they are parsed, and the whole block
+// declared against its profile when its declaration ends.
 #include "modcomp/sema/fblocks.h"
 
 #include "modcomp/sema/attributes.h"
@@ -235,6 +235,11 @@ TypeNode* SetExternalResourceIndex(TypeNode* node, TreeNode* scope, TreeNode* in
 
 namespace {
 
+// The attribute bits of a profile's NV member that the member lines are checked against; the
+// services it requires are in MemberMismatch's table.
+constexpr uint8_t kInputMember = 0x80;
+constexpr uint8_t kPolledMember = 0x40;
+
 /// A constant index as an element number; 0xFFFF for a negative one, which no array has.
 uint16_t ElementNumber(const TreeNode* constant) {
   uint16_t value = ConstantValueOf(constant);
@@ -254,14 +259,14 @@ ProfileNvNode* FindNvMember(const FbSpecNode* block, uint16_t nameId) {
 }
 
 /// The first failure of an NV bound to a profile member: 440, 441, 493-496, 498; 0 none.
-int MemberMismatch(const ProfileNvNode* member, const SymbolEntry* nv, const NvSpecNode* spec) {
-  bool inputMember = member->attributes & 0x80;
+int MemberMismatch(const ProfileNvNode* member, const NvSpecNode* spec) {
+  bool inputMember = member->attributes & kInputMember;
   bool inputNv = spec->directionFlags & NV_INPUT;
   if (inputMember && !inputNv)
     return 440;
   if (!inputMember && inputNv)
     return 441;
-  if ((member->attributes & 0x40) && !(spec->directionFlags & NV_POLLED))
+  if ((member->attributes & kPolledMember) && !(spec->directionFlags & NV_POLLED))
     return 493;
   if (!inputMember) {
     const auto* bind = static_cast<const BindInfoNode*>(spec->bindInfo);
@@ -280,7 +285,6 @@ int MemberMismatch(const ProfileNvNode* member, const SymbolEntry* nv, const NvS
   if (member->typeIndex &&
       (member->typeIndex != spec->typeIndex || member->typeScope != spec->typeScope))
     return 498;
-  (void)nv;
   return 0;
 }
 
@@ -346,7 +350,7 @@ bool BindMember(FbSpecNode* block, uint16_t firstFb, uint16_t count,
       ReportMessageArgs(MSG_ERROR, 437, at, NameText(line->memberNameId));
       return false;
     }
-    if (int mismatch = MemberMismatch(member, nv, spec)) {
+    if (int mismatch = MemberMismatch(member, spec)) {
       ReportError(mismatch, at);
       return false;
     }

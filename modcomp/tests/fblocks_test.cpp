@@ -389,6 +389,21 @@ TEST_F(FbTest, TheScopedPropertiesAreTheRecordsOfTheirOwners) {
             (std::vector<std::string>{"%cpPoll@0:ulong", "%cpMax@1:ulong", "%cpMax@1:ulong"}));
 }
 
+TEST_F(FbTest, AScopedPropertyOfAConfigurationNvIsThatNvOrItsElementForTheOwner) {
+  ASSERT_TRUE(Compile("network input cp SCPT_max_send_time nciOne, nciArr[3];\n"
+                      "network output SNVT_count nvoX nv_properties { nciOne };\n"
+                      "network output SNVT_count nvoA[3] nv_properties { nciArr[0] };\n"
+                      "void f(void) { nvoX::nciOne; nvoA[2]::nciArr; }\n"))
+      << CapturedText();
+  ExpectDiagnostics("");
+  std::vector<std::string> trees;
+  for (const Statement& st : statements_)
+    trees.push_back(st.tree + ":" + st.type);
+  // The element the owner's element takes: element 2 of the array, 4 bytes in (an NV
+  // element keeps its NvSpec as its type).
+  EXPECT_EQ(trees, (std::vector<std::string>{"nciOne:ulong", "@nciArr+4:kind39"}));
+}
+
 const DeclarationCase kScopedCases[] = {
     {"BlockArrayWithoutIndex", std::string(kScoped) + "void f(void) { fb::global_index; }",
      "2:447@8:16"},
