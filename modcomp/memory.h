@@ -4,20 +4,32 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/// The header in front of the caller's bytes of every block.
+/// The header in front of the caller's bytes of a large block, which has a heap block of its
+/// own; its last two words are those of every block.
 struct MemBlock {
-  MemBlock* older; // next older block on the list
-  MemBlock* newer; // next newer block
-  uint32_t size;   // requested size
+  MemBlock* older;    // next older large block on the list
+  MemBlock* newer;    // next newer large block
+  uint32_t size;      // requested size
+  uint32_t sizeClass; // 0: a large block
 };
 
-/// Memory layer state.
+constexpr uint32_t kMemGrain = 16;       // small blocks come in sizes of this step
+constexpr uint32_t kMemSmallLimit = 512; // the largest request served from chunks
+constexpr uint32_t kMemClasses = kMemSmallLimit / kMemGrain + 1; // class 0 is "large"
+
+/// Memory layer state. The small blocks that tree nodes, symbols and names take are cut from
+/// chunks and kept on one free list per size class; they cost no heap call and go with their
+/// chunks at the sweep. Larger blocks are heap blocks on the list of live blocks.
 struct MemoryState {
-  MemBlock* newest;     // the list of live blocks, newest first
-  uint64_t totalBytes;  // all requested sizes, never reduced
-  uint32_t liveBlocks;  // blocks on the list
-  uintptr_t lowestHeap; // taken at reset from a block allocated and freed at once
-  uintptr_t highestEnd; // the highest block end seen
+  MemBlock* newest;              // the list of live large blocks, newest first
+  uint64_t totalBytes;           // all requested sizes, never reduced
+  uint32_t liveBlocks;           // blocks allocated and not freed, small and large
+  uintptr_t lowestHeap;          // taken at reset from a block allocated and freed at once
+  uintptr_t highestEnd;          // the highest block end seen
+  void* chunks;                  // the chunks, newest first (each starts with a link to the next)
+  char* chunkNext;               // where the next small block is cut from the newest chunk
+  char* chunkEnd;                // the end of the newest chunk
+  void* freeBlocks[kMemClasses]; // per size class: freed small blocks, to be handed out again
 };
 
 /// Empties the list (without freeing: MemFreeAll does that) and resets the totals.
@@ -35,7 +47,7 @@ template <typename T> void MemFreeT(T** pointer) {
   MemFree(&p);
   *pointer = static_cast<T*>(p);
 }
-/// Frees every block still on the list.
+/// Frees every block still held, and the chunks.
 void MemFreeAll();
 /// A copy of the text in layer memory; null gives null.
 char* PoolStrDup(const char* text);

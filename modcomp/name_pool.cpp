@@ -18,10 +18,6 @@ uint32_t SlotOf(uint32_t hash) {
   return (hash * 0x9E3779B1u) >> (32 - kWordBits);
 }
 
-const char* WordText(const WordSlot& slot) {
-  return slot.name ? gState.pool.table[slot.name - 1].text : kKeywordTable[slot.keyword - 1].text;
-}
-
 /// Whether the terminated `candidate` is the text of `length` bytes. Words are short: a loop
 /// here costs less than a call.
 bool SameText(const char* candidate, const char* text, size_t length) {
@@ -31,14 +27,15 @@ bool SameText(const char* candidate, const char* text, size_t length) {
   return candidate[length] == 0;
 }
 
-/// The slot of the text, or the empty slot where it would go.
+/// The slot of the text, or the empty slot where it would go. The slot holds the text itself, so
+/// that a lookup touches the slot and the text and nothing between them.
 WordSlot* ProbeWord(const char* text, size_t length, uint32_t hash) {
   WordSlot* words = gState.pool.words;
   for (uint32_t i = SlotOf(hash);; i = (i + 1) & (kWordSlots - 1)) {
     WordSlot& slot = words[i];
-    if (!slot.name && !slot.keyword)
+    if (!slot.text)
       return &slot;
-    if (slot.hash == hash && SameText(WordText(slot), text, length))
+    if (slot.hash == hash && SameText(slot.text, text, length))
       return &slot;
   }
 }
@@ -160,7 +157,7 @@ void AllocNameTable() {
     size_t length = strlen(text);
     uint32_t hash = HashWord(text, length);
     WordSlot* slot = ProbeWord(text, length, hash);
-    *slot = WordSlot{hash, 0, static_cast<uint16_t>(k + 1)};
+    *slot = WordSlot{hash, 0, static_cast<uint16_t>(k + 1), text};
   }
 }
 
@@ -189,6 +186,8 @@ uint16_t InternWord(const char* text, size_t length, uint32_t hash) {
   ++pool.count;
   slot->hash = hash;
   slot->name = static_cast<uint16_t>(id + 1);
+  if (!slot->text) // a keyword's slot keeps the keyword's text, the same characters
+    slot->text = copy;
   return id;
 }
 

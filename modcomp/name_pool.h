@@ -4,6 +4,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 struct SymbolEntry;
 
@@ -31,6 +32,7 @@ struct WordSlot {
   uint32_t hash;    // HashWord of the text
   uint16_t name;    // name id + 1, or 0
   uint16_t keyword; // index in kKeywordTable + 1, or 0
+  const char* text; // the word's text (the name's or the keyword's), null in an empty slot
 };
 
 /// Name pool state.
@@ -44,13 +46,24 @@ struct NamePoolState {
 /// Count 0, empty tree, a fresh table from the memory layer, and a word index holding every
 /// entry of the keyword table.
 void AllocNameTable();
-/// The hash of a word's text, as the word index keys it (FNV-1a); inline, as every word the
-/// lexer reads is hashed.
+/// The hash of a word's text, as the word index keys it; inline, as every word the lexer reads
+/// is hashed. The bytes are gathered into words of eight, each mixed in by one multiplication,
+/// so that a name costs about one step per eight characters rather than per character.
 inline uint32_t HashWord(const char* text, size_t length) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < length; ++i)
-    hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
-  return hash;
+  constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+  uint64_t hash = length;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    memcpy(&word, text + i, 8);
+    hash = (hash ^ word) * kMix;
+    hash ^= hash >> 29;
+  }
+  uint64_t rest = 0;
+  for (; i < length; ++i)
+    rest = rest << 8 | static_cast<unsigned char>(text[i]);
+  hash = (hash ^ rest) * kMix;
+  return static_cast<uint32_t>(hash >> 32);
 }
 /// The word index's slot of the text (`length` bytes, hashed by HashWord), or null when the text
 /// is neither a name nor a keyword. One lookup gives the keyword and the name with its kind.

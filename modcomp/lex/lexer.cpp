@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 
 #include "modcomp/lex/tokens.h"
@@ -50,17 +51,21 @@ void ResetText() {
   lx.tooLong = false;
 }
 
-/// Appends a character to the token text; beyond 1024 characters message 1, once a token.
-void Append(int c) {
+/// A character past the 1024 of a token text: message 1, once a token.
+[[gnu::noinline]] void TextTooLong() {
   LexerState& lx = gState.lexer;
-  if (lx.length >= kMaxTokenText) {
-    if (!lx.tooLong && !Quiet()) {
-      ReportMessage(MSG_ERROR3, 1, &lx.position);
-      ReportDetail(277, lx.text);
-    }
-    lx.tooLong = true;
-    return;
+  if (!lx.tooLong && !Quiet()) {
+    ReportMessage(MSG_ERROR3, 1, &lx.position);
+    ReportDetail(277, lx.text);
   }
+  lx.tooLong = true;
+}
+
+/// Appends a character to the token text; beyond 1024 characters message 1, once a token.
+inline void Append(int c) {
+  LexerState& lx = gState.lexer;
+  if (lx.length >= kMaxTokenText)
+    return TextTooLong();
   lx.text[lx.length++] = static_cast<char>(c);
   lx.text[lx.length] = 0;
 }
@@ -202,15 +207,28 @@ void FreeEntry(InputSource* e) {
 
 } // namespace
 
+namespace {
+
+/// The position of a file entry, field by field: the column was just stored alone, and a load
+/// wider than that store would wait for it to reach the cache. (A relaxed atomic load is never
+/// merged with its neighbours; nothing else about it matters here.)
+inline SourcePosition FilePosition(const InputSource* e) {
+  const SourcePosition& at = e->position;
+  return SourcePosition{at.file, __atomic_load_n(&at.column, __ATOMIC_RELAXED), at.line};
+}
+
+/// CurrentInputPosition, with a token in a file's own text, the common case, inline.
+inline SourcePosition TokenPosition() {
+  const InputSource* top = gState.input.top;
+  return top && top->kind == INPUT_FILE ? FilePosition(top) : CurrentInputPosition();
+}
+
+} // namespace
+
 SourcePosition CurrentInputPosition() {
   const InputSource* top = gState.input.top;
-  if (top && top->kind == INPUT_FILE) {
-    // Field by field: the column was just stored alone, and a load wider than that store would
-    // wait for it to reach the cache. (A relaxed atomic load is never merged with its
-    // neighbours; nothing else about it matters here.)
-    const SourcePosition& at = top->position;
-    return SourcePosition{at.file, __atomic_load_n(&at.column, __ATOMIC_RELAXED), at.line};
-  }
+  if (top && top->kind == INPUT_FILE)
+    return FilePosition(top);
   if (!top)
     for (const FileRecord* r = gState.input.files; r; r = r->next)
       if (r->index == kModelFile)
@@ -531,67 +549,6 @@ bool NextLine(InputSource* entry) {
   return true;
 }
 
-int SkipBlanksAndComments() {
-  int c;
-  for (;;) {
-    int cls = GetChar(&c);
-    if (cls == CC_SPACE)
-      continue;
-    if (cls == CC_SLASH && SkipComment())
-      continue;
-    UngetChar(cls, c);
-    return cls;
-  }
-}
-
-int SkipComment() {
-  LexerState& lx = gState.lexer;
-  int c;
-  int cls = GetChar(&c);
-  if (c == '*') {
-    bool saved = lx.inToken;
-    lx.inToken = true;
-    std::string comment = "/*";
-    bool warned = false;
-    int previous = 0;
-    for (;;) {
-      cls = GetChar(&c);
-      if (cls == CC_EOF) {
-        if (!Quiet()) {
-          ReportMessage(MSG_ERROR3, 6, nullptr);
-          ReportDetail(283, comment.c_str());
-        }
-        break;
-      }
-      if (comment.size() < kMaxTokenText)
-        comment += static_cast<char>(c);
-      if (previous == '*' && c == '/')
-        break;
-      if (previous == '/' && c == '*' && !warned && !Quiet()) {
-        warned = true;
-        SourcePosition at = CurrentInputPosition();
-        ReportMessage(MSG_WARNING, 7, &at);
-        if (WarningDetails(7))
-          ReportDetail(283, comment.c_str());
-      }
-      previous = c == '*' && previous == '/' ? 0 : c;
-    }
-    lx.inToken = saved;
-    return 1;
-  }
-  if (c == '/') {
-    while (cls != CC_NEWLINE && cls != CC_EOF)
-      cls = GetChar(&c);
-    UngetChar(cls, c);
-    return 1;
-  }
-  // No comment: the '/' stands alone, and a blank after it must still part it from what
-  // follows ("/ *p" is no comment, "/ =" no operator).
-  if (cls != CC_EOF)
-    PutBack(cls, c);
-  return 0;
-}
-
 namespace {
 
 // The character path's fast lanes. GetChar takes one character at a time with everything a
@@ -687,7 +644,7 @@ bool TakeNameCharacters() {
 }
 
 /// Passes over the blanks and tabs that follow on the current line.
-void SkipBlanksOnLine() {
+[[gnu::always_inline]] inline void SkipBlanksOnLine() {
   InputSource* e = DirectLine();
   if (!e)
     return;
@@ -704,6 +661,107 @@ void SkipBlanksOnLine() {
   e->readIndex = i;
   e->position.column = column;
 }
+
+/// Passes over the characters of the current line that a comment's loop would take one by one
+/// without a decision: all but `stop`, the line end for a line comment (0 for a block comment,
+/// where '*' and '/' stop), and those that may need more than their column. Appends them to
+/// `comment`, when given, up to the bound of a token text. The last character passed, or 0.
+int TakeCommentCharacters(int stop, std::string* comment) {
+  InputSource* e = DirectLine();
+  if (!e)
+    return 0;
+  const char* from = e->line + e->readIndex;
+  int left = e->lineLength - e->readIndex;
+  uint16_t column = e->position.column;
+  uint16_t before = column;
+  int n = 0;
+  for (; n < left; ++n) {
+    char c = from[n];
+    int cls = CharClassOf(static_cast<unsigned char>(c));
+    if (c == stop || (stop == 0 && (c == '*' || c == '/')) || cls == CC_BACKSLASH || cls == CC_EOF)
+      break;
+    before = column;
+    column = ColumnAfter(c, column);
+  }
+  if (n == 0)
+    return 0;
+  if (comment && comment->size() < kMaxTokenText)
+    comment->append(from, std::min<size_t>(n, kMaxTokenText - comment->size()));
+  gState.lexer.columnBefore = before;
+  e->readIndex += n;
+  e->position.column = column;
+  return static_cast<unsigned char>(from[n - 1]);
+}
+
+} // namespace
+
+int SkipBlanksAndComments() {
+  int c;
+  for (;;) {
+    SkipBlanksOnLine();
+    int cls = GetChar(&c);
+    if (cls == CC_SPACE)
+      continue;
+    if (cls == CC_SLASH && SkipComment())
+      continue;
+    UngetChar(cls, c);
+    return cls;
+  }
+}
+
+int SkipComment() {
+  LexerState& lx = gState.lexer;
+  int c;
+  int cls = GetChar(&c);
+  if (c == '*') {
+    bool saved = lx.inToken;
+    lx.inToken = true;
+    std::string comment = "/*";
+    bool warned = false;
+    int previous = 0;
+    for (;;) {
+      if (int last = TakeCommentCharacters(0, &comment))
+        previous = last;
+      cls = GetChar(&c);
+      if (cls == CC_EOF) {
+        if (!Quiet()) {
+          ReportMessage(MSG_ERROR3, 6, nullptr);
+          ReportDetail(283, comment.c_str());
+        }
+        break;
+      }
+      if (comment.size() < kMaxTokenText)
+        comment += static_cast<char>(c);
+      if (previous == '*' && c == '/')
+        break;
+      if (previous == '/' && c == '*' && !warned && !Quiet()) {
+        warned = true;
+        SourcePosition at = CurrentInputPosition();
+        ReportMessage(MSG_WARNING, 7, &at);
+        if (WarningDetails(7))
+          ReportDetail(283, comment.c_str());
+      }
+      previous = c == '*' && previous == '/' ? 0 : c;
+    }
+    lx.inToken = saved;
+    return 1;
+  }
+  if (c == '/') {
+    while (cls != CC_NEWLINE && cls != CC_EOF) {
+      TakeCommentCharacters('\n', nullptr);
+      cls = GetChar(&c);
+    }
+    UngetChar(cls, c);
+    return 1;
+  }
+  // No comment: the '/' stands alone, and a blank after it must still part it from what
+  // follows ("/ *p" is no comment, "/ =" no operator).
+  if (cls != CC_EOF)
+    PutBack(cls, c);
+  return 0;
+}
+
+namespace {
 
 /// Reads an escape sequence after its backslash; its value. With `asWritten` (character
 /// constants) the characters read go into the token text as they stand.
@@ -942,33 +1000,33 @@ int ScanNumber(int cls, int c) {
   Append(c);
   if (c != '0') {
     add(c - '0');
-    cls = GetChar(&c);
+    cls = NextChar(&c);
     while (IsDigitClass(cls)) {
       Append(c);
       add(c - '0');
-      cls = GetChar(&c);
+      cls = NextChar(&c);
     }
     if (c == '.' || cls == CC_LOWER_E || cls == CC_F)
       return ScanFloating(cls, c);
   } else {
-    cls = GetChar(&c);
+    cls = NextChar(&c);
     if (cls == CC_X) {
       base = 16;
       Append(c);
-      cls = GetChar(&c);
+      cls = NextChar(&c);
       int digits = 0;
       while (IsHexDigitClass(cls)) {
         Append(c);
         add(HexDigitValue(c));
         ++digits;
-        cls = GetChar(&c);
+        cls = NextChar(&c);
       }
       if (digits == 0 && !Quiet())
         ReportMessage(MSG_ERROR3, 292, &lx.position);
     } else if (cls == CC_B) {
       base = 2;
       Append(c);
-      cls = GetChar(&c);
+      cls = NextChar(&c);
       int digits = 0;
       bool bad = false;
       while (IsDigitClass(cls)) {
@@ -977,7 +1035,7 @@ int ScanNumber(int cls, int c) {
           bad = true;
         add((c - '0') & 1);
         ++digits;
-        cls = GetChar(&c);
+        cls = NextChar(&c);
       }
       if (!Quiet() && bad)
         ReportMessage(MSG_ERROR3, 291, &lx.position);
@@ -991,7 +1049,7 @@ int ScanNumber(int cls, int c) {
         if (c > '7')
           bad = true;
         add(c - '0');
-        cls = GetChar(&c);
+        cls = NextChar(&c);
       }
       if (c == '.' || cls == CC_LOWER_E || cls == CC_F)
         return ScanFloating(cls, c);
@@ -1010,7 +1068,7 @@ int ScanNumber(int cls, int c) {
       lx.constantFlags |= 8;
     }
     Append(c);
-    cls = GetChar(&c);
+    cls = NextChar(&c);
   }
   UngetChar(cls, c);
   if (overflow && !Quiet())
@@ -1259,7 +1317,7 @@ int NextToken() {
   for (;;) {
     if (StopReading()) {
       ResetText();
-      lx.position = CurrentInputPosition();
+      lx.position = TokenPosition();
       return lx.token = TK_EOF;
     }
     int c;
@@ -1270,7 +1328,7 @@ int NextToken() {
     if (cls == CC_NEWLINE) {
       if (lx.directiveScan || lx.skipMode) {
         ResetText();
-        lx.position = CurrentInputPosition();
+        lx.position = TokenPosition();
         return lx.token = TK_END_DIRECTIVE;
       }
       continue;
@@ -1278,7 +1336,7 @@ int NextToken() {
     if (cls == CC_SLASH && SkipComment())
       continue;
     ResetText();
-    lx.position = CurrentInputPosition();
+    lx.position = TokenPosition();
     lx.value = 0;
     lx.constantFlags = 0;
     int code;

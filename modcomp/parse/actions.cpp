@@ -918,7 +918,8 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
 
 void ReleaseValues(ParseStackEntry* entries, int count) {
   for (int i = 0; i < count; ++i)
-    Release(entries[i].value);
+    if (entries[i].value.node) // most values are tokens, without a node
+      Release(entries[i].value);
 }
 
 bool TakeTrailingTypedefName(ParseSymbol* specifiers, ParseSymbol* identifier) {

@@ -4,9 +4,9 @@
 #include "modcomp/parse/parser.h"
 
 #include "modcomp/lex/tokens.h"
-#include "modcomp/state.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/string_pool.h"
+#include "modcomp/state.h"
 
 namespace {
 
@@ -42,19 +42,31 @@ bool IsKeyword(uint32_t symbol) {
   return symbol >= TK_DIRECTION && symbol <= TK_LAST_TERMINAL;
 }
 
+/// Stores a value with its state in a stack entry, field by field. The value's fields were
+/// mostly just stored one by one (by the lexer or an action), and a copy in wider pieces, or
+/// through a whole entry built beside it, would wait for each of those stores to reach the
+/// cache.
+inline void StoreEntry(ParseStackEntry& entry, const ParseSymbol& value, uint16_t state) {
+  entry.value.symbol = value.symbol;
+  entry.value.position = value.position;
+  entry.value.node = value.node;
+  entry.value.nameId = value.nameId;
+  entry.state = state;
+}
+
 /// Stores the symbol with the current state on the stack. A full stack ends the parse with
 /// `trap`, whether or not traps are tolerated: nothing is ever written past it. The rest of
 /// the model is then left unparsed, so a tolerated trap is an error here, not a warning.
 bool Push(const ParseSymbol& symbol, uint16_t trap) {
   ParserState& p = gState.parser;
-  ParseStackEntry entry{symbol, p.state};
   if (p.depth >= kParseStackSize) {
     p.overflowed = true;
+    ParseStackEntry entry{symbol, p.state};
     ReleaseValues(&entry, 1);
     ReportTrap(trap, MSG_ERROR3);
     return false;
   }
-  p.stack[p.depth++] = entry;
+  StoreEntry(p.stack[p.depth++], symbol, p.state);
   return true;
 }
 
@@ -68,21 +80,19 @@ bool PassesThrough(uint16_t rule) {
 
 constexpr uint16_t kLookAgain = 0xFFFF; // PassThrough: the state changed otherwise, look again
 
-/// Reduces by a pass-through rule in place: the value on top becomes the left-hand symbol's,
-/// with its node, name and position, and the goto is taken, as Reduce and its action would
-/// leave them, without moving the value off the stack and back. Reductions by further
-/// pass-through rules that follow (before `lookahead`, or as the goto's shift and reduce) go
-/// on in the same way; they all reduce the same top, so the state below it stays. Returns the
-/// action for `lookahead` in the state reached, or kLookAgain.
-uint16_t PassThrough(uint16_t rule, uint32_t lookahead) {
-  ParserState& p = gState.parser;
+static_assert(kStateCount <= 1024 && kRuleCount <= 512 && kDefaultSymbol < 512,
+              "a pass chain's key holds its state, rule and lookahead");
+
+/// Follows the pass-through reductions from `rule` on the value above `below` before
+/// `lookahead`: the left-hand symbol the value ends as and the state reached with the
+/// lookahead's action there, or kPassChainStep when the last goto must be taken as after
+/// Reduce. Each rule reduced is told to the token source.
+PassChainEntry FollowPassChain(uint16_t below, uint16_t rule, uint32_t lookahead) {
   void (*const reduced)(uint16_t) = gSource->reduced;
-  ParseStackEntry& top = p.stack[p.depth - 1];
-  const uint16_t below = top.state;
   for (;;) {
     if (reduced)
       reduced(rule);
-    uint32_t symbol = kParseRules[rule].lhs;
+    uint16_t symbol = static_cast<uint16_t>(kParseRules[rule].lhs);
     uint16_t go = ParseActionOf(below, symbol);
     if (go > 2 * kRuleCount) { // a plain goto: the entry keeps its place and its state
       uint16_t state = static_cast<uint16_t>(go - 2 * kRuleCount - 1);
@@ -91,22 +101,52 @@ uint16_t PassThrough(uint16_t rule, uint32_t lookahead) {
         rule = static_cast<uint16_t>(next - 1);
         continue;
       }
-      top.value.symbol = symbol;
-      p.state = state;
-      return next;
+      return PassChainEntry{0, symbol, state, next};
     }
     if (go > kRuleCount && PassesThrough(static_cast<uint16_t>(go - kRuleCount - 1))) {
       rule = static_cast<uint16_t>(go - kRuleCount - 1);
       continue;
     }
-    // Any other goto is taken as after Reduce.
-    top.value.symbol = symbol;
-    p.state = below;
-    ParseSymbol value = top.value;
-    --p.depth;
-    ParseStep(value);
-    return kLookAgain;
+    return PassChainEntry{0, symbol, kPassChainStep, 0};
   }
+}
+
+/// Reduces by a pass-through rule in place: the value on top becomes the left-hand symbol's,
+/// with its node, name and position, and the goto is taken, as Reduce and its action would
+/// leave them, without moving the value off the stack and back. Reductions by further
+/// pass-through rules that follow (before `lookahead`, or as the goto's shift and reduce) go
+/// on in the same way; they all reduce the same top, so the state below it stays. Most
+/// reductions of a parse are these runs, the chains of the expression levels, and the same
+/// runs come again and again: each is followed once and then remembered (unless the token
+/// source is told of every rule). Returns the action for `lookahead` in the state reached, or
+/// kLookAgain.
+uint16_t PassThrough(uint16_t rule, uint32_t lookahead) {
+  ParserState& p = gState.parser;
+  ParseStackEntry& top = p.stack[p.depth - 1];
+  const uint16_t below = top.state;
+  PassChainEntry chain;
+  if (gSource->reduced) {
+    chain = FollowPassChain(below, rule, lookahead);
+  } else {
+    uint32_t key = kPassChainUsed | below | uint32_t{rule} << 10 | lookahead << 19;
+    PassChainEntry& slot = p.chains[(key * 0x9E3779B1u) >> (32 - kPassChainBits)];
+    if (slot.key != key) {
+      slot = FollowPassChain(below, rule, lookahead);
+      slot.key = key;
+    }
+    chain = slot;
+  }
+  top.value.symbol = chain.symbol;
+  if (chain.state != kPassChainStep) {
+    p.state = chain.state;
+    return chain.next;
+  }
+  // Any other goto is taken as after Reduce.
+  p.state = below;
+  ParseSymbol value = top.value;
+  --p.depth;
+  ParseStep(value);
+  return kLookAgain;
 }
 
 } // namespace
@@ -143,23 +183,54 @@ uint16_t ParseActionOf(uint16_t state, uint32_t symbol) {
 
 void Reduce(uint16_t rule) {
   ParserState& p = gState.parser;
-  const ParseRule& r = kParseRules[rule];
-  p.depth -= r.length;
-  ParseStackEntry* rhs = &p.stack[p.depth];
-  p.state = rhs[0].state;
-  ParseSymbol result{r.lhs, rhs[0].value.position, nullptr, kNoName};
-  if (gSource->reduced)
-    gSource->reduced(rule);
-  if (gState.diag.worstLevel < MSG_ERROR3)
-    RunAction(r.action, rhs, r.length, &result);
-  else
-    ReleaseValues(rhs, r.length);
-  if (rule == 0) {
-    p.stack[p.depth++] = ParseStackEntry{result, p.state};
-    p.accepted = true;
-    return;
+  for (;;) {
+    const ParseRule& r = kParseRules[rule];
+    p.depth -= r.length;
+    ParseStackEntry* rhs = &p.stack[p.depth];
+    p.state = rhs[0].state;
+    ParseSymbol result{r.lhs, rhs[0].value.position, nullptr, kNoName};
+    if (gSource->reduced)
+      gSource->reduced(rule);
+    if (gState.diag.worstLevel < MSG_ERROR3)
+      RunAction(r.action, rhs, r.length, &result);
+    else
+      ReleaseValues(rhs, r.length);
+    if (rule == 0) {
+      StoreEntry(p.stack[p.depth++], result, p.state);
+      p.accepted = true;
+      return;
+    }
+    // The goto is almost always a plain one, or a shift and reduce by a rule that builds
+    // something: with room on the stack both are taken here, as ParseStep would take them,
+    // without a step of their own.
+    uint16_t go = ParseActionOf(p.state, result.symbol);
+    bool built = false; // a shift and reduce by a building rule follows
+    while (p.depth < kParseStackSize) {
+      if (go > 2 * kRuleCount) {
+        StoreEntry(p.stack[p.depth++], result, p.state);
+        p.state = static_cast<uint16_t>(go - 2 * kRuleCount - 1);
+        return;
+      }
+      if (go <= kRuleCount)
+        break;
+      p.reportsAllowed = true;
+      rule = static_cast<uint16_t>(go - kRuleCount - 1);
+      if (!PassesThrough(rule)) {
+        StoreEntry(p.stack[p.depth++], result, p.state);
+        built = true;
+        break;
+      }
+      // Shifted and reduced at once by a pass-through rule, the value goes on as the rule's
+      // left-hand symbol.
+      if (gSource->reduced)
+        gSource->reduced(rule);
+      result.symbol = kParseRules[rule].lhs;
+      go = ParseActionOf(p.state, result.symbol);
+    }
+    if (built)
+      continue;
+    return ParseStep(result);
   }
-  ParseStep(result);
 }
 
 void Parse(const char* modelPath) {
@@ -171,6 +242,7 @@ void Parse(const char* modelPath) {
   p.retrying = false;
   p.overflowed = false;
   p.stack = static_cast<ParseStackEntry*>(MemAllocZero(kParseStackSize * sizeof(ParseStackEntry)));
+  p.chains = static_cast<PassChainEntry*>(MemAllocZero(kPassChainEntries * sizeof(PassChainEntry)));
   gSource->start(modelPath);
   if (gState.diag.worstLevel <= MSG_WARNING) {
     // After the first level-3 error the rest of the input is still read, so that the lexer and
@@ -190,6 +262,7 @@ void Parse(const char* modelPath) {
   p.depth = 0;
   p.tokenText = nullptr;
   MemFreeT(&p.stack);
+  MemFreeT(&p.chains);
 }
 
 void ParseStep(const ParseSymbol& symbol) {

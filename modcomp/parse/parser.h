@@ -45,6 +45,20 @@ struct IndexedParseAction {
   uint16_t action; // as in ParseAction
 };
 
+/// A remembered run of pass-through reductions: from the state below the top value, the first
+/// rule and the lookahead, where the run ends. The tables alone decide it, so it holds for the
+/// whole parse.
+struct PassChainEntry {
+  uint32_t key;    // kPassChainUsed | below | rule << 10 | lookahead << 19, or 0 when unused
+  uint16_t symbol; // the left-hand symbol the top value ends as
+  uint16_t state;  // the state reached, or kPassChainStep: the goto is a step of its own
+  uint16_t next;   // the lookahead's action in that state
+};
+constexpr uint32_t kPassChainUsed = 1u << 31;
+constexpr uint16_t kPassChainStep = 0xFFFF;
+constexpr int kPassChainBits = 10;
+constexpr int kPassChainEntries = 1 << kPassChainBits;
+
 /// Parser state; lives for one compile, the value stack only during Parse.
 struct ParserState {
   bool ignoredConstruct;  // a construct the interface modes drop was met (also set by pragmas)
@@ -56,6 +70,7 @@ struct ParserState {
   bool retrying;          // a token is being offered again by the recovery
   bool overflowed;        // the value stack was full: the parse ended there
   const char* tokenText;  // text of the token being parsed, for the syntax error messages
+  PassChainEntry* chains; // kPassChainEntries remembered runs during Parse, else null
 };
 
 /// Where the parser's tokens come from: the lexer, or a test's own token list.

@@ -31,6 +31,50 @@ TEST_F(MemoryTest, FreesBlocksSinglyAndAllAtOnce) {
   gState.pool = NamePoolState{}; // its table went with the sweep
 }
 
+TEST_F(MemoryTest, SmallBlocksAreReusedByClassLargeOnesListedAndCopiesTakeTheAllocatedSize) {
+  uint32_t before = gState.memory.liveBlocks;
+  uint64_t total = gState.memory.totalBytes;
+  void* small = MemAlloc(40);
+  void* same = small;
+  void* other = MemAlloc(100); // another size class
+  MemFree(&small);
+  EXPECT_EQ(MemAlloc(33), same); // 33 to 48 bytes share the class of 40
+  EXPECT_NE(other, same);
+  void* large = MemAlloc(kMemSmallLimit + 1);
+  EXPECT_EQ(reinterpret_cast<char*>(gState.memory.newest + 1), large);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % alignof(max_align_t), 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(other) % alignof(max_align_t), 0u);
+  EXPECT_EQ(gState.memory.liveBlocks, before + 3);
+  EXPECT_EQ(gState.memory.totalBytes, total + 40 + 100 + 33 + kMemSmallLimit + 1);
+  EXPECT_GE(gState.memory.highestEnd, reinterpret_cast<uintptr_t>(large) + kMemSmallLimit + 1);
+  memset(other, 7, 100);
+  memset(large, 9, kMemSmallLimit + 1);
+  uint64_t beforeCopies = gState.memory.totalBytes;
+  void* smallCopy = MemDuplicate(other); // its size is read from a header kept out of reach
+  void* largeCopy = MemDuplicate(large);
+  EXPECT_EQ(memcmp(smallCopy, other, 100), 0);
+  EXPECT_EQ(memcmp(largeCopy, large, kMemSmallLimit + 1), 0);
+  EXPECT_EQ(gState.memory.totalBytes, beforeCopies + 100 + kMemSmallLimit + 1);
+  MemFree(&large);
+  EXPECT_EQ(gState.memory.liveBlocks, before + 4);
+  MemFreeAll();
+  EXPECT_EQ(gState.memory.chunks, nullptr);
+  EXPECT_EQ(gState.memory.liveBlocks, 0u);
+  gState.pool = NamePoolState{};
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(MemoryTest, TheSanitizerSeesAWritePastASmallBlockAndIntoAFreedOne) {
+  volatile char* block = static_cast<char*>(MemAlloc(21));
+  block[20] = 1; // the last byte asked for
+  EXPECT_DEATH(block[21] = 1, "AddressSanitizer");
+  char* freed = static_cast<char*>(MemAlloc(16));
+  volatile char* keep = freed;
+  MemFreeT(&freed);
+  EXPECT_DEATH(keep[0] = 1, "AddressSanitizer");
+}
+#endif
+
 TEST_F(MemoryTest, ANullAddressIsTrap15) {
   EXPECT_FALSE(Guarded([] { MemFree(nullptr); }));
   EXPECT_NE(CapturedText().find("***TRAP 15***"), std::string::npos);

@@ -36,7 +36,8 @@ class ParserLexerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    std::string root = folder_.Path("root");
+    root_ = folder_.Path("root");
+    const std::string& root = root_;
     fs::create_directories(root + "/KestrixC/Include");
     InstallTypeLibrary(root + "/Types");
     fs::copy(std::string(BuildRoot()) + "/KestrixC/str", root + "/KestrixC/str");
@@ -71,6 +72,7 @@ protected:
   plat_test::ScratchFolder folder_;
   ParserTokenSource source_{};
   std::string path_;
+  std::string root_;
 };
 
 TEST_F(ParserLexerTest, AnEmptyModelFileIsAccepted) {
@@ -111,6 +113,51 @@ TEST_F(ParserLexerTest, TheInputEndingInAFunctionBodyIsMessage21) {
   ASSERT_TRUE(ParseFile(folder_.Write("open.kx", "void f(void)\n{\n  int i;\n  i = 1;\n")));
   EXPECT_NE(CapturedText().find("[MDC#21]"), std::string::npos) << CapturedText();
   EXPECT_FALSE(gState.parser.accepted);
+}
+
+/// What a parse leaves: its messages, whether it accepted, and the blocks its trees and symbols
+/// took (every allocation's size is counted, so another tree would show).
+struct ParseOutcome {
+  std::string messages;
+  bool accepted;
+  uint32_t liveBlocks;
+  uint64_t totalBytes;
+  bool operator==(const ParseOutcome&) const = default;
+};
+
+TEST_F(ParserLexerTest, TheRememberedPassChainsParseAsTheChainsFollowedRuleByRule) {
+  // With the rule callback the parser follows each run of pass-through reductions rule by rule;
+  // without it, as in a compile, it remembers the runs. Both must build the same.
+  std::string typedefs =
+      folder_.Write("chains.kx", "typedef int T;\nunsigned T, u;\nint g(int a)\n{\n  int b;\n"
+                                 "  b = a + 1 * (a - 2) << 3 | a & ~b;\n  return b ? a : -b;\n}\n"
+                                 "int x = ;\nint y = (1, 2);\n");
+  // The error limit is kept away at each token, where a source without the rule callback can.
+  static const ParserTokenSource* lexer = LexerTokenSource();
+  auto next = [](ParseSymbol* token, const char** text) {
+    gState.diag.errorCount = 0;
+    return lexer->next(token, text);
+  };
+  const ParserTokenSource sources[2] = {{lexer->start, next, nullptr},
+                                        {lexer->start, next, Reduced}};
+  for (const std::string& model :
+       {DataFile("all_constructs.kx"), typedefs, DataFile("value_stack_full.kx")}) {
+    ParseOutcome outcome[2];
+    for (int told = 1; told >= 0; --told) {
+      SetParserTokenSource(&sources[told]);
+      ParseFile(model);
+      outcome[told] = ParseOutcome{CapturedText(), gState.parser.accepted, gState.memory.liveBlocks,
+                                   gState.memory.totalBytes};
+      ResetCompilerState();
+      CapturedPieces().clear();
+      ASSERT_EQ(MdcInit(root_.c_str(), Capture), 1) << CapturedText();
+      CapturedPieces().clear();
+    }
+    EXPECT_TRUE(outcome[0] == outcome[1]) << model << "\n"
+                                          << outcome[1].messages << "\n---\n"
+                                          << outcome[0].messages;
+    EXPECT_GT(outcome[1].totalBytes, 0u);
+  }
 }
 
 } // namespace
