@@ -410,7 +410,8 @@ TreeNode* Builder::PollOrPropagate() {
   bool poll = id_ == BI_POLL;
   CodegenState& cg = gState.codegen;
   if (!arguments_) {
-    Builtins().allNvsPolled = true;
+    // The tables mark every input polled, or every NV propagated, from these.
+    (poll ? cg.tables.pollWithoutArgument : cg.tables.propagateWithoutArgument) = true;
     return Named(poll ? "_nv_poll_all" : "_nv_update_request_all", nullptr);
   }
   if (!Count(1))

@@ -84,7 +84,6 @@ struct BuiltinState {
   bool lengthFunctionUsed;     // ::nv_len was used
   bool directorUsed;           // fblock_director was called
   bool msgTagIndexUsed;        // msg_tag_index or nv_in_index was read
-  bool allNvsPolled;           // poll() or propagate() without argument
   bool duplicateDetection;     // msg_in.duplicate was read
   bool receiveTransactionRead; // msg_in.duplicate or msg_in.rcvtx was read
   bool msgAddressUsed;         // an address field of a message object was used

@@ -357,6 +357,7 @@ IoModelWords IoModelWordsOf(uint32_t model) {
 uint16_t SciBaudSetting(uint16_t code) {
   // The pragma's clock codes run from 5 (the fastest clock, the table's row 0) down to 1.
   uint8_t clock = gState.codegen.ioClockCode;
+  gState.codegen.tables.ioClockUsed = true; // a chosen clock that nothing reads is warned of
   uint32_t row = clock >= 1 && clock <= 5 ? 5u - clock : 1u;
   return code < 10 ? kSciBaudSettings[row][code] : 0;
 }

@@ -140,6 +140,18 @@ TEST_F(BuiltinEffectTest, PollAndPropagateMarkEveryElementTheyName) {
   }
 }
 
+class BuiltinWithoutNvTest : public PreludeTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BuiltinWithoutNvTest, MarksItsOwnKindForTheTables) {
+  bool poll = GetParam();
+  ASSERT_TRUE(Compile(Uses(poll ? "poll();" : "propagate();")));
+  ExpectDiagnostics("");
+  EXPECT_EQ(gState.codegen.tables.pollWithoutArgument, poll);
+  EXPECT_EQ(gState.codegen.tables.propagateWithoutArgument, !poll);
+}
+INSTANTIATE_TEST_SUITE_P(PollAndPropagate, BuiltinWithoutNvTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Poll" : "Propagate"; });
+
 TEST_F(BuiltinEffectTest, MessageBuiltInsRecordTheNodesMessageUse) {
   struct Case {
     const char* call;

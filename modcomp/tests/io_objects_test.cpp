@@ -2,6 +2,7 @@
 // shared chip resources, the calls of the objects' routines and the initialisation sequence.
 #include <gtest/gtest.h>
 
+#include "modcomp/interface/netobjects.h"
 #include "modcomp/sema/io_objects.h"
 #include "modcomp/tests/sema_fixture.h"
 
@@ -287,6 +288,25 @@ TEST_F(IoChipModeTest, TheIoClockMustBeChosenBeforeAnyObject) {
   ASSERT_TRUE(Compile("IO_0 output bit b;\n#pragma specify_io_clock \"5 MHz\"\n"));
   ExpectDiagnostics("2:537@2:9");
 }
+
+// The event pass warns of a chosen I/O clock that no declaration reads.
+struct IoClockCase {
+  const char* name;
+  const char* object;
+  const char* diagnostics;
+};
+class IoClockTest : public IoChipModeTest, public ::testing::WithParamInterface<IoClockCase> {};
+
+TEST_P(IoClockTest, AChosenClockIsWarnedOfUnlessAnObjectUsesIt) {
+  ASSERT_TRUE(
+      Compile(std::string("#pragma specify_io_clock \"5 MHz\"\n") + GetParam().object + "\n"));
+  BuildEventTable();
+  ExpectDiagnostics(GetParam().diagnostics);
+}
+const IoClockCase kIoClockCases[] = {{"Unused", "IO_0 output bit b;", "1:600@1:1"},
+                                     {"ReadByAnSciBaudRate", "IO_8 sci baud(3) s;", ""}};
+INSTANTIATE_TEST_SUITE_P(Pragma, IoClockTest, ::testing::ValuesIn(kIoClockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IoChipModeTest, MultipleBaudRatesMustBeAllowedBeforeTheFirstCall) {
   ASSERT_TRUE(Compile("IO_8 input serial baud(1200) s;\nunsigned char buf[2];\n" +
