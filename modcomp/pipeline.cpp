@@ -191,7 +191,7 @@ void CompileSource(const char* path) {
   if (Gate()) {
     OpenFileScope();
     CreateBasicTypes();
-    DeclareMessageObjectMembers();
+    InitMsgFields();
     CreateInitStatementList();
   }
   PollCancel();

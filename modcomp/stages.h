@@ -5,8 +5,6 @@
 void ResetIoObjectState();
 void CreateInitStatementList();
 void FreeInitStatementList();
-// sema/builtins.cpp
-void DeclareMessageObjectMembers();
 // sema/typelib.cpp
 /// Closes every type-library file; a failed close is message 388, once.
 void CloseTypeLibraries();

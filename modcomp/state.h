@@ -12,6 +12,7 @@
 #include "modcomp/parse/parser.h"
 #include "modcomp/pipeline.h"
 #include "modcomp/search_paths.h"
+#include "modcomp/sema/builtins.h"
 #include "modcomp/sema/declarations.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/io_objects.h"
@@ -33,7 +34,8 @@ struct CompileState {
   SymbolState symbols;    // 8. scopes and symbols
   TypeState types;        //    the shared type nodes
   ExprState expr;         //    and the expressions' state
-  IoState io;             //    and the I/O objects' initialisation statements
+  IoState io;             //    and the I/O objects' resources and initialisation statements
+  BuiltinState builtins;  //    and what the built-ins used
   DeclarationState decls; //    and the declaration passes'
   TypeLibState typelib;   //    the type libraries' files
   PragmaState pragmas;    // 9. pragma switches

@@ -334,15 +334,13 @@ struct SiBuilder {
     bytes.push_back(b);
     starts.push_back(0);
   }
-  /// A text with its terminator; a new record every 16 bytes of it.
+  /// A text with its terminator; a new record every 16 bytes of it, every 8 in the assembly
+  /// style.
   size_t String(const char* text) {
     size_t n = strlen(text) + 1;
     for (size_t i = 0; i < n; ++i) {
-      uint8_t b = static_cast<uint8_t>(text[i]);
-      if (i && i % 16 == 0)
-        LineByte(b);
-      else
-        Byte(b);
+      bytes.push_back(static_cast<uint8_t>(text[i]));
+      starts.push_back(i && i % 16 == 0 ? kSiRecordStart : i && i % 8 == 0 ? kSiAsmRecordStart : 0);
     }
     return n;
   }
@@ -723,12 +721,37 @@ std::string FormatSiRecords(const SiData* data) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string text;
   for (uint32_t i = 0; i < data->length; ++i) {
-    if (i == 0 || data->recordStarts[i])
+    if (i == 0 || data->recordStarts[i] == kSiRecordStart)
       text += i == 0 ? "SISD " : "\nSISD ";
     else
       text += ' ';
     text += kHex[data->bytes[i] >> 4];
     text += kHex[data->bytes[i] & 15];
   }
+  return text;
+}
+
+std::string FormatSiAssembly(const SiData* data) {
+  CodegenState& cg = gState.codegen;
+  bool interfaceStyle = cg.interfaceHexStyle;
+  cg.interfaceHexStyle = false;
+  // The alias byte becomes its data lines: one byte, or three for an alias count above 62.
+  bool wideAlias = cg.aliasCount > 62;
+  uint32_t length = data->length + (wideAlias ? 2 : 0);
+  char hex[8];
+  std::string text;
+  for (uint32_t i = 0; i + 1 < data->length; ++i) {
+    uint8_t b = data->bytes[i];
+    if (i == 0)
+      b = static_cast<uint8_t>(length >> 8);
+    else if (i == 1)
+      b = static_cast<uint8_t>(length);
+    text += i == 0 || data->recordStarts[i] ? "\n\tDATA.B\t" : ",";
+    text += FormatHex(b, hex);
+  }
+  text += wideAlias ? "\n\tDATA.B\t_new_binding_constraints|_query_stats|03F"
+                      "\n\tDATA.B\t@HB(NALIAS),@LB(NALIAS)\n"
+                    : "\n\tDATA.B\t_new_binding_constraints|_query_stats|NALIAS\n";
+  cg.interfaceHexStyle = interfaceStyle;
   return text;
 }

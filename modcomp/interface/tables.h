@@ -67,6 +67,11 @@ struct SpecialEventSlot {
   TreeNode* task;
 };
 
+/// Where a byte of the self-identification data starts a record: in both styles, or only in the
+/// assembly style (whose texts start one every 8 bytes, not 16).
+constexpr uint8_t kSiRecordStart = 1;
+constexpr uint8_t kSiAsmRecordStart = 2;
+
 /// The self-identification structure, built once per compile (BuildSiData).
 struct SiData {
   bool built;
@@ -74,7 +79,7 @@ struct SiData {
   uint16_t nvCount;      // the NVs it lists: declarations plus elements listed individually
   uint32_t length;       // bytes, also the value of the first two
   uint8_t* bytes;        // layer memory
-  uint8_t* recordStarts; // per byte: 1 when the byte starts a record of its own
+  uint8_t* recordStarts; // per byte: kSiRecordStart, kSiAsmRecordStart or 0
 };
 
 /// The tables pass's part of CodegenState (CodegenState::tables).
@@ -123,6 +128,9 @@ uint16_t CountSiArrayEntries();
 /// The data in interface style: "SISD " records of upper-case hexadecimal bytes separated by
 /// blanks, one record a line, without a line end after the last.
 std::string FormatSiRecords(const SiData* data);
+/// The data in the assembly style of the chip modes: "DATA.B" lines, the length counting the
+/// alias lines that stand for the alias byte.
+std::string FormatSiAssembly(const SiData* data);
 /// The name of an NV element listed with its own descriptor: "_%d" with element + 1 in the
 /// long form, "[%d]" with the element otherwise, appended to `name`.
 void AppendElementSuffix(std::string* name, unsigned element, bool longForm);

@@ -582,6 +582,8 @@ int PragmaIoClock() {
   for (const IoClock& clock : kIoClocks) {
     if (!EqualIgnoringSpace(gState.lexer.text, clock.text))
       continue;
+    if (gState.io.usage.objectDeclared)
+      return 537; // the objects so far took their settings from the clock before
     if (int once = Once(P_SPECIFY_IO_CLOCK))
       return once;
     gState.codegen.ioClockCode = clock.code;
@@ -808,11 +810,15 @@ int RunPragma(int id) {
     return kDone;
   case P_DISABLE_SERVPIN_PULLUP:
     p.servicePinPullupOff = true;
+    DisableServicePinPullup();
     return kDone;
   case P_ENABLE_IO_PULLUPS:
     p.ioPullupsOn = true;
+    EnableIoPullups();
     return kDone;
   case P_ENABLE_MULTIPLE_BAUD:
+    if (gState.io.usage.baudCallMade)
+      return 230; // calls already built without the baud set before each
     cg.multipleBaud = 1;
     return kDone;
   case P_ONE_DOMAIN:

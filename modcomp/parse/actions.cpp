@@ -4,14 +4,16 @@
 // release the rest, so that a builder only has to take its case over.
 #include "modcomp/parse/parser.h"
 
+#include "modcomp/interface/netobjects.h"
 #include "modcomp/lex/tokens.h"
 #include "modcomp/sema/attributes.h"
+#include "modcomp/sema/builtins.h"
 #include "modcomp/sema/declarations.h"
 #include "modcomp/sema/declarators.h"
-#include "modcomp/interface/netobjects.h"
 #include "modcomp/sema/events.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/fblocks.h"
+#include "modcomp/sema/io_objects.h"
 #include "modcomp/sema/network_variables.h"
 #include "modcomp/sema/properties.h"
 #include "modcomp/sema/property_lists.h"
@@ -59,6 +61,9 @@ enum ActionCode : uint16_t {
   ACT_PROPERTY = 30,
   ACT_GLOBAL_PROPERTY = 31,
   ACT_STATIC_PROPERTY = 32,
+  ACT_IO_OBJECT_INITIALISED = 33, // an I/O object with its initial value
+  ACT_IO_OBJECT = 34,
+  ACT_IO_OPTION = 35,      // the declaration so far with one more option
   ACT_IO_FLAG_OPTION = 36, // an I/O option keyword without value
   ACT_INVERT = 37,
   ACT_KESTRIXWIRE_OPTION = 38,
@@ -74,6 +79,10 @@ enum ActionCode : uint16_t {
   ACT_CLOCK_EDGE_BOTH = 52,
   ACT_PIN_OPTION_KEYWORD = 53,
   ACT_SYNC_PIN_OPTION = 54,
+  ACT_IO_PIN_DIRECTION_MODEL = 46,
+  ACT_IO_PIN_MODEL = 47,
+  ACT_IO_MODEL = 48,
+  ACT_IO_MODEL_KESTRIXWIRE = 49,
   ACT_SPEED_OPTION = 55,
   ACT_PRIORITY_WHEN_CLAUSE = 57,
   ACT_WHEN_CLAUSE = 58,
@@ -204,6 +213,11 @@ enum ActionCode : uint16_t {
   ACT_CALL_ARGUMENTS = 222,
   ACT_IDENTIFIER = 223,
   ACT_STRING = 224,
+  ACT_MSG_FIELD = 225,
+  ACT_INDEX_FUNCTION = 226,
+  ACT_BUILTIN_CALL = 227,
+  ACT_IO_SET_CLOCK = 228,
+  ACT_SLEEP = 229,
   ACT_GLOBAL_INDEX = 230, // "::global_index"
   ACT_DIRECTOR_CALL = 231,
   ACT_SCOPED_PROPERTY = 232,
@@ -211,6 +225,8 @@ enum ActionCode : uint16_t {
   ACT_OWNER_SCOPE = 234, // owner "::"
   ACT_DEVICE_SCOPE = 235 // "::" alone
 };
+
+constexpr uint32_t kKestrixwireModel = 30; // the model keyword kestrixwire, a token of its own
 
 constexpr uint16_t kPostfixStep = 4; // "++" and "--" after the operand: 238 and 240
 
@@ -757,6 +773,37 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     return MakeFbImplSpecific(reference, Take(rhs, 3), rhs[5].value.nameId);
   }
 
+  case ACT_IO_PIN_DIRECTION_MODEL:
+    return MakeIoObjectDecl(at, first.nameId, rhs[1].value.nameId, rhs[2].value.nameId);
+  case ACT_IO_PIN_MODEL:
+    return MakeIoObjectDecl(at, first.nameId, IO_DIR_NONE, rhs[1].value.nameId);
+  case ACT_IO_MODEL:
+    result->nameId = first.nameId;
+    return nullptr;
+  case ACT_IO_MODEL_KESTRIXWIRE:
+    result->nameId = kKestrixwireModel;
+    return nullptr;
+  case ACT_IO_OPTION: {
+    TreeNode* head = Take(rhs, 0);
+    ApplyIoOption(head && head->kind == NK_IO_OBJECT ? static_cast<IoObjectDeclNode*>(head)
+                                                     : nullptr,
+                  Take(rhs, 1));
+    return head;
+  }
+  case ACT_IO_OBJECT_INITIALISED:
+  case ACT_IO_OBJECT: {
+    // The declared object belongs to its symbol from then on.
+    TreeNode* head = Take(rhs, 0);
+    TreeNode* initial = code == ACT_IO_OBJECT_INITIALISED ? Take(rhs, 3) : nullptr;
+    if (head && head->kind == NK_IO_OBJECT) {
+      if (!DeclareIoObject(static_cast<IoObjectDeclNode*>(head), rhs[1].value.nameId, initial))
+        FreeTree(&head);
+    } else {
+      FreeTree(&head);
+      FreeTree(&initial);
+    }
+    return nullptr;
+  }
   case ACT_IO_FLAG_OPTION:
     return MakeFlagNode(first.nameId, at);
   case ACT_INVERT:
@@ -886,6 +933,38 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     return MakeIdentifierExpr(at, first.nameId, false);
   case ACT_STRING:
     return MakeStringExpression(static_cast<StringLiteralNode*>(Take(rhs, 0)));
+  case ACT_MSG_FIELD: {
+    const ParseSymbol& field = rhs[2].value;
+    uint16_t name = field.symbol == TK_AUTH ? InternName("auth") : field.nameId;
+    return MakeMsgField(first.nameId, at, name);
+  }
+  case ACT_INDEX_FUNCTION:
+    return MakeBuiltinCall(first.nameId, at, nullptr);
+  case ACT_BUILTIN_CALL:
+    return MakeBuiltinCall(first.nameId, at, TakeList(rhs, 1));
+  case ACT_IO_SET_CLOCK: {
+    // The clockedge forms pass the edge, then 1 with invert or 0 without, after the arguments.
+    ListNode* arguments = TakeList(rhs, 2);
+    if (count > 4) {
+      uint16_t edge = rhs[6].value.nameId;
+      arguments =
+          AppendToList(arguments, MakeIntConstant(&rhs[6].value.position, CS_SMALLEST, edge));
+      arguments = AppendToList(arguments,
+                               MakeIntConstant(&rhs[6].value.position, CS_SMALLEST, count == 11));
+    }
+    return MakeBuiltinCall(BI_IO_SET_CLOCK, at, arguments);
+  }
+  case ACT_SLEEP: {
+    ListNode* arguments = NewList(Take(rhs, 2));
+    if (count == 6) {
+      const ParseSymbol& wake = rhs[4].value;
+      TreeNode* pin = wake.symbol == TK_PIN
+                          ? MakeIntConstant(&wake.position, CS_SMALLEST, wake.nameId)
+                          : MakeIdentifierExpr(&wake.position, wake.nameId, false);
+      arguments = AppendToList(arguments, pin);
+    }
+    return MakeBuiltinCall(BI_SLEEP, at, arguments);
+  }
   case ACT_OWNER_SCOPE:
     result->nameId = 1;
     return Take(rhs, 0);
@@ -976,6 +1055,11 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* resu
     rhs[item].value.node = nullptr;
     return ReleaseValues(rhs, count);
   }
+  case ACT_IO_OBJECT_DECLARATION:
+    // The object was declared by its rule; the interface modes drop only its code.
+    if (InInterfaceMode())
+      gState.parser.ignoredConstruct = true;
+    return ReleaseValues(rhs, count);
   case ACT_WHEN_TASK:
     if (!InInterfaceMode()) {
       // The clauses leave their list for the task lists of the network-object tables.
@@ -985,7 +1069,6 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* resu
     }
     return IgnoredInInterfaceModes(rhs, count, result);
   case ACT_FUNCTION_DEFINITION:
-  case ACT_IO_OBJECT_DECLARATION:
   case ACT_INTERRUPT_TASK:
     return IgnoredInInterfaceModes(rhs, count, result);
   default:

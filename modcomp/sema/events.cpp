@@ -407,7 +407,8 @@ TreeNode* MakeIoEvent(uint32_t kind, const SourcePosition* position, uint16_t ob
 
 TreeNode* MakeIoChangesCompare(TreeNode* event, uint32_t kind, TreeNode* value) {
   auto* e = event && event->kind == NK_EVENT_IO_CHANGES ? static_cast<EventNode*>(event) : nullptr;
-  if (e && !e->io.object) {
+  if (e && (!e->io.object || !value)) {
+    // An object or value an earlier error left out: that error was reported.
     FreeTree(&value);
     return event;
   }

@@ -2,6 +2,9 @@
 // its node, checks its operands and hands it to operand typing and the folder.
 #include "modcomp/sema/expressions.h"
 
+#include <string.h>
+
+#include "modcomp/sema/builtins.h"
 #include "modcomp/sema/folding.h"
 #include "modcomp/sema/types.h"
 #include "modcomp/sema/typing.h"
@@ -119,6 +122,31 @@ TreeNode* AssignMessageField(uint32_t op, TreeNode* target, TreeNode* value) {
   TreeNode* call = MakeNamedCall(&at, routine, arguments);
   FreeTree(&target);
   return call;
+}
+
+/// True for a call of get_nv_length or get_current_nv_length, whose assignment sets the length.
+bool IsLengthCall(TreeNode* target) {
+  if (target->kind != NK_CALL)
+    return false;
+  TreeNode* callee = As<CallNode>(target)->left;
+  const SymbolEntry* symbol =
+      callee && callee->kind == NK_IDENTIFIER ? As<IdentifierNode>(callee)->symbol : nullptr;
+  if (!symbol || SymbolClassOf(symbol) != SYM_FUNCTION)
+    return false;
+  const char* name = NameText(symbol->nameId);
+  return strcmp(name, "get_nv_length") == 0 || strcmp(name, "get_current_nv_length") == 0;
+}
+
+/// get_nv_length(i) = v: the set-length built-in over the call's arguments and the value.
+TreeNode* AssignLength(TreeNode* target, TreeNode* value) {
+  auto* call = As<CallNode>(target);
+  TreeNode* arguments = call->right;
+  call->right = nullptr;
+  ListNode* list = AppendToList(nullptr, arguments);
+  list = AppendToList(list, value);
+  SourcePosition at = target->position;
+  FreeTree(&target);
+  return MakeBuiltinCall(BI_SET_NV_LENGTH, &at, list);
 }
 
 } // namespace
@@ -358,6 +386,8 @@ TreeNode* MakeAssignment(uint32_t op, TreeNode* target, TreeNode* value) {
     FreeAll(target, value);
     return nullptr;
   }
+  if (IsLengthCall(target))
+    return AssignLength(target, value);
   if (target->kind == NK_MSG_FIELD)
     return AssignMessageField(op, target, value);
   TypeNode* targetType = ValueTypeOf(TypeOf(target));

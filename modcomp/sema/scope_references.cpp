@@ -3,6 +3,7 @@
 #include "modcomp/sema/scope_references.h"
 
 #include "modcomp/opcodes.h"
+#include "modcomp/sema/builtins.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/fblocks.h"
 #include "modcomp/sema/network_variables.h"
@@ -313,10 +314,8 @@ TreeNode* MakeNvLength(TreeNode* owner, const SourcePosition* position) {
     return nullptr;
   }
   cg.nvLengthUsed = 1;
-  const char* routine =
-      cg.imageExtensions[EXT_NV_LENGTH_OVERRIDE] ? "get_current_nv_length" : "get_nv_length";
   TreeNode* index = PlusIndex(MakeIntConstant(position, CS_SMALLEST, nv->data.nv.firstIndex), &o);
-  return MakeNamedCall(position, routine, index);
+  return MakeBuiltinCall(BI_NV_LENGTH, position, NewList(index));
 }
 
 TreeNode* MakeDirectorCall(TreeNode* owner, const SourcePosition* position, ListNode* arguments) {

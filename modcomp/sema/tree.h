@@ -267,7 +267,8 @@ struct MemberNode : TwoOperandNode { // 19: left the operand, right the address 
 
 /// Bits of a call's flags word.
 enum CallFlag : uint16_t {
-  CALL_ARRAY_EVENT = 0x0001 // the call of an event on an NV array or range
+  CALL_ARRAY_EVENT = 0x0001, // the call of an event on an NV array or range
+  CALL_SCI_SPI = 0x0002      // the initialisation call of the SCI or SPI hardware
 };
 
 struct CallNode : TwoOperandNode { // 20: left the callee, right the argument chain
@@ -807,6 +808,28 @@ TreeNode* TakeListItems(TreeNode* list);
 TreeNode* DetachFirst(TreeNode** chain);
 /// Nodes on the chain.
 uint16_t ChainLength(const TreeNode* chain);
+/// Builds a chain in order; null nodes are passed over.
+class ChainBuilder {
+public:
+  void Add(TreeNode* node) {
+    if (!node)
+      return;
+    *link_ = node;
+    while (*link_)
+      link_ = &(*link_)->next;
+  }
+  /// The chain built, which the caller owns from then on.
+  TreeNode* Take() {
+    TreeNode* head = head_;
+    head_ = nullptr;
+    link_ = &head_;
+    return head;
+  }
+
+private:
+  TreeNode* head_ = nullptr;
+  TreeNode** link_ = &head_;
+};
 
 // ---- type references
 

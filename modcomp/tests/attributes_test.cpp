@@ -42,11 +42,12 @@ INSTANTIATE_TEST_SUITE_P(BindInfo, AttributeDiagnosticsTest, ::testing::ValuesIn
                          CaseName);
 
 const DeclarationCase kIoOptionCases[] = {
-    {"TimingOutOfRange", "IO_0 output touch timing(257, 0, 5) t;", "2:542@1:26 2:542@1:31"},
-    {"FrequencyOutOfRange", "IO_0 output triac frequency(71) t;", "2:596@1:29"},
-    {"AModelOtherThanFrequencyWithAValue", "IO_0 output triac bit(50) t;", "2:126@1:19"},
-    {"UnknownParity", "IO_8 output sci __parity(strange) s;", "3:302@1:17"},
-    {"KnownParities", "IO_8 output sci __parity(odd) s;\nIO_8 input sci __parity(none) t;", ""},
+    {"TimingOutOfRange", "IO_0 touch timing(257, 0, 5) t;", "2:542@1:19 2:542@1:24"},
+    {"FrequencyOutOfRange", "IO_0 output stretchedtriac sync(IO_4) frequency(71) t;", "2:596@1:49"},
+    {"AModelOtherThanFrequencyWithAValue", "IO_0 output triac sync(IO_4) pulse bit(50) t;",
+     "2:126@1:36"},
+    {"UnknownParity", "IO_8 sci __parity(strange) s;", "3:302@1:10"},
+    {"KnownParities", "IO_8 sci __parity(odd) s;\nIO_8 sci __parity(none) t;", ""},
 };
 INSTANTIATE_TEST_SUITE_P(IoOptions, AttributeDiagnosticsTest, ::testing::ValuesIn(kIoOptionCases),
                          CaseName);

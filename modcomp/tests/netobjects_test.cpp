@@ -27,6 +27,19 @@ protected:
 const DeclarationCase kEventPassCases[] = {
     {"ChangeableTypeWithoutMemberLosesItsMark", "network output changeable_type int nvoX;",
      "1:488@1:1"},
+    {"ChangeableMemberWithoutTypeProperty",
+     "network output changeable_type int nvoV;\n"
+     "fblock SFPT_props { nvoV implements nvoValue; } fb;",
+     "2:489@1:1"},
+    {"ChangeableMemberWithTypeProperty",
+     "cp_family SCPT_nv_type famT;\n"
+     "network output changeable_type int nvoV nv_properties { famT };\n"
+     "fblock SFPT_props { nvoV implements nvoValue; } fb;",
+     ""},
+    {"ChangeableArrayWithSomeElementsMembers",
+     "network output changeable_type int nvoA[2];\n"
+     "fblock SFPT_props { nvoA[1] implements nvoValue; } fb;",
+     "1:519@1:1 2:489@1:1"},
     {"FailsWithoutSucceedsOnAnUnpolledOutput",
      "network output int a;\nnetwork output int b;\n"
      "when (nv_update_fails(a)) {}\nwhen (nv_update_succeeds(b)) {}",

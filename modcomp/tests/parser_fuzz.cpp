@@ -12,6 +12,7 @@
 
 #include "modcomp/api.h"
 #include "modcomp/lex/tokens.h"
+#include "modcomp/sema/builtins.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/string_pool.h"
 #include "modcomp/sema/types.h"
@@ -93,7 +94,7 @@ void Declare(const char* name, uint16_t symbolClass, TypeNode* type) {
 void ParseTokens(void*) {
   OpenFileScope();
   CreateBasicTypes();
-  DeclareMessageObjectMembers();
+  InitMsgFields();
   Declare("c", SYM_VARIABLE, BasicType(PT_UCHAR));
   Declare("l", SYM_VARIABLE, BasicType(PT_SLONG));
   Declare("p", SYM_VARIABLE, MakePointerType(BasicType(PT_SLONG), 0));

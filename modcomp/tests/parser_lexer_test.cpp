@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "modcomp/sema/builtins.h"
 #include "modcomp/stages.h"
 #include "modcomp/tests/event_routines.h"
 #include "modcomp/tests/phase_fixture.h"
@@ -62,7 +63,7 @@ protected:
     return Guarded([this] {
       OpenFileScope();
       CreateBasicTypes();
-      DeclareMessageObjectMembers();
+      InitMsgFields();
       DeclareEventRoutines();
       Parse(path_.c_str());
       PopAllInputs();

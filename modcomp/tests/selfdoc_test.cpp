@@ -537,6 +537,28 @@ TEST_F(SelfDocTest, AStandardProgramIdRefusesReservedStrings) {
   ExpectDiagnostics("2:466@1:1 2:465@2:1");
 }
 
+TEST_F(SelfDocTest, TheAssemblyStyleWritesDataLinesAndTheAliasLines) {
+  gState.session.mode = MODE_N;
+  ASSERT_TRUE(Compile("#pragma set_node_sd_string \"abcdefghij\""));
+  BuildEventTable();
+  BuildCpList();
+  BuildSelfDocStrings();
+  ExpectDiagnostics("");
+  const SiData* si = BuildSiData();
+  // Without an alias count its three bytes count in the length (0x13, not 0x11), and the
+  // string starts a new line after eight of its bytes.
+  EXPECT_EQ(FormatSiAssembly(si), "\n\tDATA.B\t0,13,0,0,0,61,62,63,64,65,66,67,68"
+                                  "\n\tDATA.B\t69,6A,0"
+                                  "\n\tDATA.B\t_new_binding_constraints|_query_stats|03F"
+                                  "\n\tDATA.B\t@HB(NALIAS),@LB(NALIAS)\n");
+  gState.codegen.aliasCount = 10;
+  EXPECT_EQ(FormatSiAssembly(si), "\n\tDATA.B\t0,11,0,0,0,61,62,63,64,65,66,67,68"
+                                  "\n\tDATA.B\t69,6A,0"
+                                  "\n\tDATA.B\t_new_binding_constraints|_query_stats|NALIAS\n");
+  EXPECT_EQ(FormatSiRecords(si), "SISD 00 11 00 00 00 61 62 63 64 65 66 67 68 69 6A 00\nSISD 00")
+      << "the interface style splits strings only every 16 bytes";
+}
+
 // ---- a model with blocks of the installed profiles
 
 /// Compiles with the installed type library, whose standard profiles the blocks name.

@@ -229,7 +229,8 @@ protected:
     return Guarded([this] {
       OpenFileScope();
       CreateBasicTypes();
-      DeclareMessageObjectMembers();
+      ResetIoObjectState();
+      InitMsgFields();
       DeclareNames();
       Parse(path_.c_str());
       PopAllInputs();

@@ -164,7 +164,7 @@ extern unsigned char _timer_expires_any(void);
 /* I/O objects. */
 extern unsigned long _io_input_value(void);
 extern void _io_abort_clear(unsigned char object);
-extern void _io_sci_baud(unsigned char rate);
+extern void _io_sci_baud(unsigned long setting);
 extern unsigned char _io_sci_get_error(void);
 extern void _io_scispi_abort(void);
 extern void edgelog_setup_single(unsigned char timer_counter, unsigned long preload);
