@@ -253,7 +253,7 @@ void AnsiC::WriteValueFileMembers(StringList& lines, bool readOnly, std::string&
   };
   std::vector<Member> members;
   std::vector<std::string> values;
-  size_t last = 0;
+  bool any = false;
   for (const CKxt::CCp& cp : typeInfo->cps) {
     if (cp.readOnly.Get() != readOnly)
       continue;
@@ -272,15 +272,16 @@ void AnsiC::WriteValueFileMembers(StringList& lines, bool readOnly, std::string&
       member.comment = "/* " + kinds + " */";
     members.push_back(member);
 
-    // Members keep their places in the initializer: one without a value before one with a
-    // value is zero.
+    // Members keep their places in the initializer: one without a value is zero, after the
+    // last value too, so that every member is initialized explicitly (a compiler that checks
+    // for missing initializers accepts the file).
     std::string value;
     if (GetItemInitializer(cp, value))
-      last = values.size() + 1;
+      any = true;
     values.push_back(value.empty() ? ZeroInitializer(cp.typeName.Get(), size) : value);
   }
-  values.resize(last);
-  initializers = values.empty() ? "" : InitializerList(values);
+  // Without any value the object takes the plain zero initializer.
+  initializers = any ? InitializerList(values) : "";
 
   size_t longest = 0;
   for (const Member& m : members)

@@ -2,11 +2,22 @@
 #include "builder/common/string_enum.h"
 
 #include "builder/project/text_rules.h"
-#include "platform/strings.h"
 
 namespace {
 constexpr const char* kWhiteSpace = " \t\r\n\v\f";
+
+/// Trims white space off both ends in place: the list is trimmed before every item, and a
+/// trimmed copy of the rest of a long line for each item made reading it quadratic.
+void TrimInPlace(std::string& text) {
+  size_t end = text.find_last_not_of(kWhiteSpace);
+  if (end == std::string::npos) {
+    text.clear();
+    return;
+  }
+  text.erase(end + 1);
+  text.erase(0, text.find_first_not_of(kWhiteSpace));
 }
+} // namespace
 
 CStringEnum::CStringEnum() = default;
 
@@ -42,7 +53,7 @@ bool CStringEnum::GetExhausted() const {
 
 bool CStringEnum::GetNext(std::string& item) {
   if (trim)
-    list = plat::Trim(list, kWhiteSpace);
+    TrimInPlace(list);
   item.clear();
   if (list.empty())
     return false;
@@ -65,7 +76,7 @@ bool CStringEnum::GetNext(std::string& item) {
     list.erase(0, end + 1);
   }
   if (trim)
-    item = plat::Trim(item, kWhiteSpace);
+    TrimInPlace(item);
   return !item.empty() || quoted;
 }
 

@@ -3,6 +3,7 @@
 // Brevik self-identification and application initialization data.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,20 @@ TEST(ValueFileTypes, HoldEachPropertyInItsFileWithTheDirectoryOfItsMethod) {
   EXPECT_TRUE(Holds(ftp.generator->deviceHeader,
                     "#define VYN_REGISTER_FILE(n,s,t,d)      VYN_REGISTER_FTP_FILE(n,s,t,d)"));
   EXPECT_TRUE(Holds(ftp.generator->deviceHeader, "typedef void* const VynFileData;"));
+}
+
+TEST(ValueFileTypes, InitializeEveryMemberAfterTheLastPropertyWithAValue) {
+  // The device of cp_dmf without the value of its last writeable property.
+  std::ifstream in(builder_test::DataPath("codegen/cp_dmf.kxt"));
+  std::string text, line;
+  while (std::getline(in, line))
+    if (line.rfind("CPI 2 ", 0) != 0)
+      text += line + "\n";
+  Device d(2);
+  d.Read(text);
+  d.Attach();
+  ASSERT_TRUE(d.generator->WriteValueFileTypes(d.generator->deviceHeader, true));
+  EXPECT_EQ(d.generator->writeableInitializers, "\n    {0, 100u},\n    0,\n    {0}");
 }
 
 TEST(ValueFiles, RegisterTheFilesWhereTheWindowHoldsThem) {

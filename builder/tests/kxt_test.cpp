@@ -258,6 +258,27 @@ TEST(KxtReader, ReportsEachMalformedRecord) {
   }
 }
 
+TEST(KxtReader, ReadsAPropertyOfAnArrayTypeAsOneValueAndAFamilyArrayAsOneValuePerElement) {
+  // The compiler's form: the TYPE record carries the CP type's own array; a CP record's array
+  // field counts only the values of a family declared as an array.
+  RecordingConsole console;
+  plat_test::ScratchFolder folder;
+  CKxt kxt(&console);
+  ASSERT_TRUE(
+      kxt.Read(folder
+                   .Write("a.kxt", "VERSION 2 2\n\n"
+                                   "CP 1 loc_1 SCPT_loc 0 0 \"\" key:7 inheriting:0\n\n"
+                                   "TYPE SCPT_loc 0 0 0 0 3 * scope:0 type-idx:1 ref-snvt-idx:0\n\n"
+                                   "CPI 1 3     \\\n'a' \\\n'b' \\\n'c'\n\n"
+                                   "CP 2 locs_2 SCPT_loc 2 0 \"\" key:8 inheriting:0\n"
+                                   "CPI 2 6     \\\n'd' 'e' 'f' 'g' 'h' 'i'\n\n")
+                   .c_str()))
+      << testing::PrintToString(console.Take());
+  ASSERT_EQ(kxt.cps.GetCount(), 2);
+  EXPECT_EQ(kxt.cps.GetAt(0).initializer, "{'a', 'b', 'c'}");
+  EXPECT_EQ(kxt.cps.GetAt(1).initializer, "{{'d', 'e', 'f'}, {'g', 'h', 'i'}}");
+}
+
 TEST(KxtReader, AFailedReadLeavesNoStatistics) {
   plat_test::ScratchFolder folder;
   RecordingConsole console;

@@ -3,9 +3,6 @@
 // output folder on the command line, the real compilers. The external interface file is read
 // back for the example's variables, tags, blocks and properties, and the generated framework
 // compiles with the framework's sources under gcc.
-//
-// DISABLED_ until the compiler writes the contents of its interface files: today the builds
-// stop on the empty .bif and .bf2 the compile leaves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,7 +118,7 @@ protected:
   const std::string out = scratch.Path("out");
 };
 
-TEST_F(ExampleBuild, DISABLED_BuildsForTheTarvoFramework) {
+TEST_F(ExampleBuild, BuildsForTheTarvoFramework) {
   fs::create_directory(out);
   const example_test::Session s = Build("tarvo", kTarvo);
   ASSERT_EQ(s.code, 0) << s.Text();
@@ -129,7 +126,7 @@ TEST_F(ExampleBuild, DISABLED_BuildsForTheTarvoFramework) {
   ExpectDevice(kTarvo);
 }
 
-TEST_F(ExampleBuild, DISABLED_BuildsForTheBrevikFrameworkOnTheDefaultMicroServer) {
+TEST_F(ExampleBuild, BuildsForTheBrevikFrameworkOnTheDefaultMicroServer) {
   fs::create_directory(out);
   const example_test::Session s = Build("brevik", kBrevik);
   ASSERT_EQ(s.code, 0) << s.Text();

@@ -1,9 +1,6 @@
 // The compiler's interface table for the example, read back by the builders' reader: every
 // network variable, message tag, functional block and configuration property of the model with
 // its values, the types they name and the statistics the builds check.
-//
-// DISABLED_ until the compiler writes the contents of its interface files: today it leaves
-// them empty, and the reader finds no record.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -80,7 +77,7 @@ std::string Unquoted(const std::string& text) {
   return text;
 }
 
-TEST_F(ExampleInterfaceTable, DISABLED_HoldsEveryNetworkVariableWithItsAttributes) {
+TEST_F(ExampleInterfaceTable, HoldsEveryNetworkVariableWithItsAttributes) {
   EXPECT_EQ(kxt.GetVersion(), 2002);
   ASSERT_EQ(kxt.nvs.GetCount(), static_cast<int>(std::size(kNvs)));
   for (int i = 0; i < static_cast<int>(std::size(kNvs)); ++i) {
@@ -108,7 +105,7 @@ TEST_F(ExampleInterfaceTable, DISABLED_HoldsEveryNetworkVariableWithItsAttribute
   EXPECT_TRUE(heatDemand);
 }
 
-TEST_F(ExampleInterfaceTable, DISABLED_HoldsTheTagsAndBlocks) {
+TEST_F(ExampleInterfaceTable, HoldsTheTagsAndBlocks) {
   ASSERT_EQ(kxt.mts.GetCount(), 2);
   EXPECT_EQ(kxt.mts.GetAt(0).name.Get(), "alarmOut");
   EXPECT_FALSE(kxt.mts.GetAt(0).nonBindable.Get());
@@ -137,7 +134,7 @@ TEST_F(ExampleInterfaceTable, DISABLED_HoldsTheTagsAndBlocks) {
   }
 }
 
-TEST_F(ExampleInterfaceTable, DISABLED_HoldsOnePropertyPerListedFamilyRecord) {
+TEST_F(ExampleInterfaceTable, HoldsOnePropertyPerListedFamilyRecord) {
   // Family records per family: every listing makes one, a plain listing on an array one per
   // element, a static one a single record for the whole array.
   const std::map<std::string, int> expected = {
@@ -166,7 +163,7 @@ TEST_F(ExampleInterfaceTable, DISABLED_HoldsOnePropertyPerListedFamilyRecord) {
     EXPECT_TRUE(kxt.FindType(name, type)) << name;
 }
 
-TEST_F(ExampleInterfaceTable, DISABLED_GivesTheStatisticsTheBuildsCheck) {
+TEST_F(ExampleInterfaceTable, GivesTheStatisticsTheBuildsCheck) {
   const KxtStatistics& s = *kxt.GetStatistics();
   EXPECT_EQ(s.nvCount, 24);
   EXPECT_EQ(s.inputNvs, 13);

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <iterator>
 #include <vector>
 
 #include "modcomp/interface/outputs.h"
@@ -66,7 +67,11 @@ void WriteBf2Bytes(const uint8_t* bytes, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     if (i)
       gBif.bf2 += i % kBytesPerLine ? " " : "\n\t";
-    gBif.bf2 += plat::Format("\\x%02X", bytes ? bytes[i] : 0);
+    static const char kHex[] = "0123456789ABCDEF";
+    uint8_t byte = bytes ? bytes[i] : 0;
+    gBif.bf2 += "\\x";
+    gBif.bf2 += kHex[byte >> 4];
+    gBif.bf2 += kHex[byte & 15];
   }
 }
 
@@ -116,7 +121,13 @@ void WriteBifConnection(const Connection& c) {
   const BindInfoNode* b = c.bind ? c.bind : &kNone;
   uint16_t conn = b->connFlags, prio = b->prioFlags;
   std::string& out = gBif.bif;
-  out += plat::Format(" %d %d %u\n", b->rateEst, b->maxRateEst, c.arrayCount);
+  out += ' ';
+  AppendNumber(out, b->rateEst);
+  out += ' ';
+  AppendNumber(out, b->maxRateEst);
+  out += ' ';
+  AppendNumber(out, c.arrayCount);
+  out += '\n';
   auto cfg = [](uint16_t flags, uint16_t mask, int shift) {
     return ConfigurabilityOf(flags, mask, shift);
   };
@@ -128,15 +139,26 @@ void WriteBifConnection(const Connection& c) {
     priority = false;
     priorityCfg = false;
   }
-  out += plat::Format("%d %d 63", conn & BIND_OFFLINE ? 1 : 0,
-                      (conn & BIND_CHOICE_GIVEN) && (conn & BIND_NONBIND) ? 0 : 1);
-  out += plat::Format(" %d %d %d %d %d %d %d %d %d %d\n", c.input ? 0 : 1,
-                      conn & BIND_SERVICE_GIVEN ? (conn & BIND_SERVICE_MASK) >> kServiceShift : 0,
-                      cfg(conn, BIND_SERVICE_CFG_MASK, kServiceCfgShift) == CFG_NONCONFIG ? 0 : 1,
-                      (conn & BIND_AUTH_GIVEN) && (conn & BIND_AUTHENTICATED) ? 1 : 0,
-                      cfg(conn, BIND_AUTH_CFG_MASK, kAuthCfgShift) == CFG_NONCONFIG ? 0 : 1,
-                      priority ? 1 : 0, priorityCfg ? 1 : 0, c.polled ? 1 : 0, c.sync ? 1 : 0,
-                      c.config ? 1 : 0);
+  const unsigned digits[] = {
+      conn & BIND_OFFLINE ? 1u : 0u,
+      (conn & BIND_CHOICE_GIVEN) && (conn & BIND_NONBIND) ? 0u : 1u,
+      63u,
+      c.input ? 0u : 1u,
+      conn & BIND_SERVICE_GIVEN ? (conn & BIND_SERVICE_MASK) >> kServiceShift : 0u,
+      cfg(conn, BIND_SERVICE_CFG_MASK, kServiceCfgShift) == CFG_NONCONFIG ? 0u : 1u,
+      (conn & BIND_AUTH_GIVEN) && (conn & BIND_AUTHENTICATED) ? 1u : 0u,
+      cfg(conn, BIND_AUTH_CFG_MASK, kAuthCfgShift) == CFG_NONCONFIG ? 0u : 1u,
+      priority ? 1u : 0u,
+      priorityCfg ? 1u : 0u,
+      c.polled ? 1u : 0u,
+      c.sync ? 1u : 0u,
+      c.config ? 1u : 0u};
+  for (size_t i = 0; i < std::size(digits); ++i) {
+    if (i)
+      out += ' ';
+    AppendNumber(out, digits[i]);
+  }
+  out += '\n';
 }
 
 void WriteBifTagRecord(const SymbolEntry* tag) {
@@ -156,8 +178,8 @@ void WriteBifTagRecords() {
 
 void WriteBifNvType(const NvSpecNode* spec) {
   std::string& out = gBif.bif;
-  out += plat::Format("%d *", spec->typeScope == 0 ? spec->typeIndex : 0);
-  out += "   1\n";
+  AppendNumber(out, spec->typeScope == 0 ? spec->typeIndex : 0);
+  out += " *   1\n";
   size_t countAt = out.size() - 5; // the placeholder "   1"
   int lines = WriteTypeDescription(spec->valueType, 0, nullptr, 0, kInterfaceFileMode,
                                    spec->typeNameId, out, nullptr, 0);
@@ -183,10 +205,15 @@ unsigned WriteBifNvRecord(unsigned index, const SymbolEntry* nv) {
   unsigned element = index - nv->data.nv.firstIndex;
   unsigned covered = isArray && !ownRecord ? NvElementCount(nv) : 1;
   const char* name = NameText(nv->nameId);
-  gBif.bif += plat::Format("VAR %s", name);
-  if (ownRecord)
-    gBif.bif += plat::Format("_%u", element + 1);
-  gBif.bif += plat::Format(" %u", index);
+  std::string& out = gBif.bif;
+  out += "VAR ";
+  out += name;
+  if (ownRecord) {
+    out += '_';
+    AppendNumber(out, element + 1);
+  }
+  out += ' ';
+  AppendNumber(out, index);
   bool config = (nv->data.nv.storage & STORAGE_CONFIG) || spec->cpSpec;
   WriteBifConnection({bind, name, covered > 1 ? covered : 0, !(spec->directionFlags & NV_OUTPUT),
                       IsPolledForInterface(static_cast<uint16_t>(index)),

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct KxtWriter {
   std::string text;             // the file so far
   std::vector<uint16_t> queue;  // named aggregates waiting for their TYPE records, newest last
   std::set<uint16_t> typesDone; // type names that have their TYPE record
+  std::vector<int32_t> cpNvs;   // the NV flags of the CP record being written
 };
 KxtWriter gKxt;
 
@@ -41,6 +43,10 @@ void Write(const char* text) {
 }
 void Write(const std::string& text) {
   KxtEscape(gKxt.text, text.data(), text.size());
+}
+/// A number, which needs no escape.
+void WriteNumber(long long value) {
+  AppendNumber(gKxt.text, value);
 }
 void WriteQuoted(const char* text) {
   if (text)
@@ -113,32 +119,51 @@ uint8_t InitByte(const TreeNode* init, uint32_t offset) {
   return offset < blob->dataLength ? blob->data[offset] : 0;
 }
 
-/// One value on its own continuation line.
-void WriteValue(const std::string& value) {
-  Write(" \\\n");
-  Write(value);
+/// The start of a value on its own continuation line.
+void StartValue() {
+  gKxt.text += " \\\n";
+}
+void WriteNumberValue(long long value) {
+  StartValue();
+  WriteNumber(value);
 }
 
-std::string CharConstant(uint8_t byte) {
+void WriteCharConstant(uint8_t byte) {
+  static const char kHex[] = "0123456789ABCDEF";
+  StartValue();
+  std::string& out = gKxt.text;
   // A quote or backslash between single quotes would not read as a character constant.
-  if (byte > ' ' && byte < 0x7F && byte != '\'' && byte != '\\')
-    return plat::Format("'%c'", byte);
-  return plat::Format("'\\x%X'", byte);
+  if (byte > ' ' && byte < 0x7F && byte != '\'' && byte != '\\') {
+    out += '\'';
+    out += static_cast<char>(byte);
+    out += '\'';
+    return;
+  }
+  out += "'\\x";
+  if (byte >= 16)
+    out += kHex[byte >> 4];
+  out += kHex[byte & 15];
+  out += '\'';
 }
 
 } // namespace
 
 void KxtEscape(std::string& out, const char* text, size_t length) {
   static const char kHex[] = "0123456789abcdef";
-  for (size_t i = 0; i < length; ++i) {
-    auto byte = static_cast<uint8_t>(text[i]);
-    if (byte < 0x7F) {
-      out += static_cast<char>(byte);
-      continue;
-    }
+  size_t i = 0;
+  while (i < length) {
+    // The bytes that stand as they are go over in one piece.
+    size_t run = i;
+    while (run < length && static_cast<uint8_t>(text[run]) < 0x7F)
+      ++run;
+    out.append(text + i, run - i);
+    if (run == length)
+      return;
+    auto byte = static_cast<uint8_t>(text[run]);
     out += "\\x";
     out += kHex[byte >> 4];
     out += kHex[byte & 15];
+    i = run + 1;
   }
 }
 
@@ -186,10 +211,10 @@ int WriteKxtInitValues(int count, TypeNode* type, const TreeNode* init, uint32_t
   case NK_BIT_FIELD_TYPE:
     if (static_cast<BitFieldTypeNode*>(type)->bitOffset != 0)
       return count;
-    WriteValue(plat::Format("%u", InitByte(init, offset)));
+    WriteNumberValue(InitByte(init, offset));
     return count + 1;
   case NK_ENUM_TYPE:
-    WriteValue(plat::Format("%d", static_cast<int8_t>(InitByte(init, offset))));
+    WriteNumberValue(static_cast<int8_t>(InitByte(init, offset)));
     return count + 1;
   case NK_BASIC_TYPE: {
     uint16_t flags = static_cast<BasicTypeNode*>(type)->flags;
@@ -202,16 +227,18 @@ int WriteKxtInitValues(int count, TypeNode* type, const TreeNode* init, uint32_t
         high = InitByte(init, offset);
         low = InitByte(init, offset + 1);
       }
-      WriteValue(plat::Format("%u %u", high, low));
+      WriteNumberValue(high);
+      gKxt.text += ' ';
+      WriteNumber(low);
       return count + 2;
     }
     uint8_t byte = InitByte(init, offset);
     if (flags & BT_CHAR)
-      WriteValue(CharConstant(byte));
+      WriteCharConstant(byte);
     else if (flags & BT_UNSIGNED)
-      WriteValue(plat::Format("%u", byte));
+      WriteNumberValue(byte);
     else
-      WriteValue(plat::Format("%d", static_cast<int8_t>(byte)));
+      WriteNumberValue(static_cast<int8_t>(byte));
     return count + 1;
   }
   default:
@@ -227,12 +254,16 @@ void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueT
     ReportWarning(520, &init->position);
     return;
   }
-  Write(plat::Format("%s %u ", recordName, index));
+  Write(recordName);
+  Write(" ");
+  WriteNumber(index);
+  Write(" ");
   size_t placeholder = gKxt.text.size();
   gKxt.text.append(kCountPlaceholder, ' ');
   uint32_t base = element * TypeSizeQuiet(ValueTypeOf(valueType));
   int count = WriteKxtInitValues(0, valueType, init, base);
-  std::string number = plat::Format("%d", count);
+  std::string number;
+  AppendNumber(number, count);
   gKxt.text.replace(placeholder, std::min(number.size(), kCountPlaceholder), number);
   Write("\n\n");
 }
@@ -274,9 +305,14 @@ void WriteKxtNvRecord(unsigned index, const SymbolEntry* nv) {
   const BindInfoNode* bind = BindOf(spec);
   bool isArray = nv->type && nv->type->kind == NK_ARRAY_TYPE;
   unsigned element = index - nv->data.nv.firstIndex;
-  Write(plat::Format("NV %u %s", index, NameText(nv->nameId)));
-  if (isArray)
-    Write(plat::Format("~%u", element + 1));
+  Write("NV ");
+  WriteNumber(index);
+  Write(" ");
+  Write(NameText(nv->nameId));
+  if (isArray) {
+    Write("~");
+    WriteNumber(element + 1);
+  }
   Write(" ");
   WriteRecordTypeName(spec->typeNameId, spec->valueType);
   uint16_t conn = bind->connFlags;
@@ -299,17 +335,31 @@ void WriteKxtNvRecord(unsigned index, const SymbolEntry* nv) {
   digits += ' ';
   digits += Digit(spec->directionFlags & NV_SYNC);
   Write(digits);
-  Write(plat::Format(" changeable:%c cp:%c \"", Digit(spec->changeableType), Digit(spec->cpSpec)));
+  std::string& out = gKxt.text;
+  out += " changeable:";
+  out += Digit(spec->changeableType);
+  out += " cp:";
+  out += Digit(spec->cpSpec);
+  out += " \"";
   WriteQuoted(gState.codegen.nvSdStrings[index]);
-  Write(plat::Format("\" key:%u inheriting:%c", nv->nameId, Digit(spec->inheritsType)));
+  out += "\" key:";
+  WriteNumber(nv->nameId);
+  out += " inheriting:";
+  out += Digit(spec->inheritsType);
   auto notConfigurable = [](uint16_t flags, uint16_t mask, int shift) {
     return ConfigurabilityOf(flags, mask, shift) == CFG_NONCONFIG;
   };
-  Write(plat::Format(" auth-cfg:%c prio-cfg:%c svc-cfg:%c max-rate:%d mean-rate:%d\n",
-                     Digit(!notConfigurable(conn, BIND_AUTH_CFG_MASK, kAuthCfgShift)),
-                     Digit(!notConfigurable(prio, PRIO_CFG_MASK, kPriorityCfgShift)),
-                     Digit(!notConfigurable(conn, BIND_SERVICE_CFG_MASK, kServiceCfgShift)),
-                     bind->maxRateEst, bind->rateEst));
+  out += " auth-cfg:";
+  out += Digit(!notConfigurable(conn, BIND_AUTH_CFG_MASK, kAuthCfgShift));
+  out += " prio-cfg:";
+  out += Digit(!notConfigurable(prio, PRIO_CFG_MASK, kPriorityCfgShift));
+  out += " svc-cfg:";
+  out += Digit(!notConfigurable(conn, BIND_SERVICE_CFG_MASK, kServiceCfgShift));
+  out += " max-rate:";
+  WriteNumber(bind->maxRateEst);
+  out += " mean-rate:";
+  WriteNumber(bind->rateEst);
+  out += "\n";
   WriteKxtTypeRecord(spec->typeNameId);
   WriteKxtInitRecord("NVI", index, spec->valueType, nv->data.nv.initialiser, element);
 }
@@ -334,19 +384,47 @@ unsigned CpIndexOf(const CpRecordNode* r) {
   return r->cpIndex & 0x7FFF;
 }
 
+/// How many values of its CP type a record holds, 0 for one: the count of a family declared as
+/// an array, or, for an inheriting property, the count of a CP type that is an array (its value
+/// is then an array of the owner's type). A CP type that is itself an array is one value, which
+/// its TYPE record describes whole; the readers take this count as the number of such values.
+unsigned CpValueCount(const CpSpecNode* cp, TypeNode* valueType) {
+  TypeNode* shape = ValueTypeOf(valueType);
+  if (!cp || !shape || shape->kind != NK_ARRAY_TYPE)
+    return 0;
+  auto* array = static_cast<ArrayTypeNode*>(shape);
+  if (cp->cpTypeFlags & CPT_INHERITING) {
+    TypeNode* own = NamedType(cp->typeNameId);
+    return own && own->kind == NK_ARRAY_TYPE ? array->count : 0;
+  }
+  return ValueTypeOf(array->element) == NamedType(cp->typeNameId) ? array->count : 0;
+}
+
 void WriteKxtCpRecord(const CpRecordNode* r, const char* reference) {
   auto* cp = r->cpSpec;
   TypeNode* valueType = GetCpType(const_cast<CpRecordNode*>(r));
   unsigned index = CpIndexOf(r);
-  Write(plat::Format("CP %u %s_%u ", index, NameText(r->target->nameId), index));
+  Write("CP ");
+  WriteNumber(index);
+  Write(" ");
+  Write(NameText(r->target->nameId));
+  Write("_");
+  WriteNumber(index);
+  Write(" ");
   WriteRecordTypeName(cp ? cp->typeNameId : kNoName, valueType);
-  TypeNode* shape = ValueTypeOf(valueType);
-  unsigned arrayCount =
-      shape && shape->kind == NK_ARRAY_TYPE ? static_cast<ArrayTypeNode*>(shape)->count : 0;
-  Write(plat::Format(" %u %c \"", arrayCount, Digit(cp && (cp->declFlags & STORAGE_CONST))));
+  unsigned arrayCount = CpValueCount(cp, valueType);
+  std::string& out = gKxt.text;
+  out += ' ';
+  WriteNumber(arrayCount);
+  out += ' ';
+  out += Digit(cp && (cp->declFlags & STORAGE_CONST));
+  out += " \"";
   WriteQuoted(reference);
-  Write(plat::Format("\" key:%u inheriting:%c\n", r->target->nameId,
-                     Digit(cp && (cp->cpTypeFlags & CPT_INHERITING))));
+  out += "\" key:";
+  WriteNumber(r->target->nameId);
+  out += " inheriting:";
+  out += Digit(cp && (cp->cpTypeFlags & CPT_INHERITING));
+  out += '\n';
   if (cp)
     WriteKxtTypeRecord(cp->typeNameId);
   const TreeNode* value = r->initValue ? r->initValue : cp ? cp->defaultValue : nullptr;
@@ -356,28 +434,54 @@ void WriteKxtCpRecord(const CpRecordNode* r, const char* reference) {
 /// One CPFS or CPNS record with the NV list.
 void WriteCpNvRecord(char letter, const std::string& name, uint16_t key, unsigned index,
                      uint16_t marks, const std::vector<int32_t>& flags) {
-  Write(plat::Format("CP%cS name:", letter));
+  std::string& out = gKxt.text;
+  out += "CP";
+  out += letter;
+  out += "S name:";
   Write(name);
-  Write(plat::Format(" key:%u index:%u nvcount:%u", key, index, marks));
-  for (unsigned i = 0; i < flags.size(); ++i)
-    if (flags[i])
-      Write(plat::Format(" nv:%u", i));
-  Write("\n");
+  out += " key:";
+  WriteNumber(key);
+  out += " index:";
+  WriteNumber(index);
+  out += " nvcount:";
+  WriteNumber(marks);
+  // Mostly the flags are clear: runs of clear ones are passed over a block at a time, and the
+  // scan ends once there are as many flags as marks (marks may fall twice on one index).
+  static const int32_t kClear[64] = {};
+  unsigned found = 0;
+  for (unsigned i = 0; i < flags.size() && found < marks;) {
+    if (i + std::size(kClear) <= flags.size() && memcmp(&flags[i], kClear, sizeof kClear) == 0) {
+      i += std::size(kClear);
+      continue;
+    }
+    if (flags[i]) {
+      out += " nv:";
+      WriteNumber(i);
+      ++found;
+    }
+    ++i;
+  }
+  out += '\n';
 }
 
 bool WriteKxtCpNvRecords(const CpRecordNode* r) {
   const CodegenState& cg = gState.codegen;
-  uint16_t limit = cg.nvMaximum < kMaxNvIndex ? cg.nvMaximum : kMaxNvIndex;
-  std::vector<int32_t> flags(limit);
+  // Marks fall on the NV indexes in use, so the flags of the others need not be asked for:
+  // a list of every index the NV maximum allows, for every record, made the writing quadratic.
+  unsigned limit = std::min<unsigned>({cg.nvMaximum, kMaxNvIndex, cg.nvCount});
+  std::vector<int32_t>& flags = gKxt.cpNvs;
+  flags.resize(limit);
   uint16_t marks = 0;
-  CollectCpNvs(r, &marks, limit, flags.data());
+  CollectCpNvs(r, &marks, static_cast<uint16_t>(limit), flags.data());
   if (marks == 0)
     return false;
   const SymbolEntry* target = r->target;
   if (!IsConfigNvRecord(r)) {
     unsigned index = CpIndexOf(r);
-    WriteCpNvRecord('F', plat::Format("%s_%u", NameText(target->nameId), index), target->nameId,
-                    index, marks, flags);
+    std::string name = NameText(target->nameId);
+    name += '_';
+    AppendNumber(name, index);
+    WriteCpNvRecord('F', name, target->nameId, index, marks, flags);
     return true;
   }
   unsigned first = target->data.nv.firstIndex;
@@ -433,7 +537,10 @@ void WriteKxtFbRecords() {
     if (!spec)
       continue;
     std::string suffix = spec->fbFlags & FB_ARRAY ? plat::Format("~%u", i - FbFirstIndex(fb)) : "";
-    Write(plat::Format("FB index:%u int:%s", i, NameText(fb->nameId)));
+    Write("FB index:");
+    WriteNumber(i);
+    Write(" int:");
+    Write(NameText(fb->nameId));
     Write(suffix);
     Write(" ext:\"");
     WriteQuoted(spec->externalName ? spec->externalName : NameText(fb->nameId));

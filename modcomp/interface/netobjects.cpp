@@ -668,12 +668,19 @@ void ListFamilyRecords(const CpSpecNode* spec, uint32_t appliesTo) {
       ListRecord(r);
 }
 
-void MarkIndexes(CpNvMarks* marks, unsigned first, unsigned count) {
+/// Where marks go: a flag for each NV index below the size, and the count of marks.
+struct MarkSink {
+  int32_t* flags;
+  unsigned size;
+  uint16_t* count;
+};
+
+void MarkIndexes(const MarkSink& marks, unsigned first, unsigned count) {
   for (unsigned i = 0; i < count; ++i) {
     unsigned index = first + i;
-    if (index < kMaxNvIndex)
-      marks->flags[index] = 1;
-    ++marks->count;
+    if (index < marks.size)
+      marks.flags[index] = 1;
+    ++*marks.count;
   }
 }
 
@@ -688,7 +695,7 @@ unsigned PrincipalNvIndex(const FbSpecNode* block) {
   return kMaxNvIndex;
 }
 
-void MarkRecordNvs(const CpRecordNode* r, CpNvMarks* marks) {
+void MarkRecordNvs(const CpRecordNode* r, const MarkSink& marks) {
   switch (r->appliesTo) {
   case CP_APPLIES_NV_STATIC:
   case CP_APPLIES_NV_GLOBAL:
@@ -747,8 +754,9 @@ std::string PairText(uint16_t a, uint16_t b) {
 
 void MarkCpNvs(const CpRecordNode* record, CpNvMarks* marks) {
   memset(marks, 0, sizeof *marks);
+  const MarkSink sink{marks->flags, kMaxNvIndex, &marks->count};
   for (const CpRecordNode* r = record; r; r = r->firstSharer)
-    MarkRecordNvs(r, marks);
+    MarkRecordNvs(r, sink);
 }
 
 void CollectCpNvs(const CpRecordNode* record, uint16_t* count, uint16_t limit, int32_t* flags) {
@@ -759,10 +767,11 @@ void CollectCpNvs(const CpRecordNode* record, uint16_t* count, uint16_t limit, i
   // A device property applies to no network variable.
   if (!record || record->appliesTo == CP_APPLIES_DEVICE)
     return;
-  auto marks = std::make_unique<CpNvMarks>();
-  MarkCpNvs(record, marks.get());
-  *count = marks->count;
-  memcpy(flags, marks->flags, limit * sizeof *flags);
+  // Straight into the caller's flags: a record marks a few indexes, and a table of all of
+  // them, cleared and copied for every record, made the writer's pass quadratic.
+  const MarkSink sink{flags, limit, count};
+  for (const CpRecordNode* r = record; r; r = r->firstSharer)
+    MarkRecordNvs(r, sink);
 }
 
 bool SameNvType(uint16_t a, uint16_t b) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <stdint.h>
 
+#include <charconv>
 #include <string>
 
 #include "modcomp/sema/tree.h"
@@ -38,6 +39,13 @@ void QueueTypeDefinition(uint16_t nameId);
 SymbolEntry* LibraryTypeSymbol(uint16_t nameId);
 /// The type a typedef or type-library name stands for, or null.
 TypeNode* NamedType(uint16_t nameId);
+
+/// Appends a number's decimal digits, as "%d" and "%u" write them. The writers append their
+/// many numbers this way: a formatter call per number costs more than the rest of a record.
+inline void AppendNumber(std::string& out, long long value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
 
 /// Appends the text as the .kxt receives it: bytes 0x7F to 0xFF as "\x" and two lower-case
 /// digits, every other byte as it is.

@@ -763,6 +763,13 @@ int SkipComment() {
 
 namespace {
 
+/// Puts back the character that ended the digits of an escape. Inside a literal a blank is part
+/// of the text, so it goes back too (UngetChar would drop it).
+void UngetAfterEscape(int cls, int ch) {
+  if (cls != CC_EOF)
+    PutBack(cls, ch);
+}
+
 /// Reads an escape sequence after its backslash; its value. With `asWritten` (character
 /// constants) the characters read go into the token text as they stand.
 int ReadEscape(bool asWritten) {
@@ -811,7 +818,7 @@ int ReadEscape(bool asWritten) {
       value &= 0xFFFF;
       dcls = GetChar(&d);
     }
-    UngetChar(dcls, d);
+    UngetAfterEscape(dcls, d);
     if (big && !Quiet()) {
       SourcePosition at = CurrentInputPosition();
       ReportMessage(MSG_WARNING, 232, &at);
@@ -824,7 +831,7 @@ int ReadEscape(bool asWritten) {
       int d;
       int dcls = GetChar(&d);
       if (d < '0' || d > '7') {
-        UngetChar(dcls, d);
+        UngetAfterEscape(dcls, d);
         break;
       }
       if (asWritten)

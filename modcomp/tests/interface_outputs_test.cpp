@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -250,7 +251,7 @@ TEST_F(OutputTest, PropertiesAndBlocksGiveTheirRecordsTemplateAndValueFiles) {
                     "external_name(\"Sensor\");\n");
   std::string kxt = MaskKeys(o.kxt);
   for (const char* piece :
-       {"\nCP 2 famLoc_2 SCPT_location 31 1 \"0,,0\\x84,1,1,31;\" key:K inheriting:0\n\n"
+       {"\nCP 2 famLoc_2 SCPT_location 0 1 \"0,,0\\x84,1,1,31;\" key:K inheriting:0\n\n"
         "TYPE SCPT_location 0 0 0 0 31 * scope:0 type-idx:1 ref-snvt-idx:0\n\nCPI 2 31    \\\n",
         "\nCP 1 famPoll_1 SCPT_poll_interval 0 0 \"2,0,0\\x80,17,2;\" key:K inheriting:0\n",
         "\nCPI 1 2     \\\n0 5\n\n\nCPFS name:famPoll_1 key:K index:1 nvcount:1 nv:0\n\n",
@@ -279,6 +280,32 @@ TEST_F(OutputTest, PropertiesAndBlocksGiveTheirRecordsTemplateAndValueFiles) {
   EXPECT_EQ(bf2.files[2].name, "readOnly");
   EXPECT_EQ(bf2.files[2].index, 2);
   EXPECT_EQ(bf2.files[2].bytes, std::vector<uint8_t>(31, 0));
+}
+
+TEST_F(OutputTest, CpRecordCountsTheValuesOfAFamilyArrayNotTheElementsOfItsType) {
+  // SCPT_location is an array of 31 characters, which its TYPE record describes.
+  Outputs o = Clean("cp_family SCPT_location famLoc;\n"
+                    "cp_family SCPT_location famLocs[2];\n"
+                    "cp_family SCPT_poll_interval famPolls[3];\n"
+                    "network output SNVT_count nvoA nv_properties { famLocs };\n"
+                    "device_properties { famLoc, famPolls };\n");
+  KxtFile table = ReadKxt(o.kxt);
+  const struct {
+    const char* family;
+    long arraySize;
+    size_t values;
+  } expected[] = {{"famLoc_", 0, 31}, {"famLocs_", 2, 62}, {"famPolls_", 3, 6}};
+  ASSERT_EQ(table.cps.size(), std::size(expected)) << o.kxt;
+  for (const auto& e : expected) {
+    auto cp = std::find_if(table.cps.begin(), table.cps.end(),
+                           [&](const KxtCp& c) { return c.name.rfind(e.family, 0) == 0; });
+    ASSERT_NE(cp, table.cps.end()) << e.family;
+    EXPECT_EQ(cp->arraySize, e.arraySize) << e.family;
+    auto values = std::find_if(table.cpis.begin(), table.cpis.end(),
+                               [&](const KxtValues& v) { return v.index == cp->index; });
+    ASSERT_NE(values, table.cpis.end()) << e.family;
+    EXPECT_EQ(values->entries.size(), e.values) << e.family;
+  }
 }
 
 TEST_F(OutputTest, ConfigurationNvsGiveTheirNvListsAndDefaults) {

@@ -43,6 +43,8 @@ const SourceCase kLiterals[] = {
     {"TwoCharacters", "'ab'", "30:'ab'=97", "8", 3},
     {"LineEndInCharConstant", "'a\nb", "30:'a=97 32:b", "294", 3},
     {"StringEscapes", "\"a\\tb\\101\\x41\\\"\\\\\"", "31:a\\tbAA\"\\\\", "", 0},
+    // The blank or tab that ends an escape's digits stays in the text.
+    {"BlankAfterEscapeInString", "\"a\\x41 b\\1\tc\\101 d\"", "31:aA b\\x01\\tcA d", "", 0},
     {"UnclosedString", "\"abc\nx", "31:abc 32:x", "9", 3},
     {"Operators", "; { } , ... = ? : || && | ^ & + - * / % ! ~ -> . .. ( ) [ ] ::",
      "2:; 3:{ 4:} 5:, 6:... 7:= 8:? 9:: 10:|| 11:&& 12:| 13:^ 14:& 15:+ 16:- 17:* 18:/ 19:% "
