@@ -57,7 +57,7 @@ TypeNode* SetExternalResourceIndex(TypeNode* block, TreeNode* scope, TreeNode* i
 
 /// Declares the block of the whole fblock declaration: its profile, its symbol and FB indexes,
 /// its member lines against the profile, the mandatory members and the profile's CP members.
-/// Reports its own errors; the spec stays with the symbol.
+/// Reports its own errors; the block's FbSpec stays with the symbol.
 void DeclareFunctionalBlock(TypeNode* block);
 /// The FbSpec of a block symbol, or null.
 FbSpecNode* FbSpecOf(const SymbolEntry* symbol);

@@ -9,20 +9,8 @@
 namespace modcomp_test {
 namespace {
 
-/// Compiles each case's model, with no names declared beforehand, and checks its diagnostics
-/// and the trees of its expression statements.
-class IoSnippetTest : public SemaTest, public ::testing::WithParamInterface<SnippetCase> {
-protected:
-  void Check() {
-    const SnippetCase& c = GetParam();
-    ASSERT_TRUE(Compile(c.text)) << CapturedText();
-    ExpectDiagnostics(c.diagnostics);
-    std::vector<std::string> trees;
-    for (const Statement& s : statements_)
-      trees.push_back(s.tree);
-    EXPECT_EQ(trees, c.trees);
-  }
-};
+/// Each case's model compiles with no names declared beforehand.
+using IoSnippetTest = SnippetCheck<SemaTest>;
 
 class IoDeclarationTest : public IoSnippetTest {};
 

@@ -486,18 +486,20 @@ protected:
   }
 };
 
-/// Compiles each case's model and checks its diagnostics and trees.
-class SnippetTest : public PreludeTest, public ::testing::WithParamInterface<SnippetCase> {
+/// Compiles each case's model on the fixture `Base` and checks its diagnostics and trees.
+template <class Base>
+class SnippetCheck : public Base, public ::testing::WithParamInterface<SnippetCase> {
 protected:
   void Check() {
-    const SnippetCase& c = GetParam();
-    ASSERT_TRUE(Compile(c.text)) << CapturedText();
-    ExpectDiagnostics(c.diagnostics);
+    const SnippetCase& c = this->GetParam();
+    ASSERT_TRUE(this->Compile(c.text)) << CapturedText();
+    Base::ExpectDiagnostics(c.diagnostics);
     std::vector<std::string> trees;
-    for (const Statement& s : statements_)
+    for (const auto& s : this->statements_)
       trees.push_back(s.tree);
     EXPECT_EQ(trees, c.trees);
   }
 };
+using SnippetTest = SnippetCheck<PreludeTest>;
 
 } // namespace modcomp_test
