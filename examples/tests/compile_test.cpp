@@ -1,5 +1,6 @@
 // The example model compiles in both interface modes through the command engine, with the
-// compiler's own command names, and leaves its three interface files.
+// compiler's own command names, and leaves its three interface files; its application code is
+// checked and left out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,14 +15,16 @@ using example_test::kProgramId;
 using example_test::ModelPath;
 using example_test::RunService;
 
-TEST(ExampleCompile, CompilesInBothInterfaceModesWithNoErrorOrWarning) {
+TEST(ExampleCompile, CompilesInBothInterfaceModesWithOnlyTheWarningThatItsCodeIsLeftOut) {
   for (const char* compiler : {"modcomp_tarvo", "modcomp_brevik"}) {
     plat_test::ScratchFolder out;
     const std::string stem = out.Path("heating_controller");
     const example_test::Session s = RunService(
         compiler, {std::string("--programid=") + kProgramId, "--basename=" + stem, ModelPath()});
     EXPECT_EQ(s.code, 0) << compiler << "\n" << s.Text();
-    EXPECT_EQ(s.Problems(), std::vector<std::string>{}) << compiler;
+    const std::vector<std::string> problems = s.Problems();
+    ASSERT_EQ(problems.size(), 1u) << compiler << "\n" << s.Text();
+    EXPECT_NE(problems[0].find("[MDC#453]"), std::string::npos) << problems[0];
     for (const char* extension : {".kxt", ".bif", ".bf2"})
       EXPECT_TRUE(std::filesystem::exists(stem + extension)) << compiler << " " << extension;
   }

@@ -163,6 +163,25 @@ TEST_F(ExampleInterfaceTable, HoldsOnePropertyPerListedFamilyRecord) {
     EXPECT_TRUE(kxt.FindType(name, type)) << name;
 }
 
+// The application code's poll and propagate reach the self-identification data: each NV's
+// descriptor (its flags, then its type) follows the length, the NV count, the form bytes and the
+// bindable tags, and flag 0x20 says the NV is polled.
+TEST_F(ExampleInterfaceTable, MarksWhatTheApplicationCodePollsAndPropagates) {
+  auto index = [](const char* name) {
+    for (size_t i = 0; i < std::size(kNvs); ++i)
+      if (std::string(kNvs[i].name) == name)
+        return static_cast<int>(i);
+    return -1;
+  };
+  auto flags = [this](int nv) { return kxt.siData.GetAt(6 + 2 * nv); };
+  ASSERT_GT(kxt.siData.GetCount(), 6 + 2 * static_cast<int>(std::size(kNvs)));
+  EXPECT_EQ(kxt.siData.GetAt(2), static_cast<int>(std::size(kNvs)));
+  EXPECT_EQ(flags(index("nviZoneTemp")) & 0x20, 0x20) << "poll(nviZoneTemp) polls the input";
+  EXPECT_EQ(flags(index("nviSetpoint")) & 0x20, 0);
+  // A declared polled output that the code propagates is no longer polled.
+  EXPECT_EQ(flags(index("nvoRunHours")) & 0x20, 0);
+}
+
 TEST_F(ExampleInterfaceTable, GivesTheStatisticsTheBuildsCheck) {
   const KxtStatistics& s = *kxt.GetStatistics();
   EXPECT_EQ(s.nvCount, 24);
