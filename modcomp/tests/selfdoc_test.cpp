@@ -31,11 +31,12 @@ std::string Shown(const char* text) {
   return shown;
 }
 
-class SelfDocTest : public DeclarationTest {
+/// On the fixture `Base`: compiles the model and runs the passes up to the node's resources, as
+/// the pipeline does.
+template <class Base> class PassesTest : public Base {
 protected:
-  /// Compiles the model and runs the passes up to the node's resources, as the pipeline does.
   bool CompileAndPass(const std::string& text) {
-    if (!Compile(text))
+    if (!this->Compile(text))
       return false;
     if (gState.diag.worstLevel >= MSG_ERROR)
       return true;
@@ -47,7 +48,10 @@ protected:
   }
 
   static std::string SiText() { return FormatSiRecords(BuildSiData()); }
+};
 
+class SelfDocTest : public PassesTest<DeclarationTest> {
+protected:
   /// A functional block of the profile key at the next FB indexes (count elements, 0 for one
   /// that is no array), with an external name or none.
   static SymbolEntry* Block(const char* name, uint16_t key, uint16_t count = 0,
@@ -562,21 +566,7 @@ TEST_F(SelfDocTest, TheAssemblyStyleWritesDataLinesAndTheAliasLines) {
 // ---- a model with blocks of the installed profiles
 
 /// Compiles with the installed type library, whose standard profiles the blocks name.
-class BlockModelTest : public SemaTest {
-protected:
-  bool CompileAndPass(const std::string& text) {
-    if (!Compile(text))
-      return false;
-    if (gState.diag.worstLevel >= MSG_ERROR)
-      return true;
-    BuildEventTable();
-    BuildCpList();
-    BuildSelfDocStrings();
-    ComputeNodeResources();
-    return true;
-  }
-  static std::string SiText() { return FormatSiRecords(BuildSiData()); }
-};
+class BlockModelTest : public PassesTest<SemaTest> {};
 
 constexpr const char* kBlockModel =
     "network output unsigned long nvoT;\n"
