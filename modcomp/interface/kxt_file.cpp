@@ -34,7 +34,7 @@ struct KxtWriter {
   std::string text;             // the file so far
   std::vector<uint16_t> queue;  // named aggregates waiting for their TYPE records, newest last
   std::set<uint16_t> typesDone; // type names that have their TYPE record
-  std::vector<int32_t> cpNvs;   // the NV flags of the CP record being written
+  std::vector<uint16_t> cpNvs;  // the NV indexes of the CP record being written
 };
 KxtWriter gKxt;
 
@@ -433,7 +433,7 @@ void WriteKxtCpRecord(const CpRecordNode* r, const char* reference) {
 
 /// One CPFS or CPNS record with the NV list.
 void WriteCpNvRecord(char letter, const std::string& name, uint16_t key, unsigned index,
-                     uint16_t marks, const std::vector<int32_t>& flags) {
+                     uint16_t marks, const std::vector<uint16_t>& indexes) {
   std::string& out = gKxt.text;
   out += "CP";
   out += letter;
@@ -445,34 +445,20 @@ void WriteCpNvRecord(char letter, const std::string& name, uint16_t key, unsigne
   WriteNumber(index);
   out += " nvcount:";
   WriteNumber(marks);
-  // Mostly the flags are clear: runs of clear ones are passed over a block at a time, and the
-  // scan ends once there are as many flags as marks (marks may fall twice on one index).
-  static const int32_t kClear[64] = {};
-  unsigned found = 0;
-  for (unsigned i = 0; i < flags.size() && found < marks;) {
-    if (i + std::size(kClear) <= flags.size() && memcmp(&flags[i], kClear, sizeof kClear) == 0) {
-      i += std::size(kClear);
-      continue;
-    }
-    if (flags[i]) {
-      out += " nv:";
-      WriteNumber(i);
-      ++found;
-    }
-    ++i;
+  for (uint16_t nv : indexes) {
+    out += " nv:";
+    WriteNumber(nv);
   }
   out += '\n';
 }
 
 bool WriteKxtCpNvRecords(const CpRecordNode* r) {
   const CodegenState& cg = gState.codegen;
-  // Marks fall on the NV indexes in use, so the flags of the others need not be asked for:
-  // a list of every index the NV maximum allows, for every record, made the writing quadratic.
+  // Marks fall on the NV indexes in use, so those past them need not be asked for.
   unsigned limit = std::min<unsigned>({cg.nvMaximum, kMaxNvIndex, cg.nvCount});
-  std::vector<int32_t>& flags = gKxt.cpNvs;
-  flags.resize(limit);
+  std::vector<uint16_t>& indexes = gKxt.cpNvs;
   uint16_t marks = 0;
-  CollectCpNvs(r, &marks, static_cast<uint16_t>(limit), flags.data());
+  CollectCpNvs(r, &marks, static_cast<uint16_t>(limit), &indexes);
   if (marks == 0)
     return false;
   const SymbolEntry* target = r->target;
@@ -481,20 +467,20 @@ bool WriteKxtCpNvRecords(const CpRecordNode* r) {
     std::string name = NameText(target->nameId);
     name += '_';
     AppendNumber(name, index);
-    WriteCpNvRecord('F', name, target->nameId, index, marks, flags);
+    WriteCpNvRecord('F', name, target->nameId, index, marks, indexes);
     return true;
   }
   unsigned first = target->data.nv.firstIndex;
   const char* name = NameText(target->nameId);
   if (NvElementCount(target) <= 1 && !(target->type && target->type->kind == NK_ARRAY_TYPE)) {
-    WriteCpNvRecord('N', name, target->nameId, first, marks, flags);
+    WriteCpNvRecord('N', name, target->nameId, first, marks, indexes);
   } else if (r->appliesTo == CP_APPLIES_NV_GLOBAL || r->appliesTo == CP_APPLIES_FB_GLOBAL) {
     for (unsigned e = 0; e < NvElementCount(target); ++e)
       WriteCpNvRecord('N', plat::Format("%s~%u", name, e + 1), target->nameId, first + e, marks,
-                      flags);
+                      indexes);
   } else {
     WriteCpNvRecord('N', plat::Format("%s~%u", name, r->elementOffset + 1u), target->nameId,
-                    first + r->elementOffset, marks, flags);
+                    first + r->elementOffset, marks, indexes);
   }
   return true;
 }

@@ -341,10 +341,14 @@ TEST_F(SelfDocTest, ABlocksPropertyAppliesToThePrincipalMembersNv) {
   ExpectDiagnostics("");
   ASSERT_EQ(CpListOf(), std::vector<std::string>{"famB@0 1,0,0\\x80,61,1;"});
   uint16_t count = 0;
-  std::vector<int32_t> flags(4, 9);
-  CollectCpNvs(gState.codegen.tables.cpList[0].record, &count, 4, flags.data());
+  std::vector<uint16_t> indexes{9, 9};
+  CollectCpNvs(gState.codegen.tables.cpList[0].record, &count, 4, &indexes);
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(flags, (std::vector<int32_t>{0, 1, 0, 0}));
+  EXPECT_EQ(indexes, std::vector<uint16_t>{1});
+  // An index past the limit is counted, not listed.
+  CollectCpNvs(gState.codegen.tables.cpList[0].record, &count, 1, &indexes);
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(indexes.empty());
 }
 
 TEST_F(SelfDocTest, AModelWithABlockArraysAndPropertiesDocumentsItself) {
