@@ -322,6 +322,21 @@ TEST_F(SelfDocTest, TheCpListTakesDeviceThenFamilyThenNvPropertiesAndMergesLikeR
   EXPECT_EQ(t.cpList[1].record->nextInList, t.cpList[2].record);
 }
 
+TEST_F(SelfDocTest, ReferencesWhoseRangeTextHoldsCommasMergeOnTheirWholeText) {
+  // The range text's commas make fields past the ones merging reads.
+  ASSERT_TRUE(CompileAndPass("SCPT_word cp_family range_mod_string(\"0:1,2:3,4:5\") famNv;\n"
+                             "SCPT_word cp_family range_mod_string(\"0:1,2:3,4:6\") famOther;\n"
+                             "network input int a nv_properties { famNv };\n"
+                             "network input int b nv_properties { famNv };\n"
+                             "network input int c nv_properties { famOther };\n"));
+  ExpectDiagnostics("");
+  EXPECT_EQ(CpListOf(), (std::vector<std::string>{
+                            "famNv@0 2,0~1,0\\x80,64,2,2,0:1,2:3,4:5;",
+                            "famNv@1 -",
+                            "famOther@2 2,2,0\\x80,64,2,,0:1,2:3,4:6;",
+                        }));
+}
+
 TEST_F(SelfDocTest, WithoutTemplateCompressionEachRecordKeepsItsReference) {
   ASSERT_TRUE(CompileAndPass("#pragma codegen no_cp_template_compression\n"
                              "cp_family SCPT_word famNv;\n"
