@@ -6,6 +6,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <charconv>
 #include <iterator>
 #include <vector>
 
@@ -153,12 +154,16 @@ void WriteBifConnection(const Connection& c) {
       c.polled ? 1u : 0u,
       c.sync ? 1u : 0u,
       c.config ? 1u : 0u};
+  // The line is put together here and appended once: the digits are mostly single ones.
+  char line[std::size(digits) * 11 + 1];
+  char* end = line;
   for (size_t i = 0; i < std::size(digits); ++i) {
     if (i)
-      out += ' ';
-    AppendNumber(out, digits[i]);
+      *end++ = ' ';
+    end = std::to_chars(end, line + sizeof line, digits[i]).ptr;
   }
-  out += '\n';
+  *end++ = '\n';
+  out.append(line, static_cast<size_t>(end - line));
 }
 
 void WriteBifTagRecord(const SymbolEntry* tag) {
@@ -367,16 +372,18 @@ bool WriteBifQuotedText(std::string& out, const char* text, size_t length) {
     // escaped too; a quote or backslash would end the text or start an escape.
     bool escape =
         byte < 0x20 || byte > 0x7E || byte == '"' || byte == '\\' || (lastWasEscape && hexDigit);
-    std::string piece =
-        escape ? plat::Format("\\x%02X", byte) : std::string(1, static_cast<char>(byte));
-    if (lineLength == 0 || lineLength + piece.size() > kQuotedLine) {
+    static const char kHex[] = "0123456789ABCDEF";
+    const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    const char plain = static_cast<char>(byte);
+    const size_t pieceLength = escape ? sizeof escaped : 1;
+    if (lineLength == 0 || lineLength + pieceLength > kQuotedLine) {
       if (lineLength)
-        out += "\n";
-      out += "\"";
+        out += '\n';
+      out += '"';
       lineLength = 0;
     }
-    out += piece;
-    lineLength += piece.size();
+    out.append(escape ? escaped : &plain, pieceLength);
+    lineLength += pieceLength;
     lastWasEscape = escape;
   }
   out += "\n";
