@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <set>
 #include <string_view>
 #include <vector>
 
@@ -32,10 +31,10 @@ constexpr size_t kCountPlaceholder = 5; // blanks an initial-value record keeps 
 
 /// The writer's state for one compile.
 struct KxtWriter {
-  std::string text;             // the file so far
-  std::vector<uint16_t> queue;  // named aggregates waiting for their TYPE records, newest last
-  std::set<uint16_t> typesDone; // type names that have their TYPE record
-  std::vector<uint16_t> cpNvs;  // the NV indexes of the CP record being written
+  std::string text;            // the file so far
+  std::vector<uint16_t> queue; // named aggregates waiting for their TYPE records, newest last
+  std::vector<bool> typesDone; // per type name, whether it has its TYPE record
+  std::vector<uint16_t> cpNvs; // the NV indexes of the CP record being written
 };
 KxtWriter gKxt;
 
@@ -91,8 +90,13 @@ void WriteKxtBaseTypeName(TypeNode* type) {
 
 /// The TYPE record of a typedef or type-library name, once per compile.
 void WriteKxtTypeRecord(uint16_t nameId) {
-  if (nameId == kNoName || !gKxt.typesDone.insert(nameId).second)
+  if (nameId == kNoName)
     return;
+  if (gKxt.typesDone.empty())
+    gKxt.typesDone.resize(size_t{UINT16_MAX} + 1);
+  if (gKxt.typesDone[nameId])
+    return;
+  gKxt.typesDone[nameId] = true;
   TypeNode* type = NamedType(nameId);
   if (!type)
     return;
