@@ -409,6 +409,9 @@ void WriteInterfaceBodies() {
   OutputFiles& o = gState.outputs;
   if (!o.bif.fp || !o.bf2.fp)
     return;
+  // Room for the usual records up front, as the .kxt writer keeps it.
+  const CodegenState& cg = gState.codegen;
+  gBif.bif.reserve(gBif.bif.size() + 96u * cg.nvCount + 4096);
   WriteProgramId(gBif.bif);
   WriteProgramId(gBif.bf2);
   WriteBifNodeValues();

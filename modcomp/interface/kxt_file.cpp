@@ -601,6 +601,10 @@ void OpenKxtFile() {
 void WriteKxtBody() {
   if (!gState.outputs.kxt.fp)
     return;
+  // Room for the usual records up front, so that the text is seldom moved as it grows; a
+  // larger file grows as it must.
+  const CodegenState& cg = gState.codegen;
+  gKxt.text.reserve(gKxt.text.size() + 256u * (cg.nvCount + cg.tables.cpListCount) + 4096);
   WriteKxtMtRecords();
   WriteKxtNvRecords();
   WriteKxtCpRecords();
