@@ -188,8 +188,13 @@ void WriteBifNvType(const NvSpecNode* spec) {
   size_t countAt = out.size() - 5; // the placeholder "   1"
   int lines = WriteTypeDescription(spec->valueType, 0, nullptr, 0, kInterfaceFileMode,
                                    spec->typeNameId, out, nullptr, 0);
-  if (lines != 1)
-    out.replace(countAt + 1, 3, plat::Format("%3d", lines));
+  if (lines != 1) { // the count as "%3d" writes it
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, lines).ptr;
+    std::string field(end - digits < 3 ? static_cast<size_t>(3 - (end - digits)) : 0, ' ');
+    field.append(digits, end);
+    out.replace(countAt + 1, 3, field);
+  }
 }
 
 /// True when the element of the NV array gets a record of its own: always in the interface

@@ -559,7 +559,11 @@ void WriteKxtFbRecords() {
     const FbSpecNode* spec = fb ? FbSpecOf(fb) : nullptr;
     if (!spec)
       continue;
-    std::string suffix = spec->fbFlags & FB_ARRAY ? plat::Format("~%u", i - FbFirstIndex(fb)) : "";
+    std::string suffix;
+    if (spec->fbFlags & FB_ARRAY) {
+      suffix = '~';
+      AppendNumber(suffix, i - FbFirstIndex(fb));
+    }
     Put("FB index:");
     WriteNumber(i);
     Put(" int:");
@@ -568,7 +572,9 @@ void WriteKxtFbRecords() {
     Put(" ext:\"");
     WriteQuoted(spec->externalName ? spec->externalName : NameText(fb->nameId));
     WriteQuoted(suffix.c_str());
-    Write(plat::Format("\" profile:%s\n", NameText(spec->profileNameId)));
+    Put("\" profile:");
+    Write(NameText(spec->profileNameId));
+    Put("\n");
     any = true;
   }
   if (any)
