@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modcomp/interface/netobjects.h"
+#include "modcomp/interface/outputs.h"
 #include "modcomp/name_pool.h"
 #include "modcomp/sema/attributes.h"
 #include "modcomp/sema/fblocks.h"
@@ -32,7 +33,7 @@ char* LayerCopy(const std::string& text) {
 }
 
 void AppendNumber(std::string* text, unsigned value) {
-  *text += std::to_string(value);
+  ::AppendNumber(*text, value);
 }
 
 bool IsConfigNvRecord(const CpRecordNode* r) {
@@ -497,7 +498,9 @@ char* BuildCpReference(CpRecordNode* record) {
     break;
   case CP_APPLIES_NV_STATIC:
   case CP_APPLIES_FB_STATIC:
-    text += std::to_string(owner) + "-" + std::to_string(last);
+    AppendNumber(&text, owner);
+    text += '-';
+    AppendNumber(&text, last);
     break;
   case CP_APPLIES_NV_GLOBAL:
   case CP_APPLIES_FB_GLOBAL:
@@ -509,7 +512,8 @@ char* BuildCpReference(CpRecordNode* record) {
   text += ",";
   text += static_cast<char>('0' + spec->typeScope);
   text += static_cast<char>(CpFlagsChar(spec, NamedStorage(record)));
-  text += "," + std::to_string(spec->typeIndex);
+  text += ',';
+  AppendNumber(&text, spec->typeIndex);
   bool array = false;
   if (!configNv) {
     const TypeNode* type;
@@ -520,9 +524,11 @@ char* BuildCpReference(CpRecordNode* record) {
       count = static_cast<const ArrayTypeNode*>(type)->count;
     if (size % count)
       ReportTrap(143);
-    text += "," + std::to_string(size / count);
+    text += ',';
+    AppendNumber(&text, size / count);
     if (count > 1) {
-      text += "," + std::to_string(count);
+      text += ',';
+      AppendNumber(&text, count);
       array = true;
     }
   }
