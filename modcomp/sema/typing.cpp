@@ -172,20 +172,6 @@ bool IsComparison(uint32_t op) {
 
 } // namespace
 
-uint8_t ClassOf(const TreeNode* node) {
-  return node && IsExprKind(node->kind) ? ValueClassOf(static_cast<const ExprNode*>(node))
-                                        : VC_NONE;
-}
-
-void SetClass(TreeNode* node, uint8_t valueClass) {
-  ExprNode* e = Expr(node);
-  e->attribute = static_cast<uint16_t>((e->attribute & ~ATTR_CLASS_MASK) | valueClass);
-}
-
-TypeNode* TypeOf(const TreeNode* node) {
-  return node && IsExprKind(node->kind) ? static_cast<const ExprNode*>(node)->type : nullptr;
-}
-
 void SetType(TreeNode* node, TypeNode* type) {
   ExprNode* e = Expr(node);
   FreeTreeT(&e->type);
@@ -203,34 +189,6 @@ bool RequireConstant(TreeNode* expression) {
 
 uint16_t SignExtendByte(uint16_t value) {
   return value & 0x80 ? static_cast<uint16_t>(value | 0xFF00) : value;
-}
-
-uint8_t GetValueClass(TypeNode* type) {
-  if (!type)
-    return VC_NO_ARITH;
-  switch (type->kind) {
-  case NK_BASIC_TYPE: {
-    uint16_t flags = static_cast<BasicTypeNode*>(type)->flags;
-    bool isUnsigned = flags & BT_UNSIGNED;
-    if (flags & (BT_VOID | BT_FLOAT | BT_DOUBLE | BT_QUAD))
-      return VC_NO_ARITH;
-    if (flags & BT_LONG)
-      return isUnsigned ? VC_U16 : VC_S16;
-    if (flags & (BT_INT | BT_SHORT | BT_CHAR))
-      return isUnsigned ? VC_U8 : VC_S8;
-    return VC_NO_ARITH;
-  }
-  case NK_ENUM_TYPE:
-    return VC_S8;
-  case NK_POINTER_TYPE:
-  case NK_ARRAY_TYPE:
-  case NK_FUNCTION_TYPE:
-    return VC_ADDRESS;
-  case NK_NV_SPEC:
-    return GetValueClass(static_cast<NvSpecNode*>(type)->valueType);
-  default:
-    return VC_NO_ARITH;
-  }
 }
 
 TreeNode* ConvertValueClass(TreeNode* x, uint8_t c, bool report) {
