@@ -285,12 +285,14 @@ bool CheckAssignable(TreeNode* target) {
     return false;
   if (GeneratingInit())
     return true;
-  if (HasAttribute(target, ATTR_READ_ONLY)) {
+  // The flags are read once; a node that is no expression has none.
+  uint16_t attributes = IsExprKind(target->kind) ? Expr(target)->attribute : 0;
+  if (attributes & ATTR_READ_ONLY) {
     ReportError(188, &target->position);
     return false;
   }
-  bool staticAddress = target->kind == NK_STATIC_ADDRESS && HasAttribute(target, ATTR_ADDRESS);
-  if (!HasAttribute(target, ATTR_ASSIGNABLE) || staticAddress) {
+  bool staticAddress = target->kind == NK_STATIC_ADDRESS && (attributes & ATTR_ADDRESS);
+  if (!(attributes & ATTR_ASSIGNABLE) || staticAddress) {
     bool throughPointer = target->kind == NK_UNARY && As<UnaryNode>(target)->op == OP_DEREF &&
                           IsPointerType(TypeOf(As<UnaryNode>(target)->operand));
     ReportError(throughPointer ? 189 : 190, &target->position);
@@ -421,14 +423,15 @@ TreeNode* TypeBinaryOperator(TreeNode* node) {
   uint32_t& op = OperatorOf(node);
   bool compound = node->kind == NK_ASSIGN;
   bool logical = op == OP_LOGOR || op == OP_LOGAND;
-  uint8_t l = ClassOf(n->left), r = ClassOf(n->right);
+  const uint8_t leftClass = ClassOf(n->left), rightClass = ClassOf(n->right);
+  uint8_t l = leftClass, r = rightClass;
   if (!logical) {
     l = Arithmetic(l);
     r = Arithmetic(r);
   }
-  if (ClassOf(n->left) == VC_ADDRESS && !IsPointerType(TypeOf(n->left)))
+  if (leftClass == VC_ADDRESS && !IsPointerType(TypeOf(n->left)))
     n->left = DecayToPointer(n->left);
-  if (ClassOf(n->right) == VC_ADDRESS && !IsPointerType(TypeOf(n->right)))
+  if (rightClass == VC_ADDRESS && !IsPointerType(TypeOf(n->right)))
     n->right = DecayToPointer(n->right);
 
   bool error = false;
