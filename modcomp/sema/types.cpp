@@ -245,10 +245,6 @@ BitFieldTypeNode* MakeBitFieldType(TypeNode* base, uint8_t width) {
   return node;
 }
 
-TypeNode* ValueTypeOf(TypeNode* type) {
-  return type && type->kind == NK_NV_SPEC ? As<NvSpecNode>(type)->valueType : type;
-}
-
 TypeNode* LinkedType(TypeNode* type) {
   switch (type ? type->kind : 0) {
   case NK_ARRAY_TYPE:
@@ -269,25 +265,6 @@ TypeNode* StripDerived(TypeNode* type) {
                   type->kind == NK_POINTER_TYPE))
     type = LinkedType(type);
   return type;
-}
-
-TypeNode* DeclaratorType(const TreeNode* declarator) {
-  const TreeNode* chain = nullptr;
-  switch (declarator ? declarator->kind : 0) {
-  case NK_ABSTRACT_DECLARATOR:
-    chain = static_cast<const AbstractDeclaratorNode*>(declarator)->chain;
-    break;
-  case NK_DECLARATOR:
-    chain = static_cast<const DeclaratorNode*>(declarator)->chain;
-    break;
-  case NK_RESOLVED_DECLARATOR:
-    return static_cast<const ResolvedDeclaratorNode*>(declarator)->type;
-  default:
-    return nullptr;
-  }
-  return chain && IsTypeKind(chain->kind)
-             ? const_cast<TypeNode*>(static_cast<const TypeNode*>(chain))
-             : nullptr;
 }
 
 bool IsBasicType(const TypeNode* type, uint16_t flags) {

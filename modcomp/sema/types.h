@@ -80,14 +80,33 @@ inline TypeNode* PointerTarget(TypeNode* type) {
 /// Adds the qualifiers to a type node of its own (for a storage specifier, const is bit 0).
 void AddQualifiers(TypeNode* type, uint16_t qualifiers);
 /// The type a network variable's value has: the value type of an NvSpec, else the type itself.
-TypeNode* ValueTypeOf(TypeNode* type);
+inline TypeNode* ValueTypeOf(TypeNode* type) {
+  return type && type->kind == NK_NV_SPEC ? static_cast<NvSpecNode*>(type)->valueType : type;
+}
 /// The base type reached by following arrays, functions and pointers.
 TypeNode* StripDerived(TypeNode* type);
 /// The type one link below: an array's element, a pointer's target, a function's return type,
 /// a bit field's base; null for other kinds.
 TypeNode* LinkedType(TypeNode* type);
 /// The type of a declarator (kinds 44, 45, 52), null for other nodes.
-TypeNode* DeclaratorType(const TreeNode* declarator);
+inline TypeNode* DeclaratorType(const TreeNode* declarator) {
+  const TreeNode* chain = nullptr;
+  switch (declarator ? declarator->kind : 0) {
+  case NK_ABSTRACT_DECLARATOR:
+    chain = static_cast<const AbstractDeclaratorNode*>(declarator)->chain;
+    break;
+  case NK_DECLARATOR:
+    chain = static_cast<const DeclaratorNode*>(declarator)->chain;
+    break;
+  case NK_RESOLVED_DECLARATOR:
+    return static_cast<const ResolvedDeclaratorNode*>(declarator)->type;
+  default:
+    return nullptr;
+  }
+  return chain && IsTypeKind(chain->kind)
+             ? const_cast<TypeNode*>(static_cast<const TypeNode*>(chain))
+             : nullptr;
+}
 /// True for a basic type whose flags apart from the qualifiers are `flags`.
 bool IsBasicType(const TypeNode* type, uint16_t flags);
 /// The size in bytes; 0 is error 65 at the position, a type without size error 83.
