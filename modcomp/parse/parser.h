@@ -90,14 +90,9 @@ void SetParserTokenSource(const ParserTokenSource* source);
 
 /// Parses the model file, which it pushes as the first input.
 void Parse(const char* modelPath);
-/// One step for a token or, after a reduction, for the rule's left-hand symbol.
+/// One step for a token or, after a reduction, for the rule's left-hand symbol: every
+/// reduction it allows, until it is shifted or refused.
 void ParseStep(const ParseSymbol& symbol);
-/// Reduces by `rule`: pops its right-hand side, runs its action and takes the goto.
-void Reduce(uint16_t rule);
-/// Shifts the symbol and reduces by `rule` at once (the symbol is its last right-hand symbol).
-void ShiftReduce(const ParseSymbol& symbol, uint16_t rule);
-/// Pushes the symbol with the current state; false when the stack is full (trap 50).
-bool Shift(const ParseSymbol& symbol);
 /// The error protocol for a symbol that has no action: the two retries, else a message.
 void SyntaxError(const ParseSymbol& symbol);
 
