@@ -19,7 +19,7 @@ constexpr uint16_t kTrapStackFullShiftReduce = 51; // a shift and reduce found i
 /// The lexer's current token as a parse symbol. A word carries its name id or its keyword's
 /// value; a constant or a string literal carries its node, made while the lexer still holds
 /// its value.
-int NextLexerToken(ParseSymbol* token, const char** text) {
+[[gnu::always_inline]] inline int NextLexerToken(ParseSymbol* token, const char** text) {
   int code = NextToken();
   const LexerState& lex = gState.lexer;
   bool word = code >= TK_IDENTIFIER && code <= TK_LAST_TERMINAL;
