@@ -6,13 +6,17 @@
 #include "modcomp/lex/tokens.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/string_pool.h"
+#include "modcomp/sema/tree.h"
 #include "modcomp/state.h"
 
 namespace {
 
 #include "modcomp/parse/parse_tables.inc"
 
-constexpr uint16_t kPassAction = 8;                // the action that hands the first value on
+// Action codes the parse loop runs itself; keep them as parse/model.y numbers them.
+constexpr uint16_t kNoAction = 0;                  // the values are released
+constexpr uint16_t kPassAction = 8;                // the first value is handed on
+constexpr uint16_t kListStartAction = 9;           // a list of the first value
 constexpr uint16_t kTrapStackFull = 50;            // a shift found the value stack full
 constexpr uint16_t kTrapStackFullShiftReduce = 51; // a shift and reduce found it full
 
@@ -159,15 +163,24 @@ inline void ReleaseNodes(ParseStackEntry* entries, int count) {
       ReleaseValues(&entries[i], 1);
 }
 
-/// Runs the action of `r` on its popped right-hand entries. The values handed on unchanged are
-/// most of the parse's actions, so they are taken here without the action switch.
+/// Runs the action of `r` on its popped right-hand entries. The actions that release
+/// everything, hand the first value on or start a list with it are a good part of a parse's
+/// actions and cost less than the call to the action switch, so they are taken here; their cases
+/// in the switch give the same results, for the callers that reach it otherwise.
 inline void RunRuleAction(const ParseRule& r, ParseStackEntry* rhs, ParseSymbol* result) {
-  if (r.action == kPassAction) {
+  switch (r.action) {
+  case kNoAction:
+    return ReleaseNodes(rhs, r.length);
+  case kPassAction:
     result->node = rhs->value.node;
     result->nameId = rhs->value.nameId;
     return ReleaseNodes(rhs + 1, r.length - 1);
+  case kListStartAction:
+    result->node = SetPosition(NewList(rhs->value.node), &rhs->value.position);
+    return ReleaseNodes(rhs + 1, r.length - 1);
+  default:
+    return RunAction(r.action, rhs, r.length, result);
   }
-  RunAction(r.action, rhs, r.length, result);
 }
 
 /// The parse loop's own copy of the state and the stack depth, kept in registers across the
