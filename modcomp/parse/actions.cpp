@@ -1061,7 +1061,6 @@ bool TakeTrailingTypedefName(ParseSymbol* specifiers, ParseSymbol* identifier) {
 }
 
 void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* result) {
-  result->position = rhs[0].value.position;
   bool handled;
   TreeNode* node = Build(code, rhs, count, result, &handled);
   if (!handled) {

@@ -78,6 +78,12 @@ inline uint16_t ActionOf(uint16_t state, uint32_t symbol) {
   return kRowDefault[state];
 }
 
+/// The goto of `state` for a nonterminal, which always indexes inside the table.
+inline uint16_t GotoOf(uint16_t state, uint32_t nonterminal) {
+  const IndexedParseAction& entry = kIndexedActions[kRowBase[state] + nonterminal];
+  return entry.state == state ? entry.action : kRowDefault[state];
+}
+
 constexpr uint16_t kShiftBase = 2 * kRuleCount; // an action above it shifts to action - it - 1
 
 /// A full stack ends the parse with `trap`, whether or not traps are tolerated: nothing is
@@ -122,7 +128,7 @@ PassChainEntry FollowPassChain(uint16_t below, uint16_t rule, uint32_t lookahead
     if (reduced)
       reduced(rule);
     uint16_t symbol = static_cast<uint16_t>(kParseRules[rule].lhs);
-    uint16_t go = ActionOf(below, symbol);
+    uint16_t go = GotoOf(below, symbol);
     if (go > kShiftBase) { // a plain goto: the entry keeps its place and its state
       uint16_t state = static_cast<uint16_t>(go - kShiftBase - 1);
       uint16_t next = ActionOf(state, lookahead);
@@ -256,7 +262,7 @@ struct ParseCursor {
         passed = *current;
         passed.symbol = kParseRules[rule].lhs;
         current = &passed;
-        action = ActionOf(state, current->symbol);
+        action = GotoOf(state, passed.symbol);
         continue;
       }
       PushToken(stack[depth++], *current, state);
@@ -310,7 +316,7 @@ struct ParseCursor {
       pending = true;
       // The goto is almost always a plain one, or a shift and reduce by a rule that builds
       // something: with room on the stack both are taken here, without a step of their own.
-      uint16_t go = ActionOf(state, result.symbol);
+      uint16_t go = GotoOf(state, result.symbol);
       bool built = false; // a shift and reduce by a building rule follows
       bool plain = false; // the goto was a plain one
       while (depth < kParseStackSize) {
@@ -336,7 +342,7 @@ struct ParseCursor {
           reduced(rule);
         }
         result.symbol = kParseRules[rule].lhs;
-        go = ActionOf(state, result.symbol);
+        go = GotoOf(state, result.symbol);
       }
       if (built)
         continue;
