@@ -59,7 +59,9 @@ constexpr uint16_t kPassChainStep = 0xFFFF;
 constexpr int kPassChainBits = 10;
 constexpr int kPassChainEntries = 1 << kPassChainBits;
 
-/// Parser state; lives for one compile, the value stack only during Parse.
+/// Parser state; lives for one compile, the value stack only during Parse. While Parse runs, its
+/// loop keeps the state and the depth in a copy of its own and brings these up to date before
+/// the error protocol, a nested step or the rule callback of the token source reads them.
 struct ParserState {
   bool ignoredConstruct;  // a construct the interface modes drop was met (also set by pragmas)
   uint16_t state;         // the current state
