@@ -21,8 +21,29 @@ void FreeNode(TreeNode* node) {
   MemFreeT(&node);
 }
 
+/// Drops a type node's reference; a block's bindings and profile lists go with its last
+/// reference, not with any earlier owner's: the block's symbol still reads them.
+void ReleaseTypeNode(TypeNode* type) {
+  if (ReleaseTypeRef(type) == 0 && type->kind == NK_FB_SPEC) {
+    FbSpecNode* fb = As<FbSpecNode>(type);
+    FreeTree(&fb->memberBindings);
+    FreeTree(&fb->profileNvMembers);
+    FreeTree(&fb->profileCpMembers);
+  }
+}
+
+/// FreeTree of an owned type reference. A type stands alone nearly always, and then only its
+/// count changes; a type with a chain behind it, or a node that is no type, takes the walk.
 void ReleaseType(TypeNode** type) {
-  FreeTreeT(type);
+  TypeNode* t = *type;
+  if (!t)
+    return;
+  if (t->next || !IsTypeKind(t->kind)) {
+    FreeTreeT(type);
+    return;
+  }
+  *type = nullptr;
+  ReleaseTypeNode(t);
 }
 
 bool IsEventKind(uint32_t kind) {
@@ -163,21 +184,14 @@ TreeNode* CopyOne(const TreeNode* node) {
 /// Releases what one node owns besides its next chain; false when the node itself must stay.
 bool ReleaseChildren(TreeNode* node) {
   uint32_t kind = node->kind;
-  if (kind < NK_LIST || kind > NK_LAST || kind == 3 || kind == 42 || kind == 53)
+  uint8_t flags = NodeKindFlags(kind);
+  if (!(flags & KIND_BUILT))
     return false;
-  if (IsTypeKind(kind)) {
-    TypeNode* type = As<TypeNode>(node);
-    // A block's bindings and profile lists go with its last reference, not with any earlier
-    // owner's: the block's symbol still reads them.
-    if (ReleaseTypeRef(type) == 0 && kind == NK_FB_SPEC) {
-      FbSpecNode* fb = As<FbSpecNode>(node);
-      FreeTree(&fb->memberBindings);
-      FreeTree(&fb->profileNvMembers);
-      FreeTree(&fb->profileCpMembers);
-    }
+  if (flags & KIND_TYPE) {
+    ReleaseTypeNode(As<TypeNode>(node));
     return false;
   }
-  if (IsExprKind(kind))
+  if (flags & KIND_EXPR)
     ReleaseType(&As<ExprNode>(node)->type);
   switch (kind) {
   case NK_LIST:
@@ -370,52 +384,6 @@ LabelNode* NewLabel(const SourcePosition* position, uint32_t kind) {
 
 } // namespace
 
-// ---- allocation and position
-
-TreeNode* NewNode(uint32_t kind, uint32_t size) {
-  TreeNode* node = static_cast<TreeNode*>(MemAllocZero(size));
-  node->kind = kind;
-  node->position.file = 255;
-  return node;
-}
-
-TypeNode* NewTypeNode(uint32_t kind, uint32_t size) {
-  TypeNode* node = static_cast<TypeNode*>(NewNode(kind, size));
-  node->refCount = 1;
-  return node;
-}
-
-ExprNode* NewExprNode(uint32_t kind, uint32_t size) {
-  ExprNode* node = static_cast<ExprNode*>(NewNode(kind, size));
-  node->attribute = VC_UNTYPED;
-  return node;
-}
-
-TreeNode* SetPosition(TreeNode* node, const SourcePosition* position) {
-  if (node && position)
-    node->position = *position;
-  return node;
-}
-
-void CopyPosition(TreeNode* node, const TreeNode* from) {
-  if (node && from)
-    node->position = from->position;
-}
-
-bool IsTypeKind(uint32_t kind) {
-  return (kind >= NK_ARRAY_TYPE && kind <= NK_BIND_INFO) || kind == NK_CP_SPEC ||
-         kind == NK_FB_SPEC;
-}
-
-bool IsExprKind(uint32_t kind) {
-  return kind == NK_INT_CONSTANT || kind == NK_STRING || kind == NK_STRING_RESERVED ||
-         (kind >= NK_STATIC_ADDRESS && kind <= NK_INLINE) || IsEventKind(kind);
-}
-
-bool HasAttribute(const TreeNode* node, uint16_t flags) {
-  return node && IsExprKind(node->kind) && (As<ExprNode>(node)->attribute & flags);
-}
-
 // ---- lists and chains
 
 ListNode* NewList(TreeNode* item) {
@@ -478,22 +446,6 @@ uint16_t ChainLength(const TreeNode* chain) {
 }
 
 // ---- type references
-
-TypeNode* AddTypeRef(TypeNode* type) {
-  // The shared basic types take a reference from every constant and expression; a count that
-  // wrapped would let a later release reach 0 while owners remain.
-  if (type && type->refCount != kSaturatedRefCount)
-    ++type->refCount;
-  return type;
-}
-
-uint16_t ReleaseTypeRef(TypeNode* type) {
-  if (!type)
-    return 1;
-  if (type->refCount && type->refCount != kSaturatedRefCount)
-    --type->refCount;
-  return type->refCount;
-}
 
 MemberListNode* GetMemberList(TypeNode* type) {
   if (!type || (type->kind != NK_STRUCT_TYPE && type->kind != NK_UNION_TYPE))
@@ -725,9 +677,7 @@ TreeNode* CopyExprTree(const TreeNode* node) {
   return head;
 }
 
-void FreeTree(TreeNode** node) {
-  if (!node)
-    return;
+void FreeTreeChain(TreeNode** node) {
   while (TreeNode* first = DetachFirst(node)) {
     if (ReleaseChildren(first))
       FreeNode(first);
