@@ -21,20 +21,22 @@ void FreeNode(TreeNode* node) {
   MemFreeT(&node);
 }
 
+[[gnu::noinline]] void ReleaseBlockLists(FbSpecNode* fb) {
+  FreeTree(&fb->memberBindings);
+  FreeTree(&fb->profileNvMembers);
+  FreeTree(&fb->profileCpMembers);
+}
+
 /// Drops a type node's reference; a block's bindings and profile lists go with its last
 /// reference, not with any earlier owner's: the block's symbol still reads them.
-void ReleaseTypeNode(TypeNode* type) {
-  if (ReleaseTypeRef(type) == 0 && type->kind == NK_FB_SPEC) {
-    FbSpecNode* fb = As<FbSpecNode>(type);
-    FreeTree(&fb->memberBindings);
-    FreeTree(&fb->profileNvMembers);
-    FreeTree(&fb->profileCpMembers);
-  }
+inline void ReleaseTypeNode(TypeNode* type) {
+  if (ReleaseTypeRef(type) == 0 && type->kind == NK_FB_SPEC) [[unlikely]]
+    ReleaseBlockLists(As<FbSpecNode>(type));
 }
 
 /// FreeTree of an owned type reference. A type stands alone nearly always, and then only its
 /// count changes; a type with a chain behind it, or a node that is no type, takes the walk.
-void ReleaseType(TypeNode** type) {
+inline void ReleaseType(TypeNode** type) {
   TypeNode* t = *type;
   if (!t)
     return;
@@ -182,7 +184,8 @@ TreeNode* CopyOne(const TreeNode* node) {
 }
 
 /// Releases what one node owns besides its next chain; false when the node itself must stay.
-bool ReleaseChildren(TreeNode* node) {
+// Inline in the chain walk, so that a tree costs one call per owned chain, not two per node.
+[[gnu::always_inline]] inline bool ReleaseChildren(TreeNode* node) {
   uint32_t kind = node->kind;
   uint8_t flags = NodeKindFlags(kind);
   if (!(flags & KIND_BUILT))
