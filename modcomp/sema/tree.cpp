@@ -183,6 +183,40 @@ TreeNode* CopyOne(const TreeNode* node) {
   return copy;
 }
 
+/// The kinds that own nothing but their expression's type: a constant, a name, a jump or an
+/// empty statement.
+constexpr bool OwnsNothing(uint32_t kind) {
+  switch (kind) {
+  case NK_INT_CONSTANT:
+  case NK_STATIC_ADDRESS:
+  case NK_BANK_INDEX:
+  case NK_IDENTIFIER:
+  case NK_BREAK:
+  case NK_CONTINUE:
+  case NK_GOTO:
+  case NK_EMPTY:
+    return true;
+  default:
+    return false;
+  }
+}
+
+/// FreeTree of a field that a node owns. Most operands are such leaves standing alone, and one
+/// is released here, as the walk would release it, without the walk's call.
+inline void ReleaseOwned(TreeNode** field) {
+  TreeNode* node = *field;
+  if (!node)
+    return;
+  if (node->next || !OwnsNothing(node->kind)) {
+    FreeTreeChain(field);
+    return;
+  }
+  *field = nullptr;
+  if (IsExprKind(node->kind))
+    ReleaseType(&As<ExprNode>(node)->type);
+  FreeNode(node);
+}
+
 /// Releases what one node owns besides its next chain; false when the node itself must stay.
 // Inline in the chain walk, so that a tree costs one call per owned chain, not two per node.
 [[gnu::always_inline]] inline bool ReleaseChildren(TreeNode* node) {
@@ -198,7 +232,7 @@ TreeNode* CopyOne(const TreeNode* node) {
     ReleaseType(&As<ExprNode>(node)->type);
   switch (kind) {
   case NK_LIST:
-    FreeTree(&As<ListNode>(node)->head);
+    ReleaseOwned(&As<ListNode>(node)->head);
     break;
   case NK_STRING:
   case NK_STRING_RESERVED: {
@@ -209,13 +243,13 @@ TreeNode* CopyOne(const TreeNode* node) {
     break;
   }
   case NK_MSG_FIELD:
-    FreeTree(&As<MsgFieldNode>(node)->index);
+    ReleaseOwned(&As<MsgFieldNode>(node)->index);
     break;
   case NK_CONDITIONAL: {
     ConditionalNode* c = As<ConditionalNode>(node);
-    FreeTree(&c->test);
-    FreeTree(&c->thenValue);
-    FreeTree(&c->elseValue);
+    ReleaseOwned(&c->test);
+    ReleaseOwned(&c->thenValue);
+    ReleaseOwned(&c->elseValue);
     break;
   }
   case NK_BINARY:
@@ -227,22 +261,22 @@ TreeNode* CopyOne(const TreeNode* node) {
   case NK_CALL:
   case NK_INDEX:
   case NK_NV_INDEX:
-    FreeTree(&As<TwoOperandNode>(node)->left);
-    FreeTree(&As<TwoOperandNode>(node)->right);
+    ReleaseOwned(&As<TwoOperandNode>(node)->left);
+    ReleaseOwned(&As<TwoOperandNode>(node)->right);
     if (kind == NK_NV_INDEX)
-      FreeTree(&As<IndexNode>(node)->unscaledIndex);
+      ReleaseOwned(&As<IndexNode>(node)->unscaledIndex);
     break;
   case NK_UNARY:
-    FreeTree(&As<UnaryNode>(node)->operand);
+    ReleaseOwned(&As<UnaryNode>(node)->operand);
     break;
   case NK_MEMBER:
-    FreeTree(&As<MemberNode>(node)->left); // the address base is not owned
+    ReleaseOwned(&As<MemberNode>(node)->left); // the address base is not owned
     break;
   case NK_BIT_FIELD:
-    FreeTree(&As<BitFieldNode>(node)->member);
+    ReleaseOwned(&As<BitFieldNode>(node)->member);
     break;
   case NK_CP_UNRESOLVED:
-    FreeTree(&As<CpRecordNode>(node)->initValue);
+    ReleaseOwned(&As<CpRecordNode>(node)->initValue);
     break;
   case NK_CP_RECORD: {
     CpRecordNode* cp = As<CpRecordNode>(node);
@@ -257,7 +291,7 @@ TreeNode* CopyOne(const TreeNode* node) {
           MemFree(&cp->ownedArrays[i][e]);
       MemFreeT(&cp->ownedArrays[i]);
     }
-    FreeTree(&cp->initValue);
+    ReleaseOwned(&cp->initValue);
     break;
   }
   case NK_MEMBER_LIST: {
@@ -267,22 +301,22 @@ TreeNode* CopyOne(const TreeNode* node) {
     break;
   }
   case NK_ABSTRACT_DECLARATOR:
-    FreeTree(&As<AbstractDeclaratorNode>(node)->chain);
+    ReleaseOwned(&As<AbstractDeclaratorNode>(node)->chain);
     break;
   case NK_RESOLVED_DECLARATOR:
     ReleaseType(&As<ResolvedDeclaratorNode>(node)->type);
     break;
   case NK_MEMBER_DECLARATION:
   case NK_DECLARATION_LIST:
-    FreeTree(&As<DeclaratorChainNode>(node)->declarators);
+    ReleaseOwned(&As<DeclaratorChainNode>(node)->declarators);
     break;
   case NK_FUNCTION_HEAD:
     ReleaseType(&As<FunctionHeadNode>(node)->functionType);
-    FreeTree(&As<FunctionHeadNode>(node)->oldStyleDeclarations);
+    ReleaseOwned(&As<FunctionHeadNode>(node)->oldStyleDeclarations);
     break;
   case NK_INIT_DATA: {
     InitDataNode* data = As<InitDataNode>(node);
-    FreeTree(&data->itemHead);
+    ReleaseOwned(&data->itemHead);
     data->itemTail = nullptr;
     if (data->data)
       MemFreeT(&data->data);
@@ -292,23 +326,23 @@ TreeNode* CopyOne(const TreeNode* node) {
   }
   case NK_DECLARATOR: {
     DeclaratorNode* d = As<DeclaratorNode>(node);
-    FreeTree(&d->chain);
-    FreeTree(&d->initialiser);
-    FreeTree(&d->nvProperties);
+    ReleaseOwned(&d->chain);
+    ReleaseOwned(&d->initialiser);
+    ReleaseOwned(&d->nvProperties);
     break;
   }
   case NK_PROFILE_CP:
-    FreeTree(&As<ProfileCpNode>(node)->subTree);
+    ReleaseOwned(&As<ProfileCpNode>(node)->subTree);
     break;
   case 60:
   case 62:
   case 65:
   case 71:
-    FreeTree(&As<IoOptionNode>(node)->value);
+    ReleaseOwned(&As<IoOptionNode>(node)->value);
     break;
   case NK_BLOCK: {
     BlockNode* block = As<BlockNode>(node);
-    FreeTree(&block->statements);
+    ReleaseOwned(&block->statements);
     if (block->scope)
       ReleaseScope(block->scope, false);
     block->scope = nullptr;
@@ -316,57 +350,57 @@ TreeNode* CopyOne(const TreeNode* node) {
   }
   case NK_DO:
   case NK_WHILE:
-    FreeTree(&As<LoopNode>(node)->test);
-    FreeTree(&As<LoopNode>(node)->body);
+    ReleaseOwned(&As<LoopNode>(node)->test);
+    ReleaseOwned(&As<LoopNode>(node)->body);
     break;
   case NK_EXPR_STATEMENT:
   case NK_RETURN:
-    FreeTree(&As<ExprStatementNode>(node)->expression);
+    ReleaseOwned(&As<ExprStatementNode>(node)->expression);
     break;
   case NK_FOR: {
     ForNode* f = As<ForNode>(node);
-    FreeTree(&f->init);
-    FreeTree(&f->test);
-    FreeTree(&f->step);
-    FreeTree(&f->body);
+    ReleaseOwned(&f->init);
+    ReleaseOwned(&f->test);
+    ReleaseOwned(&f->step);
+    ReleaseOwned(&f->body);
     break;
   }
   case NK_IF: {
     IfNode* i = As<IfNode>(node);
-    FreeTree(&i->test);
-    FreeTree(&i->thenStatement);
-    FreeTree(&i->elseStatement);
+    ReleaseOwned(&i->test);
+    ReleaseOwned(&i->thenStatement);
+    ReleaseOwned(&i->elseStatement);
     break;
   }
   case NK_SWITCH:
-    FreeTree(&As<SwitchNode>(node)->expression);
-    FreeTree(&As<SwitchNode>(node)->body);
+    ReleaseOwned(&As<SwitchNode>(node)->expression);
+    ReleaseOwned(&As<SwitchNode>(node)->body);
     break;
   case NK_LABEL:
   case NK_CASE:
   case NK_DEFAULT:
-    FreeTree(&As<LabelNode>(node)->statement);
+    ReleaseOwned(&As<LabelNode>(node)->statement);
     break;
   case NK_WHEN_PRIORITY:
   case NK_WHEN:
-    FreeTree(&As<WhenNode>(node)->event);
+    ReleaseOwned(&As<WhenNode>(node)->event);
     break;
   case NK_INTERRUPT_FIRST:
-    FreeTree(&As<InterruptNode>(node)->first);
-    FreeTree(&As<InterruptNode>(node)->second);
+    ReleaseOwned(&As<InterruptNode>(node)->first);
+    ReleaseOwned(&As<InterruptNode>(node)->second);
     break;
   case 133:
   case 137:
-    FreeTree(&As<InterruptNode>(node)->first);
+    ReleaseOwned(&As<InterruptNode>(node)->first);
     break;
   default:
     if (IsEventKind(kind)) {
       // The event's I/O object is the object's declaration, which its symbol keeps.
       EventNode* e = As<EventNode>(node);
-      FreeTree(&e->left);
-      FreeTree(&e->right);
+      ReleaseOwned(&e->left);
+      ReleaseOwned(&e->right);
       if (kind >= NK_EVENT_IO_CHANGES && kind <= NK_EVENT_IO_UPDATE)
-        FreeTree(&e->io.compared);
+        ReleaseOwned(&e->io.compared);
     }
     break;
   }
