@@ -105,6 +105,15 @@ TreeNode* LastOf(TreeNode* chain) {
   return chain;
 }
 
+/// The last node of a chain that is there, adding its nodes to *count in the same walk.
+TreeNode* LastCounted(TreeNode* chain, uint16_t* count) {
+  uint16_t n = 1;
+  for (; chain->next; chain = chain->next)
+    ++n;
+  *count = static_cast<uint16_t>(*count + n);
+  return chain;
+}
+
 /// Copies one node (not its next chain) with its operand children.
 TreeNode* CopyOne(const TreeNode* node) {
   uint32_t size = CopyableSize(node->kind);
@@ -439,8 +448,8 @@ ListNode* AppendToList(ListNode* list, TreeNode* chain) {
   if (!list) {
     // Given a whole chain, not one item: the tail and count must cover all of it.
     list = NewList(chain);
-    list->tail = LastOf(chain);
-    list->count = ChainLength(chain);
+    list->count = 0;
+    list->tail = LastCounted(chain, &list->count);
     return list;
   }
   if (list->tail) {
@@ -449,8 +458,7 @@ ListNode* AppendToList(ListNode* list, TreeNode* chain) {
     list->head = chain;
     CopyPosition(list, chain);
   }
-  list->tail = LastOf(chain);
-  list->count = static_cast<uint16_t>(list->count + ChainLength(chain));
+  list->tail = LastCounted(chain, &list->count);
   return list;
 }
 
