@@ -10,6 +10,7 @@
 template <class T> class CountedList {
 public:
   void AddTail(const T& item) { items.push_back(item); }
+  void AddTail(T&& item) { items.push_back(std::move(item)); }
   int GetCount() const { return static_cast<int>(items.size()); }
   bool IsEmpty() const { return items.empty(); }
   /// Element i, counted from 0.

@@ -9,12 +9,7 @@
 #include "builder/model/attribute.h"
 
 class CBuilderConsole;
-class CStringEnum;
 class CXifFile;
-
-namespace plat {
-class LineReader;
-}
 
 /// Counters that the builds check against their limits; computed after reading.
 struct KxtStatistics {
@@ -190,11 +185,14 @@ public:
   static bool ParseBool(const char* text, bool& out);
   /// The value after "key:" when the token carries that key, else the whole token as the bare
   /// value.
-  static bool GetIntToken(const std::string& token, const char* key, int& out, int base);
-  static bool GetUnsignedToken(const std::string& token, const char* key, unsigned& out, int base);
-  static bool GetBoolToken(const std::string& token, const char* key, bool& out);
+  static bool GetIntToken(const char* token, const char* key, int& out, int base);
+  static bool GetUnsignedToken(const char* token, const char* key, unsigned& out, int base);
+  static bool GetBoolToken(const char* token, const char* key, bool& out);
   /// The text after "key:", or the whole token; always true.
-  static bool GetTextToken(const std::string& token, const char* key, std::string& out);
+  static bool GetTextToken(const char* token, const char* key, std::string& out);
+
+  /// The tokens of one line, cut in place as the reader takes them.
+  class LineTokens;
 
   CountedList<CNv> nvs;
   CountedList<CCp> cps;
@@ -206,19 +204,23 @@ public:
   CountedList<int> siData; // the self-identification bytes
 
 private:
-  bool ParseLines(plat::LineReader& file);
-  bool ReadLine(plat::LineReader& file, std::string& line, int& lineCounter);
-  bool ReadVersion(CStringEnum& tokens, int line);
-  bool ReadNv(CStringEnum& tokens, int line);
-  bool ReadCp(CStringEnum& tokens, int line);
-  bool ReadMt(CStringEnum& tokens, int line);
-  bool ReadFb(CStringEnum& tokens, int line);
-  bool ReadValues(CStringEnum& tokens, int line, bool nvValues);
-  bool ReadType(CStringEnum& tokens, int line);
-  bool ReadTypeElement(CStringEnum& tokens, int line, CountedList<TypeElement>& target, bool named,
+  /// Reads the records of the file's text, whose lines it cuts in place.
+  bool ParseLines(std::string& text);
+  /// The next logical line, continuations joined (into `joined`), comments and empty lines
+  /// passed over: its characters from `begin` to `end`, the one at `end` writable.
+  bool ReadLine(std::string& text, size_t size, size_t& at, std::string& joined, char*& begin,
+                char*& end, int& lineCounter);
+  bool ReadVersion(LineTokens& tokens, int line);
+  bool ReadNv(LineTokens& tokens, int line);
+  bool ReadCp(LineTokens& tokens, int line);
+  bool ReadMt(LineTokens& tokens, int line);
+  bool ReadFb(LineTokens& tokens, int line);
+  bool ReadValues(LineTokens& tokens, int line, bool nvValues);
+  bool ReadType(LineTokens& tokens, int line);
+  bool ReadTypeElement(LineTokens& tokens, int line, CountedList<TypeElement>& target, bool named,
                        int depth);
-  bool ReadSiSd(CStringEnum& tokens, int line);
-  bool ReadCpInheritance(CStringEnum& tokens, int line, bool inFile);
+  bool ReadSiSd(LineTokens& tokens, int line);
+  bool ReadCpInheritance(LineTokens& tokens, int line, bool inFile);
   /// Reports a malformed record of this line; false.
   bool Malformed(int line);
   void AppendElement(const TypeElement& element, int count, const StringList& entries,

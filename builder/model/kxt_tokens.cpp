@@ -9,20 +9,20 @@
 namespace {
 
 /// The text after "key:" when the token begins with it, else null.
-const char* KeyedValue(const std::string& token, const char* key) {
+const char* KeyedValue(const char* token, const char* key) {
   size_t n = std::strlen(key);
-  if (token.compare(0, n, key) != 0 || token.size() <= n || token[n] != ':')
+  if (std::strncmp(token, key, n) != 0 || token[n] != ':')
     return nullptr;
-  return token.c_str() + n + 1;
+  return token + n + 1;
 }
 
 /// The keyed value when it parses, else the whole token as the bare value.
 template <class T, class Parse>
-bool GetToken(const std::string& token, const char* key, T& out, Parse parse) {
+bool GetToken(const char* token, const char* key, T& out, Parse parse) {
   const char* value = KeyedValue(token, key);
   if (value && parse(value, out))
     return true;
-  return parse(token.c_str(), out);
+  return parse(token, out);
 }
 
 } // namespace
@@ -51,20 +51,20 @@ bool CKxt::ParseBool(const char* text, bool& out) {
   return false;
 }
 
-bool CKxt::GetIntToken(const std::string& token, const char* key, int& out, int base) {
+bool CKxt::GetIntToken(const char* token, const char* key, int& out, int base) {
   return GetToken(token, key, out, [base](const char* t, int& o) { return ParseInt(t, o, base); });
 }
 
-bool CKxt::GetUnsignedToken(const std::string& token, const char* key, unsigned& out, int base) {
+bool CKxt::GetUnsignedToken(const char* token, const char* key, unsigned& out, int base) {
   return GetToken(token, key, out,
                   [base](const char* t, unsigned& o) { return ParseUnsigned(t, o, base); });
 }
 
-bool CKxt::GetBoolToken(const std::string& token, const char* key, bool& out) {
+bool CKxt::GetBoolToken(const char* token, const char* key, bool& out) {
   return GetToken(token, key, out, [](const char* t, bool& o) { return ParseBool(t, o); });
 }
 
-bool CKxt::GetTextToken(const std::string& token, const char* key, std::string& out) {
+bool CKxt::GetTextToken(const char* token, const char* key, std::string& out) {
   const char* value = KeyedValue(token, key);
   out = value ? value : token;
   return true;
