@@ -102,16 +102,13 @@ bool AnsiC::GetItemInitializer(const CKxt::CItem& item, std::string& text) const
   // the item, through its type, a property with its array size.
   text.clear();
   const bool isNv = dynamic_cast<const CKxt::CNv*>(&item) != nullptr;
-  const CountedList<CKxt::ValueRecord>& records = isNv ? typeInfo->nvValues : typeInfo->cpValues;
-  const CKxt::ValueRecord* value = nullptr;
-  for (const CKxt::ValueRecord& record : records)
-    if (record.index.Get() == item.index.Get())
-      value = &record;
-  CKxt::TypeRecord type;
-  if (!value || !typeInfo->FindType(item.typeName.Get(), type) || type.elements.IsEmpty())
+  const bool none = (isNv ? typeInfo->nvValues : typeInfo->cpValues).IsEmpty();
+  const CKxt::ValueRecord* value = none ? nullptr : typeInfo->LookUpValue(item.index.Get(), isNv);
+  const CKxt::TypeRecord* type = value ? typeInfo->LookUpType(item.typeName.Get()) : nullptr;
+  if (!type || type->elements.IsEmpty())
     return false;
   int position = 0;
-  typeInfo->GetInitializerText(type.elements.GetAt(0), isNv ? 0 : item.arraySize.Get(),
+  typeInfo->GetInitializerText(type->elements.GetAt(0), isNv ? 0 : item.arraySize.Get(),
                                value->entries, position, text, true);
   return !text.empty();
 }
@@ -120,14 +117,14 @@ std::string AnsiC::ZeroInitializer(const std::string& typeName, int arraySize) c
   if (arraySize >= 1)
     return "{0}";
   std::string name = typeName;
-  CKxt::TypeRecord type;
   for (int depth = 0; depth < kMaxTypeDepth; ++depth) {
     const std::string host = GetHostTypeName(name);
     if (host == "kxsChar" || host == "kxuChar" || host == "kxsInt" || host == "kxuInt")
       return "0";
-    if (host != name || !typeInfo->FindType(name, type) || type.elements.IsEmpty())
+    const CKxt::TypeRecord* type = host == name ? typeInfo->LookUpType(name) : nullptr;
+    if (!type || type->elements.IsEmpty())
       return "{0}";
-    const CKxt::TypeElement& top = type.elements.GetAt(0);
+    const CKxt::TypeElement& top = type->elements.GetAt(0);
     const int kind = top.kind.Get();
     if (top.arraySize.Get() != 0)
       return "{0}";

@@ -251,15 +251,15 @@ bool AnsiC::WriteTarvoNvTable(StringList& lines) {
   int nameWidth, sizeWidth;
   ColumnWidths(*typeInfo, nameWidth, sizeWidth);
   const std::vector<NvRow> rows = NvRows();
-  CKxt::TypeRecord type;
   for (size_t i = 0; i < rows.size(); ++i) {
     const CKxt::CNv& nv = *rows[i].nv;
     const std::string typeName = nv.typeName.Get();
     // A built-in type has no record, and a record whose line ended before its scope has no
     // scope: neither has an index among the standard types.
     int typeIndex = 0;
-    if (typeInfo->FindType(typeName, type) && !type.elements.IsEmpty()) {
-      const CKxt::TypeElement& top = type.elements.GetAt(0);
+    const CKxt::TypeRecord* type = typeInfo->LookUpType(typeName);
+    if (type && !type->elements.IsEmpty()) {
+      const CKxt::TypeElement& top = type->elements.GetAt(0);
       if (top.scope.IsSet(false) && top.scope.Get() == 0)
         typeIndex = top.typeIndex.Get();
       if (nv.configNv.Get() && !nv.inheriting.Get())

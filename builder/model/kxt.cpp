@@ -94,12 +94,36 @@ CKxt::CCp* CKxt::FindCp(int index) {
 }
 
 bool CKxt::FindType(const std::string& name, TypeRecord& out) const {
-  for (const TypeRecord& type : types)
-    if (type.name.Get(true) == name) {
-      out = type;
-      return true;
-    }
-  return false;
+  const TypeRecord* type = LookUpType(name);
+  if (type)
+    out = *type;
+  return type != nullptr;
+}
+
+const CKxt::TypeRecord* CKxt::LookUpType(const std::string& name) const {
+  // The index follows the list as records are appended (a record's name is not changed once
+  // read); a list made shorter is indexed anew.
+  if (indexedTypes > types.GetCount()) {
+    typePositions.clear();
+    indexedTypes = 0;
+  }
+  for (; indexedTypes < types.GetCount(); ++indexedTypes)
+    typePositions.emplace(types.GetAt(indexedTypes).name.Get(true), indexedTypes);
+  auto found = typePositions.find(name);
+  return found == typePositions.end() ? nullptr : &types.GetAt(found->second);
+}
+
+const CKxt::ValueRecord* CKxt::LookUpValue(int index, bool nvValue) const {
+  const CountedList<ValueRecord>& records = nvValue ? nvValues : cpValues;
+  ValueIndex& values = nvValue ? nvValueIndex : cpValueIndex;
+  if (values.indexed > records.GetCount()) {
+    values.positions.clear();
+    values.indexed = 0;
+  }
+  for (; values.indexed < records.GetCount(); ++values.indexed)
+    values.positions[records.GetAt(values.indexed).index.Get()] = values.indexed;
+  auto found = values.positions.find(index);
+  return found == values.positions.end() ? nullptr : &records.GetAt(found->second);
 }
 
 void CKxt::ComputeStatistics() {
@@ -142,21 +166,22 @@ void CKxt::ComputeStatistics() {
 }
 
 void CKxt::BuildInitializers() {
-  TypeRecord type;
   for (const ValueRecord& record : nvValues) {
     // A value for an item that the file does not list has nowhere to go.
     CNv* nv = FindNv(record.index.Get());
-    if (!nv || !FindType(nv->typeName.Get(), type))
+    const TypeRecord* type = nv ? LookUpType(nv->typeName.Get()) : nullptr;
+    if (!type)
       continue;
     int position = 0;
-    GetInitializerText(type.elements.GetAt(0), 0, record.entries, position, nv->initializer);
+    GetInitializerText(type->elements.GetAt(0), 0, record.entries, position, nv->initializer);
   }
   for (const ValueRecord& record : cpValues) {
     CCp* cp = FindCp(record.index.Get());
-    if (!cp || !FindType(cp->typeName.Get(), type))
+    const TypeRecord* type = cp ? LookUpType(cp->typeName.Get()) : nullptr;
+    if (!type)
       continue;
     int position = 0;
-    GetInitializerText(type.elements.GetAt(0), cp->arraySize.Get(), record.entries, position,
+    GetInitializerText(type->elements.GetAt(0), cp->arraySize.Get(), record.entries, position,
                        cp->initializer);
   }
 }
@@ -224,10 +249,9 @@ void CKxt::AppendElement(const TypeElement& element, int count, const StringList
         out += "}";
       });
     } else if (kind == kxReference) {
-      TypeRecord named;
-      if (FindType(element.typeName.Get(), named))
+      if (const TypeRecord* named = LookUpType(element.typeName.Get()))
         list(m, [&]() {
-          AppendElement(named.elements.GetAt(0), 0, entries, position, out, depth + 1,
+          AppendElement(named->elements.GetAt(0), 0, entries, position, out, depth + 1,
                         signedValues);
         });
     }

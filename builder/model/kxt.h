@@ -4,6 +4,7 @@
 // them.
 #pragma once
 #include <string>
+#include <unordered_map>
 
 #include "builder/common/counted_list.h"
 #include "builder/model/attribute.h"
@@ -157,6 +158,11 @@ public:
   CCp* FindCp(int index);
   /// Copies the first type of that exact name into `out`.
   bool FindType(const std::string& name, TypeRecord& out) const;
+  /// The first type of that exact name, or null.
+  const TypeRecord* LookUpType(const std::string& name) const;
+  /// The last value record of that item index among the variables' or the properties' values,
+  /// or null.
+  const ValueRecord* LookUpValue(int index, bool nvValue) const;
   /// Whether the variable at a position starts an array, and its element count.
   bool IsNvArray(int position, unsigned& count) const;
   /// The longest variable name as the tables print it; with `collapseArrays` an array counts
@@ -225,6 +231,17 @@ private:
   bool Malformed(int line);
   void AppendElement(const TypeElement& element, int count, const StringList& entries,
                      int& position, std::string& out, int depth, bool signedValues) const;
+
+  // The position of each type name's first record, for the types up to `indexedTypes`: the
+  // builds look types up by name for every item they write.
+  mutable std::unordered_map<std::string, int> typePositions;
+  mutable int indexedTypes = 0;
+  /// The position of each item index's last value record, for the records up to `indexed`.
+  struct ValueIndex {
+    std::unordered_map<int, int> positions;
+    int indexed = 0;
+  };
+  mutable ValueIndex nvValueIndex, cpValueIndex;
 
   std::string fileName;
   CBuilderConsole* console;
