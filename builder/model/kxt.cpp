@@ -74,23 +74,46 @@ CKxt::CKxt(CBuilderConsole* console) : console(console) {}
 
 CKxt::~CKxt() = default;
 
+template <class Entry>
+int CKxt::LookUpPosition(const CountedList<Entry>& list, PositionIndex& index, int wanted,
+                         bool last) {
+  // The index follows the list as entries are appended (an entry's index is not changed once
+  // read); a list made shorter is indexed anew.
+  if (index.indexed > list.GetCount())
+    index = PositionIndex();
+  for (; !index.searched && index.indexed < list.GetCount(); ++index.indexed) {
+    const CAttribute<int>& key = list.GetAt(index.indexed).index;
+    if (!key.IsSet(false))
+      index.searched = true;
+    else if (last)
+      index.positions[key.Get()] = index.indexed;
+    else
+      index.positions.emplace(key.Get(), index.indexed);
+  }
+  if (index.searched) {
+    int found = -1;
+    for (int i = 0; i < list.GetCount() && (found < 0 || last); ++i)
+      if (list.GetAt(i).index.Get() == wanted)
+        found = i;
+    return found;
+  }
+  auto found = index.positions.find(wanted);
+  return found == index.positions.end() ? -1 : found->second;
+}
+
 CKxt::CNv* CKxt::FindNv(int index) {
   if (index >= 0 && index < nvs.GetCount() && nvs.GetAt(index).index.Get() == index)
     return &nvs.GetAt(index);
-  for (CNv& nv : nvs)
-    if (nv.index.Get() == index)
-      return &nv;
-  return nullptr;
+  const int position = LookUpPosition(nvs, nvIndex, index, false);
+  return position < 0 ? nullptr : &nvs.GetAt(position);
 }
 
 CKxt::CCp* CKxt::FindCp(int index) {
   int position = index > 0 ? index - 1 : 0;
   if (index >= 0 && position < cps.GetCount() && cps.GetAt(position).index.Get() == index)
     return &cps.GetAt(position);
-  for (CCp& cp : cps)
-    if (cp.index.Get() == index)
-      return &cp;
-  return nullptr;
+  position = LookUpPosition(cps, cpIndex, index, false);
+  return position < 0 ? nullptr : &cps.GetAt(position);
 }
 
 bool CKxt::FindType(const std::string& name, TypeRecord& out) const {
@@ -115,15 +138,8 @@ const CKxt::TypeRecord* CKxt::LookUpType(const std::string& name) const {
 
 const CKxt::ValueRecord* CKxt::LookUpValue(int index, bool nvValue) const {
   const CountedList<ValueRecord>& records = nvValue ? nvValues : cpValues;
-  ValueIndex& values = nvValue ? nvValueIndex : cpValueIndex;
-  if (values.indexed > records.GetCount()) {
-    values.positions.clear();
-    values.indexed = 0;
-  }
-  for (; values.indexed < records.GetCount(); ++values.indexed)
-    values.positions[records.GetAt(values.indexed).index.Get()] = values.indexed;
-  auto found = values.positions.find(index);
-  return found == values.positions.end() ? nullptr : &records.GetAt(found->second);
+  const int position = LookUpPosition(records, nvValue ? nvValueIndex : cpValueIndex, index, true);
+  return position < 0 ? nullptr : &records.GetAt(position);
 }
 
 void CKxt::ComputeStatistics() {

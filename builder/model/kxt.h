@@ -236,12 +236,17 @@ private:
   // builds look types up by name for every item they write.
   mutable std::unordered_map<std::string, int> typePositions;
   mutable int indexedTypes = 0;
-  /// The position of each item index's last value record, for the records up to `indexed`.
-  struct ValueIndex {
+  /// The position of each item index's first item or last value record, for the entries up to
+  /// `indexed`; an entry without an index leaves the look-ups to a search, as it would stop it.
+  struct PositionIndex {
     std::unordered_map<int, int> positions;
     int indexed = 0;
+    bool searched = false;
   };
-  mutable ValueIndex nvValueIndex, cpValueIndex;
+  template <class Entry>
+  static int LookUpPosition(const CountedList<Entry>& list, PositionIndex& index, int wanted,
+                            bool last);
+  mutable PositionIndex nvIndex, cpIndex, nvValueIndex, cpValueIndex;
 
   std::string fileName;
   CBuilderConsole* console;

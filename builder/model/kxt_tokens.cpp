@@ -38,6 +38,11 @@ bool CKxt::ParseUnsigned(const char* text, unsigned& out, int base) {
 bool CKxt::ParseBool(const char* text, bool& out) {
   if (!text)
     return false;
+  // The compiler writes its flags as one digit.
+  if ((text[0] == '0' || text[0] == '1') && !text[1]) {
+    out = text[0] == '1';
+    return true;
+  }
   for (const char* word : {"1", "true", "yes"})
     if (plat::EqualsNoCase(text, word)) {
       out = true;
