@@ -46,16 +46,16 @@ std::string CName(const CKxt::CNv& nv, bool array) {
     return nv.GetBaseName();
   std::string out;
   for (char c : nv.name.Get())
-    out += c == '~' ? std::string("__") : std::string(1, c);
+    out += c == '~' ? std::string_view("__") : std::string_view(&c, 1);
   return out;
 }
 
 /// The dimension of a declaration.
 std::string Dimension(const CKxt::CItem& item, unsigned arrayCount) {
   if (arrayCount)
-    return plat::Format("[%u]", arrayCount);
+    return "[" + std::to_string(arrayCount) + "]";
   const int size = item.arraySize.Get();
-  return size >= 1 ? plat::Format("[%d]", size) : "";
+  return size >= 1 ? "[" + std::to_string(size) + "]" : "";
 }
 
 /// The length of a text's last line.
@@ -152,10 +152,15 @@ bool AnsiC::WriteNvDeclarations(StringList& lines) {
   lines.AddTail(" */");
   for (const NvGroup& group : NvGroups(*typeInfo)) {
     const CKxt::CNv& nv = typeInfo->nvs.GetAt(group.position);
-    lines.AddTail(plat::Format("extern %s%s%s %s%s;", nv.readOnly.Get() ? "const " : "",
-                               nv.output.Get() ? "" : "volatile ",
-                               GetHostTypeName(nv.typeName.Get()).c_str(),
-                               CName(nv, group.count).c_str(), Dimension(nv, group.count).c_str()));
+    std::string line = "extern ";
+    line += nv.readOnly.Get() ? "const " : "";
+    line += nv.output.Get() ? "" : "volatile ";
+    line += GetHostTypeName(nv.typeName.Get());
+    line += ' ';
+    line += CName(nv, group.count);
+    line += Dimension(nv, group.count);
+    line += ';';
+    lines.AddTail(std::move(line));
   }
   return true;
 }
@@ -256,8 +261,8 @@ void AnsiC::WriteValueFileMembers(StringList& lines, bool readOnly, std::string&
       continue;
     const int size = cp.arraySize.Get();
     const std::string type = GetHostTypeName(cp.typeName.Get());
-    Member member{plat::Format("    %s %s%s;", type.c_str(), cp.name.Get().c_str(),
-                               size >= 1 ? plat::Format("[%d]", size).c_str() : ""),
+    Member member{"    " + type + " " + cp.name.Get() +
+                      (size >= 1 ? "[" + std::to_string(size) + "]" : "") + ";",
                   ""};
     const std::string kinds = DescribeItemKinds(cp, "", "", false);
     const std::string sd = CCommentText(DecodeInterfaceText(cp.selfDoc.Get()));

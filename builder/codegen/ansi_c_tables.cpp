@@ -108,8 +108,15 @@ static void WriteEnumeration(StringList& lines, const char* type, const std::str
   if (!comment.empty())
     lines.AddTail(comment);
   lines.AddTail(plat::Format(" */\ntypedef VYN_ENUM_BEGIN(%s)\n{", type));
-  for (const auto& [name, index] : items)
-    lines.AddTail(plat::Format("    %s%s = %d,", type, EnumeratorName(name).c_str(), index));
+  for (const auto& [name, index] : items) {
+    std::string line = "    ";
+    line += type;
+    line += EnumeratorName(name);
+    line += " = ";
+    line += std::to_string(index);
+    line += ',';
+    lines.AddTail(std::move(line));
+  }
   lines.AddTail(plat::Format("    %s = %d", count, static_cast<int>(items.size())));
   lines.AddTail(plat::Format("} VYN_ENUM_END(%s);", type));
   lines.AddTail("");
@@ -297,20 +304,31 @@ bool AnsiC::WriteTarvoNvTable(StringList& lines) {
     const std::string selfDoc = DecodeInterfaceText(nv.selfDoc.Get());
     const std::string sd = selfDoc.empty() ? "NULL" : "\"" + CLiteralText(selfDoc) + "\"";
     const int maxRate = nv.maxRate.Get(), meanRate = nv.meanRate.Get();
-    const std::string rates = maxRate && meanRate ? plat::Format("%d, %d", maxRate, meanRate)
-                              : maxRate           ? plat::Format("%d, VYN_NV_RATE_UNKNOWN", maxRate)
-                              : meanRate ? plat::Format("VYN_NV_RATE_UNKNOWN, %d", meanRate)
+    const std::string rate = "VYN_NV_RATE_UNKNOWN";
+    const std::string rates = maxRate && meanRate
+                                  ? std::to_string(maxRate) + ", " + std::to_string(meanRate)
+                              : maxRate  ? std::to_string(maxRate) + ", " + rate
+                              : meanRate ? rate + ", " + std::to_string(meanRate)
                                          : std::string("RATE_UNKNOWN");
-    const std::string definition =
-        plat::Format("VERSION, (NVPTR)&%s%s%3d, 0, %s, \"%s\", %s, %s",
-                     PadColumn(rows[i].reference, nameWidth, true).c_str(),
-                     PadColumn(SizeExpression(nv), sizeWidth, true).c_str(), typeIndex,
-                     JoinFlags(flags, "VYN_NV_NONE").c_str(), CLiteralText(rows[i].name).c_str(),
-                     sd.c_str(), rates.c_str());
+    // The row in appends: the formatter cost more than all else of the table.
+    const std::string index = std::to_string(typeIndex);
+    std::string line = "    {{VERSION, (NVPTR)&";
+    line += PadColumn(rows[i].reference, nameWidth, true);
+    line += PadColumn(SizeExpression(nv), sizeWidth, true);
+    line.append(index.size() < 3 ? 3 - index.size() : 0, ' ') += index; // "%3d"
+    line += ", 0, ";
+    line += JoinFlags(flags, "VYN_NV_NONE");
+    line += ", \"";
+    line += CLiteralText(rows[i].name);
+    line += "\", ";
+    line += sd;
+    line += ", ";
+    line += rates;
     const bool persistent = nv.configNv.Get() || nv.persistent.Get();
-    lines.AddTail(plat::Format("    {{%s}, %s}%s", definition.c_str(),
-                               persistent ? "WZF_NVDESC_PERSISTENT_MASK" : "VYN_NV_NONE",
-                               i + 1 < rows.size() ? "," : ""));
+    line += persistent ? "}, WZF_NVDESC_PERSISTENT_MASK}" : "}, VYN_NV_NONE}";
+    if (i + 1 < rows.size())
+      line += ',';
+    lines.AddTail(std::move(line));
   }
   lines.AddTail("};");
   lines.AddTail("");

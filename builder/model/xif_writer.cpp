@@ -54,8 +54,10 @@ bool NeedsEscape(uint8_t byte, bool afterEscape) {
 std::string ByteLines(const ByteList& bytes) {
   std::string text;
   int column = 0;
+  static constexpr char kHex[] = "0123456789ABCDEF";
   for (uint8_t byte : bytes) {
-    text += plat::Format("0x%02X ", byte);
+    const char value[] = {'0', 'x', kHex[byte >> 4], kHex[byte & 0x0F], ' '};
+    text.append(value, sizeof value);
     if (++column % kBytesPerLine == 0)
       text += "\n";
   }
