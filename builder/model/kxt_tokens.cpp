@@ -25,13 +25,38 @@ bool GetToken(const char* token, const char* key, T& out, Parse parse) {
   return parse(token, out);
 }
 
+/// A decimal number of at most nine digits, as the compiler writes its numbers, read directly;
+/// false for any other text, which the general parse reads as before.
+bool PlainDecimal(const char* text, bool sign, long long& out) {
+  const bool negative = sign && *text == '-';
+  const char* p = text + negative;
+  long long value = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+    value = value * 10 + (*p - '0');
+  if (*p || digits == 0 || digits > 9)
+    return false;
+  out = negative ? -value : value;
+  return true;
+}
+
 } // namespace
 
 bool CKxt::ParseInt(const char* text, int& out, int base) {
+  long long value;
+  if (base == 10 && text && PlainDecimal(text, true, value)) {
+    out = static_cast<int>(value);
+    return true;
+  }
   return ParseInt32(text, base, out);
 }
 
 bool CKxt::ParseUnsigned(const char* text, unsigned& out, int base) {
+  long long value;
+  if (base == 10 && text && PlainDecimal(text, false, value)) {
+    out = static_cast<unsigned>(value);
+    return true;
+  }
   return ParseUInt32(text, base, out);
 }
 

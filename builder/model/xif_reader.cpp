@@ -1,5 +1,6 @@
 // The external interface file reader: a line state machine over the header, the program ID,
 // the number rows, the self-documentation, the body, the FILE records and the NVVAL bytes.
+#include <algorithm>
 #include <cstdlib>
 
 #include "builder/common/helpers.h"
@@ -84,7 +85,7 @@ bool CXifFile::Read(CBuilderConsole* readConsole, const char* name, unsigned des
 bool CXifFile::ReadLine(plat::LineReader& file, std::string& line) {
   while (file.ReadLine(line)) {
     ++lineCounter;
-    line = plat::TrimLeft(line, " \t\r\n\v\f");
+    line.erase(0, std::min(line.find_first_not_of(" \t\r\n\v\f"), line.size()));
     if (line.empty() || line[0] != '#')
       return true;
   }
