@@ -312,7 +312,9 @@ bool AnsiC::WriteTarvoNvTable(StringList& lines) {
                                          : std::string("RATE_UNKNOWN");
     // The row in appends: the formatter cost more than all else of the table.
     const std::string index = std::to_string(typeIndex);
-    std::string line = "    {{VERSION, (NVPTR)&";
+    std::string line;
+    line.reserve(256);
+    line += "    {{VERSION, (NVPTR)&";
     line += PadColumn(rows[i].reference, nameWidth, true);
     line += PadColumn(SizeExpression(nv), sizeWidth, true);
     line.append(index.size() < 3 ? 3 - index.size() : 0, ' ') += index; // "%3d"

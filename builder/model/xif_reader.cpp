@@ -31,6 +31,10 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && plat::EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -106,9 +110,10 @@ bool CXifFile::Parse(plat::LineReader& file) {
       body.RemoveTail();
   };
   while (ReadLine(file, line)) {
-    const std::string lower = plat::ToLower(line);
-    const bool isFile = StartsWith(lower, "file");
-    const bool isNvval = StartsWith(lower, "nvval");
+    // Only the header's lines are read in lower case; the record words are matched in any.
+    const std::string lower = phase <= 3 ? plat::ToLower(line) : std::string();
+    const bool isFile = StartsWithNoCase(line, "file");
+    const bool isNvval = StartsWithNoCase(line, "nvval");
     const int current = phase;
     bool ok = true;
     switch (phase) {

@@ -90,9 +90,18 @@ bool CXifFile::Write(const char* name) {
     for (size_t at = 0; at < text.size(); at += kSelfDocPiece)
       file.WriteString("\"" + text.substr(at, kSelfDocPiece) + "\n");
     file.WriteString("\n");
+    // The body in one piece: it holds a line per network variable and more.
+    std::string lines;
+    size_t size = 1;
     for (const std::string& line : body)
-      file.WriteString(line + "\n");
-    file.WriteString("\n");
+      size += line.size() + 1;
+    lines.reserve(size);
+    for (const std::string& line : body) {
+      lines += line;
+      lines += '\n';
+    }
+    lines += '\n';
+    file.WriteString(lines);
     for (const CFileRecord& record : fileRecords) {
       WriteFileRecord(file, record);
       file.WriteString("\n");
