@@ -10,6 +10,8 @@ namespace {
 
 /// The text after "key:" when the token begins with it, else null.
 const char* KeyedValue(const char* token, const char* key) {
+  if (*token != *key)
+    return nullptr; // most tokens are bare values
   size_t n = std::strlen(key);
   if (std::strncmp(token, key, n) != 0 || token[n] != ':')
     return nullptr;
@@ -23,6 +25,27 @@ bool GetToken(const char* token, const char* key, T& out, Parse parse) {
   if (value && parse(value, out))
     return true;
   return parse(token, out);
+}
+
+/// Up to seven hexadecimal digits, as the compiler writes its bytes, read directly; false for
+/// any other text, which the general parse reads as before.
+bool PlainHex(const char* text, unsigned& out) {
+  unsigned value = 0;
+  int digits = 0;
+  for (;; ++text, ++digits) {
+    const char c = *text;
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0)
+      break;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  if (*text || digits == 0 || digits > 7)
+    return false;
+  out = value;
+  return true;
 }
 
 /// A decimal number of at most nine digits, as the compiler writes its numbers, read directly;
@@ -57,6 +80,8 @@ bool CKxt::ParseUnsigned(const char* text, unsigned& out, int base) {
     out = static_cast<unsigned>(value);
     return true;
   }
+  if (base == 16 && text && PlainHex(text, out))
+    return true;
   return ParseUInt32(text, base, out);
 }
 
