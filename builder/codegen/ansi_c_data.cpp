@@ -46,7 +46,10 @@ std::string CName(const CKxt::CNv& nv, bool array) {
     return nv.GetBaseName();
   std::string out;
   for (char c : nv.name.Get())
-    out += c == '~' ? std::string_view("__") : std::string_view(&c, 1);
+    if (c == '~')
+      out += "__";
+    else
+      out += c;
   return out;
 }
 

@@ -14,7 +14,10 @@ namespace {
 std::string EnumeratorName(std::string name) {
   std::string out;
   for (char c : name)
-    out += c == '~' ? std::string("__") : std::string(1, c);
+    if (c == '~')
+      out += "__";
+    else
+      out += c;
   if (!out.empty())
     out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
   return out;
@@ -72,16 +75,18 @@ std::vector<AnsiC::NvRow> AnsiC::NvRows() const {
       const std::string base = nv.GetBaseName();
       for (unsigned k = 0; k < elements; ++k)
         rows.push_back({&typeInfo->nvs.GetAt(i + static_cast<int>(k)),
-                        plat::Format("%s[%u]", base.c_str(), k),
-                        plat::Format("%s_%u", base.c_str(), k + 1)});
+                        base + "[" + std::to_string(k) + "]", base + "_" + std::to_string(k + 1)});
       i += static_cast<int>(elements) - 1;
     } else {
       // A lone name with "~" cannot stand in C as it is.
-      std::string name = nv.name.Get();
+      const std::string& name = nv.name.Get();
       std::string reference;
       for (char c : name)
-        reference += c == '~' ? std::string("__") : std::string(1, c);
-      rows.push_back({&nv, reference, name});
+        if (c == '~')
+          reference += "__";
+        else
+          reference += c;
+      rows.push_back({&nv, std::move(reference), name});
     }
   }
   return rows;
