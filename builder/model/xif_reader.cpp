@@ -74,9 +74,15 @@ bool CXifFile::Read(CBuilderConsole* readConsole, const char* name, unsigned des
   plat::LineReader file;
   if (!OpenModelFile(console, file, path))
     return false;
+  file.Close();
   lineCounter = 0;
   try {
-    return Parse(file);
+    // The file is read whole; one that opened but cannot be read holds no lines, as when it is
+    // read line by line.
+    std::string text;
+    if (!plat::ReadFileText(path, text))
+      text.clear();
+    return Parse(text);
   } catch (CFileException& e) {
     console->error(kErrFileException, kStrException, path.c_str(),
                    GetFileExceptionText(&e).c_str());
@@ -86,17 +92,27 @@ bool CXifFile::Read(CBuilderConsole* readConsole, const char* name, unsigned des
   return false;
 }
 
-bool CXifFile::ReadLine(plat::LineReader& file, std::string& line) {
-  while (file.ReadLine(line)) {
+bool CXifFile::ReadLine(const std::string& text, size_t& at, std::string& line) {
+  // Lines end at an LF, the CR of a CR LF pair with it; a last line without one is a line.
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    const size_t next = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos)
+      end = text.size();
+    else if (end > at && text[end - 1] == '\r')
+      --end;
+    line.assign(text, at, end - at);
+    at = next;
     ++lineCounter;
     line.erase(0, std::min(line.find_first_not_of(" \t\r\n\v\f"), line.size()));
     if (line.empty() || line[0] != '#')
       return true;
   }
+  line.clear();
   return false;
 }
 
-bool CXifFile::Parse(plat::LineReader& file) {
+bool CXifFile::Parse(const std::string& text) {
   console->trace(kStrReading, description.c_str(), path.c_str());
   int phase = 1;
   bool afterFiles = false; // phase 6 was reached again from the FILE records
@@ -109,7 +125,8 @@ bool CXifFile::Parse(plat::LineReader& file) {
     if (xifFormat && !body.IsEmpty() && body.GetTail().empty())
       body.RemoveTail();
   };
-  while (ReadLine(file, line)) {
+  size_t at = 0;
+  while (ReadLine(text, at, line)) {
     // Only the header's lines are read in lower case; the record words are matched in any.
     const std::string lower = phase <= 3 ? plat::ToLower(line) : std::string();
     const bool isFile = StartsWithNoCase(line, "file");
