@@ -40,9 +40,11 @@ bool PlainHex(const char* text, unsigned& out) {
                                              : -1;
     if (digit < 0)
       break;
+    if (digits == 7)
+      return false;
     value = value * 16 + static_cast<unsigned>(digit);
   }
-  if (*text || digits == 0 || digits > 7)
+  if (*text || digits == 0)
     return false;
   out = value;
   return true;
@@ -55,9 +57,12 @@ bool PlainDecimal(const char* text, bool sign, long long& out) {
   const char* p = text + negative;
   long long value = 0;
   int digits = 0;
-  for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    if (digits == 9)
+      return false; // a longer number is the general parse's, with its clamping
     value = value * 10 + (*p - '0');
-  if (*p || digits == 0 || digits > 9)
+  }
+  if (*p || digits == 0)
     return false;
   out = negative ? -value : value;
   return true;

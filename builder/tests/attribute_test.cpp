@@ -129,12 +129,34 @@ TEST(KxtTokens, ReadFlagsAndTexts) {
 TEST(KxtTokens, ReadsNumbersAsTheGeneralParseReadsThem) {
   // The compiler's plain forms are read directly; the table holds them at the edges of that
   // reading and the forms only the general parse reads.
-  const char* const texts[] = {
-      "0",           "7",          "-7",         "007",        "-0",
-      "123456789",   "999999999",  "1234567890", "2147483647", "2147483648",
-      "-2147483649", "4294967295", "4294967296", "FF",         "ff",
-      "fFfFfFf",     "FFFFFFFF",   "100000000",  "0x1F",       "+5",
-      " 5",          "5 ",         "-",          "",           "1-"};
+  const char* const texts[] = {"0",
+                               "7",
+                               "-7",
+                               "007",
+                               "-0",
+                               "123456789",
+                               "999999999",
+                               "1234567890",
+                               "2147483647",
+                               "2147483648",
+                               "-2147483649",
+                               "4294967295",
+                               "4294967296",
+                               "FF",
+                               "ff",
+                               "fFfFfFf",
+                               "FFFFFFFF",
+                               "100000000",
+                               "0x1F",
+                               "+5",
+                               " 5",
+                               "5 ",
+                               "-",
+                               "",
+                               "1-",
+                               "12345678901234567890123",
+                               "-98765432109876543210",
+                               "FFFFFFFFFFFFFFFFFFFF"};
   for (const char* text : texts) {
     int expectedInt = -99, readInt = -99;
     EXPECT_EQ(CKxt::ParseInt(text, readInt, 10), ParseInt32(text, 10, expectedInt)) << text;
