@@ -373,18 +373,22 @@ bool CKxt::ReadVersion(LineTokens& tokens, int) {
 }
 
 bool CKxt::ReadNv(LineTokens& tokens, int line) {
-  CNv nv;
-  if (!ReadFields(tokens, kNvFields, version, nv))
+  // Read into its place at the tail, which a malformed record leaves again.
+  CNv& nv = nvs.AddTail();
+  if (!ReadFields(tokens, kNvFields, version, nv)) {
+    nvs.RemoveTail();
     return Malformed(line);
-  nvs.AddTail(std::move(nv));
+  }
   return true;
 }
 
 bool CKxt::ReadCp(LineTokens& tokens, int line) {
-  CCp cp;
-  if (!ReadFields(tokens, kCpFields, version, cp))
+  // Read into its place at the tail, which a malformed record leaves again.
+  CCp& cp = cps.AddTail();
+  if (!ReadFields(tokens, kCpFields, version, cp)) {
+    cps.RemoveTail();
     return Malformed(line);
-  cps.AddTail(std::move(cp));
+  }
   return true;
 }
 
