@@ -144,9 +144,31 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
   return true;
 }
 
+uint16_t ColumnAfter(char c, uint16_t column);
+
 /// The directive check at the start of a line: white space and comments are passed over; a
 /// '#' runs the directive.
 void DirectiveCheck() {
+  // Most lines start with neither a directive nor a comment: their blanks are passed over and
+  // the first character left unread here, as SkipBlanksAndComments would leave them; the rest
+  // go through it.
+  LexerState& lx = gState.lexer;
+  InputSource* e = gState.input.top;
+  if (e && !lx.held && !StopReading()) {
+    const unsigned char* line = reinterpret_cast<const unsigned char*>(e->line);
+    int i = e->readIndex;
+    uint16_t column = e->position.column;
+    int cls;
+    while ((cls = CharClassOf(line[i])) == CC_SPACE)
+      column = ColumnAfter(static_cast<char>(line[i++]), column);
+    if (i < e->lineLength && cls != CC_HASH && cls != CC_SLASH && cls != CC_BACKSLASH &&
+        cls != CC_EOF) {
+      lx.columnBefore = column;
+      e->readIndex = i;
+      e->position.column = column;
+      return;
+    }
+  }
   if (SkipBlanksAndComments() != CC_HASH)
     return;
   int c;
@@ -427,6 +449,14 @@ bool ContinuesLine(InputSource* e) {
   return false;
 }
 
+/// Takes the top entry past the end of its line or macro segment: its next line, or off the
+/// stack when it has none.
+void AdvanceLine(InputSource* e) {
+  bool more = e->kind == INPUT_FILE ? NextLine(e) : NextSegment(e);
+  if (!more && gState.input.top == e)
+    PopInput();
+}
+
 } // namespace
 
 int GetChar(int* ch) {
@@ -464,9 +494,7 @@ int GetChar(int* ch) {
       // goes on over the line end is read on.
       if (lx.skipMode && gState.pp.skipLevel == 0 && !lx.inToken)
         return give('\n', CC_NEWLINE);
-      bool more = e->kind == INPUT_FILE ? NextLine(e) : NextSegment(e);
-      if (!more && in.top == e)
-        PopInput();
+      AdvanceLine(e);
       continue;
     }
     int c = static_cast<unsigned char>(e->line[e->readIndex++]);
@@ -1084,6 +1112,8 @@ int ScanNumber(int cls, int c) {
   return TK_CONSTANT;
 }
 
+int WordToken();
+
 /// A word after its first character: 125 in directive lines, else a macro call, a keyword, a
 /// type name or an identifier; 0 when a macro was expanded and scanning starts again.
 int ScanWord(int cls, int c) {
@@ -1106,6 +1136,13 @@ int ScanWord(int cls, int c) {
   lx.inToken = false; // a macro call may go on over the next lines, directives included
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
+  return WordToken();
+}
+
+/// The word in the token text, read up to the character after it: a macro call (TK_FAILED once
+/// expanded), a keyword, a type name or an identifier.
+int WordToken() {
+  LexerState& lx = gState.lexer;
   // One lookup in the word index tells a macro, a keyword and a name apart.
   size_t length = static_cast<size_t>(lx.length);
   uint32_t hash = HashWord(lx.text, length);
@@ -1133,7 +1170,10 @@ int ScanWord(int cls, int c) {
   lx.value = id;
   if (id != kNoName && names[id].namespaceKind == NS_TYPE_NAME)
     return TK_TYPENAME;
-  if (id != kNoName && !names[id].newest && NamesLibraryType(lx.text))
+  // Library type names all start with 'S' or 'U' (SNVT, UNVT, SCPT, UCPT): the other words,
+  // most of them, need not ask.
+  if (id != kNoName && !names[id].newest && (lx.text[0] == 'S' || lx.text[0] == 'U') &&
+      NamesLibraryType(lx.text))
     return LookupLibraryType();
   return TK_IDENTIFIER;
 }
@@ -1317,6 +1357,176 @@ int ScanOperator(uint16_t state) {
   return code == TK_LOOKUP ? LookedUpOperator() : code;
 }
 
+// The token loop's fast lane. Most tokens of a model are names, operators and plain constants
+// standing whole on their line, and need nothing of the character path but a class and a
+// column per character. ScanOnLine reads those straight from the current line through a local
+// index, and leaves everything else (a comment, a literal, a backslash, an end-of-file byte, an
+// invalid character, a token that the end of a block cuts, a held character, the reading modes
+// of directives, skipped text and macro arguments) to the character path with its first
+// character unread. Both leave the read index, the columns and the token fields as GetChar and
+// UngetChar would, so that either may read any token.
+//
+// A run needs no end check per character: each line ends in, or is followed by, a character
+// that is neither a blank nor a name character (its line feed, the NUL after a block or a macro
+// text, or the end-of-file byte that cut it), so one check of where a run stopped is enough.
+
+constexpr int kSlowToken = -1; // ScanOnLine: the next token is the character path's
+constexpr int kScanAgain = -2; // ScanOnLine: a macro was expanded, scanning starts again
+
+/// Whether the fast lane may read: not while a directive line, a false conditional or a macro's
+/// arguments are read, where words, line ends and blanks mean more.
+bool FastLaneOpen(const LexerState& lx) {
+  return !lx.directiveScan && !lx.skipMode && !lx.collectingMacro && !lx.held;
+}
+
+/// The position of a token whose first character ends at `column` of the top entry.
+SourcePosition PositionAt(const InputSource* e, uint16_t column) {
+  if (e->kind == INPUT_FILE)
+    return SourcePosition{e->position.file, column, e->position.line};
+  return CurrentInputPosition();
+}
+
+/// The length of the constant from `i`, decimal digits or a lone 0, when it ends on its line
+/// before a character that cannot continue it, with its value; 0 leaves it to ScanNumber (other
+/// bases, suffixes, floating forms, values that may not fit, a line that the block end cuts).
+int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
+  constexpr int kSafeDigits = 9; // any nine decimal digits fit in 32 bits
+  int j = i + 1;
+  uint32_t v = static_cast<uint32_t>(line[i] - '0');
+  if (v != 0)
+    while (IsDigitClass(CharClassOf(line[j])) && j - i < kSafeDigits)
+      v = v * 10 + static_cast<uint32_t>(line[j++] - '0');
+  int cls = CharClassOf(line[j]);
+  if (j >= end || IsDigitClass(cls) || line[j] == '.' || cls == CC_LOWER_E || cls == CC_F ||
+      cls == CC_U || cls == CC_L || cls == CC_BACKSLASH || cls == CC_EOF ||
+      (v == 0 && (cls == CC_X || cls == CC_B)))
+    return 0;
+  *value = v;
+  return j - i;
+}
+
+/// The next token when the fast lane can read it; else kSlowToken or kScanAgain.
+int ScanOnLine() {
+  LexerState& lx = gState.lexer;
+  for (;;) {
+    InputSource* e = gState.input.top;
+    if (!e || !FastLaneOpen(lx) || StopReading())
+      return kSlowToken;
+    const unsigned char* line = reinterpret_cast<const unsigned char*>(e->line);
+    const int end = e->lineLength;
+    int i = e->readIndex;
+    uint16_t column = e->position.column;
+    int cls = CharClassOf(line[i]); // at the end, the character that ends or follows the line
+    if (cls == CC_SPACE) {
+      uint16_t before;
+      do {
+        before = column;
+        column = ColumnAfter(static_cast<char>(line[i]), column);
+        cls = CharClassOf(line[++i]);
+      } while (cls == CC_SPACE);
+      lx.columnBefore = before;
+      e->readIndex = i;
+      e->position.column = column;
+    }
+    if (i < end && cls == CC_NEWLINE) {
+      lx.columnBefore = column;
+      e->readIndex = ++i;
+      e->position.column = ++column;
+    }
+    if (i >= end) {
+      const bool inToken = lx.inToken; // GetChar keeps it over a line end
+      AdvanceLine(e);
+      lx.inToken = inToken;
+      continue;
+    }
+    if (cls == CC_NEWLINE)
+      continue; // a line feed inside a macro's text
+    const int c = line[i];
+    uint16_t state = kStart.states[cls];
+    if (state == kEndOfFile || state == kCharConstant || state == kString || state == kInvalid)
+      return kSlowToken;
+    if (cls == CC_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
+      return kSlowToken;     // a comment, or what follows the '/' is not on this line
+    int j = i + 1;           // the character after the token
+    bool lookedAhead = true; // the character at j was read and put back (or dropped)
+    int code;
+    lx.tooLong = false;
+    lx.value = 0;
+    lx.constantFlags = 0;
+    if (state == kWord) {
+      while (IsIdentifierClass(CharClassOf(line[j])))
+        ++j;
+      int stop = CharClassOf(line[j]);
+      if (j >= end || j - i > kMaxTokenText || stop == CC_BACKSLASH || stop == CC_EOF)
+        return kSlowToken;
+      code = TK_IDENTIFIER; // told by WordToken once the input is where it must be
+    } else if (state == kNumber) {
+      uint32_t value;
+      int n = PlainNumber(line, i, end, &value);
+      if (n == 0)
+        return kSlowToken;
+      j = i + n;
+      lx.value = value;
+      lx.constantFlags = c != '0' ? 2 : 0;
+      code = TK_CONSTANT;
+    } else {
+      // An operator: the automaton, one character of look-ahead at a time.
+      lookedAhead = false;
+      while (state < kFinal) {
+        if (j >= end)
+          return kSlowToken;
+        int next = CharClassOf(line[j]);
+        if (next == CC_BACKSLASH || next == CC_EOF)
+          return kSlowToken;
+        const Transition* entry = &kTransitions[state];
+        while (entry->cls < next)
+          ++entry;
+        if (entry->cls != next) {
+          while (entry->cls != kAnyClass)
+            ++entry;
+          state = entry->next;
+          lookedAhead = true;
+          break;
+        }
+        if (entry->next == kFloating)
+          return kSlowToken;
+        ++j;
+        state = entry->next;
+      }
+      code = state - kFinal;
+    }
+    int n = j - i;
+    char* text = lx.text;
+    for (int k = 0; k < n; ++k) // short: a loop costs less than a call
+      text[k] = static_cast<char>(line[i + k]);
+    text[n] = 0;
+    lx.length = n;
+    lx.position = PositionAt(e, static_cast<uint16_t>(column + 1));
+    column = static_cast<uint16_t>(column + n); // no token character is a tab
+    if (lookedAhead) {
+      lx.columnBefore = column;
+      if (CharClassOf(line[j]) == CC_SPACE) { // UngetChar drops a blank
+        column = ColumnAfter(static_cast<char>(line[j]), column);
+        ++j;
+      }
+    } else {
+      lx.columnBefore = static_cast<uint16_t>(column - 1);
+    }
+    e->readIndex = j;
+    e->position.column = column;
+    if (code == TK_IDENTIFIER) {
+      lx.inToken = false;
+      code = WordToken();
+      return code == TK_FAILED ? kScanAgain : code;
+    }
+    if (code == TK_CONSTANT)
+      lx.inToken = false;
+    else if (code == TK_LOOKUP)
+      code = LookedUpOperator();
+    return code;
+  }
+}
+
 } // namespace
 
 int NextToken() {
@@ -1326,6 +1536,13 @@ int NextToken() {
       ResetText();
       lx.position = TokenPosition();
       return lx.token = TK_EOF;
+    }
+    if (FastLaneOpen(lx)) {
+      int code = ScanOnLine();
+      if (code == kScanAgain)
+        continue;
+      if (code != kSlowToken)
+        return lx.token = code;
     }
     int c;
     SkipBlanksOnLine();

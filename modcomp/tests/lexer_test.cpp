@@ -180,6 +180,25 @@ TEST_F(TokenTest, LinesLongerThanTheReadBlockStayOneLine) {
   EXPECT_EQ(Fields(run.lines[3])[3], "2");
 }
 
+TEST_F(TokenTest, TokensThatTheReadBlockCutsAreReadWhole) {
+  // The tokens stand at every place of a line against the end of the first read block: each
+  // one cut there is read on from the next block, with the same text, value and column.
+  const std::string tokens = "name_1 >>= 999999999 + 4294967295 != 0 x;\n";
+  const std::string expected =
+      "32:name_1 37:>>= 30:999999999=999999999 15:+ 30:4294967295=4294967295 34:!= 30:0=0 "
+      "32:x 2:;";
+  for (int pad = kInputBlock - static_cast<int>(tokens.size()); pad <= kInputBlock; ++pad) {
+    Restart();
+    TokenRun run = Read(std::string(static_cast<size_t>(pad), ' ') + tokens + "\tend");
+    EXPECT_EQ(Compact(run), expected + " 32:end") << pad;
+    ASSERT_EQ(run.lines.size(), 10u) << pad;
+    EXPECT_EQ(Fields(run.lines[0])[4], std::to_string(pad + 1)) << pad;
+    EXPECT_EQ(Fields(run.lines[8])[4], std::to_string(pad + 41)) << pad;
+    EXPECT_EQ(Fields(run.lines[9])[4], "9") << pad;
+    EXPECT_EQ(run.messages, "") << pad;
+  }
+}
+
 TEST_F(TokenTest, SystemHeadersComeFirstWithTheirFileIndices) {
   TokenRun run = Read("x");
   std::vector<std::pair<int, char>> records;
