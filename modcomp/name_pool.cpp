@@ -8,37 +8,7 @@
 
 namespace {
 
-// The word index: open addressing with linear probing, at most kMaxNames + kKeywordCount words
-// in kWordSlots slots, so that it never fills beyond half.
-constexpr int kWordBits = 14;
-constexpr uint32_t kWordSlots = 1u << kWordBits;
 static_assert(kWordSlots >= 2 * (kMaxNames + kKeywordCount), "the word index stays half empty");
-
-uint32_t SlotOf(uint32_t hash) {
-  return (hash * 0x9E3779B1u) >> (32 - kWordBits);
-}
-
-/// Whether the terminated `candidate` is the text of `length` bytes. Words are short: a loop
-/// here costs less than a call.
-bool SameText(const char* candidate, const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i)
-    if (candidate[i] != text[i])
-      return false;
-  return candidate[length] == 0;
-}
-
-/// The slot of the text, or the empty slot where it would go. The slot holds the text itself, so
-/// that a lookup touches the slot and the text and nothing between them.
-WordSlot* ProbeWord(const char* text, size_t length, uint32_t hash) {
-  WordSlot* words = gState.pool.words;
-  for (uint32_t i = SlotOf(hash);; i = (i + 1) & (kWordSlots - 1)) {
-    WordSlot& slot = words[i];
-    if (!slot.text)
-      return &slot;
-    if (slot.hash == hash && SameText(slot.text, text, length))
-      return &slot;
-  }
-}
 
 // Balance values of a tree node; 0 and 4 occur only while rebalancing.
 constexpr int kLeftHeavy = 1;
@@ -156,23 +126,20 @@ void AllocNameTable() {
     const char* text = kKeywordTable[k].text;
     size_t length = strlen(text);
     uint32_t hash = HashWord(text, length);
-    WordSlot* slot = ProbeWord(text, length, hash);
+    WordSlot* slot = ProbeWord(pool.words, text, length, hash);
     *slot = WordSlot{hash, 0, static_cast<uint16_t>(k + 1), text};
   }
 }
 
 const WordSlot* FindWord(const char* text, size_t length, uint32_t hash) {
-  if (!gState.pool.table) // no session
-    return nullptr;
-  const WordSlot* slot = ProbeWord(text, length, hash);
-  return slot->name || slot->keyword ? slot : nullptr;
+  return FindWordIn(gState.pool, text, length, hash);
 }
 
 uint16_t InternWord(const char* text, size_t length, uint32_t hash) {
   NamePoolState& pool = gState.pool;
   if (!pool.table) // no session: nothing can be interned
     return kNoName;
-  WordSlot* slot = ProbeWord(text, length, hash);
+  WordSlot* slot = ProbeWord(pool.words, text, length, hash);
   if (slot->name)
     return static_cast<uint16_t>(slot->name - 1);
   if (pool.count >= kMaxNames)

@@ -1146,7 +1146,7 @@ int WordToken() {
   // One lookup in the word index tells a macro, a keyword and a name apart.
   size_t length = static_cast<size_t>(lx.length);
   uint32_t hash = HashWord(lx.text, length);
-  const WordSlot* word = FindWord(lx.text, length, hash);
+  const WordSlot* word = FindWordIn(gState.pool, lx.text, length, hash);
   const NameEntry* names = gState.pool.table;
   if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO && ExpandMacro())
     return TK_FAILED;
@@ -1161,7 +1161,7 @@ int WordToken() {
         lx.text[--lx.length] = 0;
         length = static_cast<size_t>(lx.length);
         hash = HashWord(lx.text, length);
-        word = FindWord(lx.text, length, hash);
+        word = FindWordIn(gState.pool, lx.text, length, hash);
         break;
       }
   }

@@ -132,6 +132,23 @@ TEST_F(MemoryTest, AKeywordIsNoNameUntilItIsInternedAndThenIsBoth) {
   EXPECT_EQ(LookupKeyword("whiles", nullptr), TK_IDENTIFIER);
 }
 
+TEST_F(MemoryTest, WordsOfEveryLengthAreFoundAndDifferInTheirLastCharacter) {
+  // The hash reads a text's tail in one piece (three bytes, two halves or an overlapping word
+  // of eight): every length and every last character must still tell the words apart.
+  StartWithEmptyPool();
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::vector<uint16_t> ids;
+  for (size_t length = 1; length <= 26; ++length)
+    ids.push_back(InternName(letters.substr(0, length).c_str()));
+  for (size_t length = 1; length <= 26; ++length) {
+    std::string word = letters.substr(0, length);
+    EXPECT_EQ(FindName(word.c_str()), ids[length - 1]) << word;
+    word.back() = '_';
+    EXPECT_EQ(FindName(word.c_str()), kNoName) << word;
+    EXPECT_EQ(FindName(letters.substr(1, length).c_str()), kNoName) << word;
+  }
+}
+
 TEST_F(MemoryTest, KeepsTheTreeBalancedWhateverTheInsertOrder) {
   // Ascending, descending and zig-zag orders take every kind of rotation.
   for (int i = 0; i < 600; ++i) {
