@@ -1112,7 +1112,7 @@ int ScanNumber(int cls, int c) {
   return TK_CONSTANT;
 }
 
-int WordToken();
+[[gnu::always_inline]] inline int WordToken();
 
 /// A word after its first character: 125 in directive lines, else a macro call, a keyword, a
 /// type name or an identifier; 0 when a macro was expanded and scanning starts again.
@@ -1141,7 +1141,7 @@ int ScanWord(int cls, int c) {
 
 /// The word in the token text, read up to the character after it: a macro call (TK_FAILED once
 /// expanded), a keyword, a type name or an identifier.
-int WordToken() {
+[[gnu::always_inline]] inline int WordToken() {
   LexerState& lx = gState.lexer;
   // One lookup in the word index tells a macro, a keyword and a name apart.
   size_t length = static_cast<size_t>(lx.length);
@@ -1405,125 +1405,143 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   return j - i;
 }
 
+/// The token whose first character, of class `cls`, is at `i` of the top entry's line, when the
+/// fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
+[[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e,
+                                            const unsigned char* line, int i, int end, int cls) {
+  uint16_t state = kStart.states[cls];
+  if (state == kEndOfFile || state == kCharConstant || state == kString || state == kInvalid)
+    return kSlowToken;
+  if (cls == CC_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
+    return kSlowToken; // a comment, or what follows the '/' is not on this line
+  char* text = lx.text;
+  const int c = line[i];
+  int j = i + 1;           // the character after the token
+  bool lookedAhead = true; // the character at j was read and put back (or dropped)
+  int code;
+  lx.tooLong = false;
+  lx.value = 0;
+  lx.constantFlags = 0;
+  if (state == kWord) {
+    if (end - i <= kMaxTokenText) {
+      // The text holds any name that the rest of the line can hold: it is copied as it is
+      // scanned.
+      text[0] = static_cast<char>(c);
+      for (int ch; IsIdentifierClass(CharClassOf(ch = line[j])); ++j)
+        text[j - i] = static_cast<char>(ch);
+    } else {
+      while (IsIdentifierClass(CharClassOf(line[j])))
+        ++j;
+      if (j - i > kMaxTokenText)
+        return kSlowToken; // message 1
+      memcpy(text, line + i, static_cast<size_t>(j - i));
+    }
+    int stop = CharClassOf(line[j]);
+    if (j >= end || stop == CC_BACKSLASH || stop == CC_EOF)
+      return kSlowToken;
+    code = TK_IDENTIFIER; // told by WordToken once the input is where it must be
+  } else if (state == kNumber) {
+    uint32_t value;
+    int n = PlainNumber(line, i, end, &value);
+    if (n == 0)
+      return kSlowToken;
+    j = i + n;
+    for (int k = 0; k < n; ++k)
+      text[k] = static_cast<char>(line[i + k]);
+    lx.value = value;
+    lx.constantFlags = c != '0' ? 2 : 0;
+    code = TK_CONSTANT;
+  } else {
+    // An operator: the automaton, one character of look-ahead at a time.
+    text[0] = static_cast<char>(c);
+    lookedAhead = false;
+    while (state < kFinal) {
+      if (j >= end)
+        return kSlowToken;
+      int next = CharClassOf(line[j]);
+      if (next == CC_BACKSLASH || next == CC_EOF)
+        return kSlowToken;
+      const Transition* entry = &kTransitions[state];
+      while (entry->cls < next)
+        ++entry;
+      if (entry->cls != next) {
+        while (entry->cls != kAnyClass)
+          ++entry;
+        state = entry->next;
+        lookedAhead = true;
+        break;
+      }
+      if (entry->next == kFloating)
+        return kSlowToken;
+      text[j - i] = static_cast<char>(line[j]);
+      ++j;
+      state = entry->next;
+    }
+    code = state - kFinal;
+  }
+  const int n = j - i;
+  text[n] = 0;
+  lx.length = n;
+  uint16_t column = e->position.column;
+  lx.position = PositionAt(e, static_cast<uint16_t>(column + 1));
+  column = static_cast<uint16_t>(column + n); // no token character is a tab
+  if (lookedAhead) {
+    lx.columnBefore = column;
+    if (CharClassOf(line[j]) == CC_SPACE) { // UngetChar drops a blank
+      column = ColumnAfter(static_cast<char>(line[j]), column);
+      ++j;
+    }
+  } else {
+    lx.columnBefore = static_cast<uint16_t>(column - 1);
+  }
+  e->readIndex = j;
+  e->position.column = column;
+  if (code == TK_IDENTIFIER) {
+    lx.inToken = false;
+    code = WordToken();
+    return code == TK_FAILED ? kScanAgain : code;
+  }
+  if (code == TK_CONSTANT)
+    lx.inToken = false;
+  else if (code == TK_LOOKUP)
+    code = LookedUpOperator();
+  return code;
+}
+
 /// The next token when the fast lane can read it; else kSlowToken or kScanAgain.
 int ScanOnLine() {
   LexerState& lx = gState.lexer;
+  InputSource* e = gState.input.top;
+  if (!e)
+    return kSlowToken;
   for (;;) {
-    InputSource* e = gState.input.top;
-    if (!e || !FastLaneOpen(lx) || StopReading())
-      return kSlowToken;
     const unsigned char* line = reinterpret_cast<const unsigned char*>(e->line);
     const int end = e->lineLength;
     int i = e->readIndex;
-    uint16_t column = e->position.column;
-    int cls = CharClassOf(line[i]); // at the end, the character that ends or follows the line
-    if (cls == CC_SPACE) {
-      uint16_t before;
-      do {
-        before = column;
-        column = ColumnAfter(static_cast<char>(line[i]), column);
-        cls = CharClassOf(line[++i]);
-      } while (cls == CC_SPACE);
-      lx.columnBefore = before;
-      e->readIndex = i;
-      e->position.column = column;
+    if (i < end) {
+      uint16_t column = e->position.column;
+      int cls = CharClassOf(line[i]);
+      if (cls == CC_SPACE || cls == CC_NEWLINE) {
+        // Blanks and line feeds, as GetChar takes them one at a time.
+        uint16_t before;
+        do {
+          before = column;
+          column = ColumnAfter(static_cast<char>(line[i]), column);
+          ++i;
+        } while (i < end && ((cls = CharClassOf(line[i])) == CC_SPACE || cls == CC_NEWLINE));
+        lx.columnBefore = before;
+        e->readIndex = i;
+        e->position.column = column;
+      }
+      if (i < end)
+        return ScanToken(lx, e, line, i, end, cls);
     }
-    if (i < end && cls == CC_NEWLINE) {
-      lx.columnBefore = column;
-      e->readIndex = ++i;
-      e->position.column = ++column;
-    }
-    if (i >= end) {
-      const bool inToken = lx.inToken; // GetChar keeps it over a line end
-      AdvanceLine(e);
-      lx.inToken = inToken;
-      continue;
-    }
-    if (cls == CC_NEWLINE)
-      continue; // a line feed inside a macro's text
-    const int c = line[i];
-    uint16_t state = kStart.states[cls];
-    if (state == kEndOfFile || state == kCharConstant || state == kString || state == kInvalid)
+    const bool inToken = lx.inToken; // GetChar keeps it over a line end
+    AdvanceLine(e);
+    lx.inToken = inToken;
+    e = gState.input.top;
+    if (!e || !FastLaneOpen(lx) || StopReading())
       return kSlowToken;
-    if (cls == CC_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
-      return kSlowToken;     // a comment, or what follows the '/' is not on this line
-    int j = i + 1;           // the character after the token
-    bool lookedAhead = true; // the character at j was read and put back (or dropped)
-    int code;
-    lx.tooLong = false;
-    lx.value = 0;
-    lx.constantFlags = 0;
-    if (state == kWord) {
-      while (IsIdentifierClass(CharClassOf(line[j])))
-        ++j;
-      int stop = CharClassOf(line[j]);
-      if (j >= end || j - i > kMaxTokenText || stop == CC_BACKSLASH || stop == CC_EOF)
-        return kSlowToken;
-      code = TK_IDENTIFIER; // told by WordToken once the input is where it must be
-    } else if (state == kNumber) {
-      uint32_t value;
-      int n = PlainNumber(line, i, end, &value);
-      if (n == 0)
-        return kSlowToken;
-      j = i + n;
-      lx.value = value;
-      lx.constantFlags = c != '0' ? 2 : 0;
-      code = TK_CONSTANT;
-    } else {
-      // An operator: the automaton, one character of look-ahead at a time.
-      lookedAhead = false;
-      while (state < kFinal) {
-        if (j >= end)
-          return kSlowToken;
-        int next = CharClassOf(line[j]);
-        if (next == CC_BACKSLASH || next == CC_EOF)
-          return kSlowToken;
-        const Transition* entry = &kTransitions[state];
-        while (entry->cls < next)
-          ++entry;
-        if (entry->cls != next) {
-          while (entry->cls != kAnyClass)
-            ++entry;
-          state = entry->next;
-          lookedAhead = true;
-          break;
-        }
-        if (entry->next == kFloating)
-          return kSlowToken;
-        ++j;
-        state = entry->next;
-      }
-      code = state - kFinal;
-    }
-    int n = j - i;
-    char* text = lx.text;
-    for (int k = 0; k < n; ++k) // short: a loop costs less than a call
-      text[k] = static_cast<char>(line[i + k]);
-    text[n] = 0;
-    lx.length = n;
-    lx.position = PositionAt(e, static_cast<uint16_t>(column + 1));
-    column = static_cast<uint16_t>(column + n); // no token character is a tab
-    if (lookedAhead) {
-      lx.columnBefore = column;
-      if (CharClassOf(line[j]) == CC_SPACE) { // UngetChar drops a blank
-        column = ColumnAfter(static_cast<char>(line[j]), column);
-        ++j;
-      }
-    } else {
-      lx.columnBefore = static_cast<uint16_t>(column - 1);
-    }
-    e->readIndex = j;
-    e->position.column = column;
-    if (code == TK_IDENTIFIER) {
-      lx.inToken = false;
-      code = WordToken();
-      return code == TK_FAILED ? kScanAgain : code;
-    }
-    if (code == TK_CONSTANT)
-      lx.inToken = false;
-    else if (code == TK_LOOKUP)
-      code = LookedUpOperator();
-    return code;
   }
 }
 
