@@ -64,16 +64,13 @@ NameNode* Rebalance(NameNode* node, bool leftDeep) {
 }
 
 /// Inserts a leaf for `id` (whose text is not in the tree yet).
-void InsertNode(uint16_t id) {
-  NameNode* leaf = static_cast<NameNode*>(MemAllocZero(sizeof(NameNode)));
-  leaf->id = id;
-  leaf->balance = kBalanced;
+void InsertNode(NameNode* leaf) {
   NamePoolState& pool = gState.pool;
   if (!pool.root) {
     pool.root = leaf;
     return;
   }
-  const char* text = pool.table[id].text;
+  const char* text = pool.table[leaf->id].text;
   // Find the leaf's place, remembering the deepest node that was not balanced and its parent.
   NameNode* critical = pool.root;
   NameNode* criticalParent = nullptr;
@@ -116,6 +113,7 @@ void AllocNameTable() {
   NamePoolState& pool = gState.pool;
   pool.count = 0;
   pool.root = nullptr;
+  pool.unlinked = pool.unlinkedLast = nullptr;
   // One block: the table, then the word index; the release of the table frees both.
   size_t tableBytes = sizeof(NameEntry) * kMaxNames;
   char* block = static_cast<char*>(
@@ -149,7 +147,16 @@ uint16_t InternWord(const char* text, size_t length, uint32_t hash) {
   memcpy(copy, text, length);
   copy[length] = 0;
   pool.table[id] = NameEntry{0, copy, nullptr};
-  InsertNode(id);
+  // The node is made now and linked into the tree only when the tree is walked: a compile
+  // never walks it, and the search for a leaf's place is most of what a new name costs.
+  NameNode* leaf = static_cast<NameNode*>(MemAllocZero(sizeof(NameNode)));
+  leaf->id = id;
+  leaf->balance = kBalanced;
+  if (pool.unlinkedLast)
+    pool.unlinkedLast->left = leaf;
+  else
+    pool.unlinked = leaf;
+  pool.unlinkedLast = leaf;
   ++pool.count;
   slot->hash = hash;
   slot->name = static_cast<uint16_t>(id + 1);
@@ -184,7 +191,18 @@ const char* NameText(uint16_t id) {
   return entry && entry->text ? entry->text : "";
 }
 
+void LinkNames() {
+  NamePoolState& pool = gState.pool;
+  while (NameNode* leaf = pool.unlinked) {
+    pool.unlinked = leaf->left;
+    leaf->left = nullptr;
+    InsertNode(leaf);
+  }
+  pool.unlinkedLast = nullptr;
+}
+
 void ForEachName(void (*visit)(uint16_t id, void* context), void* context) {
+  LinkNames();
   // In-order walk with an explicit stack; the tree is height-balanced, so 64 levels suffice.
   NameNode* stack[64];
   int depth = 0;
@@ -216,4 +234,10 @@ void FreeNameTree() {
     }
   }
   gState.pool.root = nullptr;
+  NamePoolState& pool = gState.pool;
+  while (NameNode* leaf = pool.unlinked) {
+    pool.unlinked = leaf->left;
+    MemFreeT(&leaf);
+  }
+  pool.unlinkedLast = nullptr;
 }

@@ -37,10 +37,12 @@ struct WordSlot {
 
 /// Name pool state.
 struct NamePoolState {
-  NameEntry* table; // kMaxNames entries, allocated per session
-  uint16_t count;   // names in use
-  NameNode* root;   // search tree
-  WordSlot* words;  // the word index, in the table's block (freed with it)
+  NameEntry* table;       // kMaxNames entries, allocated per session
+  uint16_t count;         // names in use
+  NameNode* root;         // search tree
+  NameNode* unlinked;     // nodes of the names not yet in the tree, oldest first, by `left`
+  NameNode* unlinkedLast; // the newest of them
+  WordSlot* words;        // the word index, in the table's block (freed with it)
 };
 
 /// Count 0, empty tree, a fresh table from the memory layer, and a word index holding every
@@ -122,6 +124,8 @@ uint16_t FindName(const char* text);
 NameEntry* NameAt(uint16_t id);
 /// The text of a name id; "" for kNoName and ids not in use.
 const char* NameText(uint16_t id);
+/// Links the nodes of the names interned since into the search tree, in the order of their ids.
+void LinkNames();
 /// Calls `visit` for every name in ascending strcmp order of the texts.
 void ForEachName(void (*visit)(uint16_t id, void* context), void* context);
 /// Frees every tree node without recursion.
