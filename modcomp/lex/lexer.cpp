@@ -737,10 +737,44 @@ int SkipBlanksAndComments() {
   }
 }
 
+namespace {
+
+/// After the "/*" of a block comment: a comment that ends on its line, with no "/*" inside it and
+/// no character that needs GetChar, is passed over at once, as SkipComment's loop would pass it
+/// (nothing to report, so its text is not kept); true. False with nothing read otherwise.
+bool SkipCommentOnLine() {
+  InputSource* e = DirectLine();
+  if (!e)
+    return false;
+  const unsigned char* line = reinterpret_cast<const unsigned char*>(e->line);
+  const int start = e->readIndex;
+  const int end = e->lineLength;
+  uint16_t column = e->position.column;
+  for (int k = start; k < end; ++k) {
+    int c = line[k];
+    int cls = CharClassOf(c);
+    if (cls == CC_BACKSLASH || cls == CC_EOF || (c == '/' && k + 1 < end && line[k + 1] == '*'))
+      return false;
+    uint16_t before = column;
+    column = ColumnAfter(static_cast<char>(c), column);
+    if (c == '/' && k > start && line[k - 1] == '*') {
+      gState.lexer.columnBefore = before;
+      e->readIndex = k + 1;
+      e->position.column = column;
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
 int SkipComment() {
   LexerState& lx = gState.lexer;
   int c;
   int cls = GetChar(&c);
+  if (c == '*' && SkipCommentOnLine())
+    return 1;
   if (c == '*') {
     bool saved = lx.inToken;
     lx.inToken = true;

@@ -63,6 +63,8 @@ const SourceCase kLiterals[] = {
      "58:long 32:x 2:; 58:short", "", 0},
     {"Comments", "a /* b */ c // d e\nf", "32:a 32:c 32:f", "", 0},
     {"CommentOpenedInComment", "a /* b /* c */ d", "32:a 32:d", "7", 1},
+    // The '*' of the opener ends nothing: "/*/" opens, "/**/" is whole.
+    {"CommentEndsOnlyAfterItsOpener", "a /*/ b */ c /**/ d /***/ e", "32:a 32:c 32:d 32:e", "", 0},
     {"EndOfFileInComment", "a /* b", "32:a", "6", 3},
     {"InvalidCharacters", "a $ @ ` # \\ \x01 b", "32:a 32:b", "2 2 2 2 2 2", 1},
     {"InvalidCharacterInLiteral", "\"a\x80\"", "31:a\\x80", "2", 1},
@@ -145,6 +147,16 @@ TEST_F(TokenTest, TokensCarryFileLineAndColumnOfTheirFirstCharacter) {
                                        "7\t=\tmodel.kx\t2\t5",    "30\t'a'\tmodel.kx\t2\t7\t=97",
                                        "2\t;\tmodel.kx\t2\t10",   "31\ts\tmodel.kx\t4\t1"};
   EXPECT_EQ(run.lines, expected);
+}
+
+TEST_F(TokenTest, CommentsKeepTheColumnsOfWhatFollowsThem) {
+  // A tab inside a comment moves to its stop; the second comment, with one opened inside it,
+  // is read the long way, for warning 7.
+  TokenRun run = Read("/*\tx*/y /* a /* b */ z");
+  ASSERT_EQ(run.lines.size(), 2u);
+  EXPECT_EQ(Fields(run.lines[0])[4], "12");
+  EXPECT_EQ(Fields(run.lines[1])[4], "27");
+  EXPECT_EQ(run.messages, "7");
 }
 
 TEST_F(TokenTest, LineEndsOfEitherFormGiveTheSameStream) {
