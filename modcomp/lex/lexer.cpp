@@ -1439,20 +1439,39 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   return j - i;
 }
 
+/// Ends a token of the fast lane that takes the characters from `i` to before `j` of the top
+/// entry's line: its text, length and position, and the read index and columns after it. With
+/// `lookedAhead` the character at `j` was read and put back, or dropped when it is a blank.
+[[gnu::always_inline]] inline void EndToken(LexerState& lx, InputSource* e,
+                                            const unsigned char* line, int i, int j,
+                                            bool lookedAhead) {
+  const int n = j - i;
+  lx.text[n] = 0;
+  lx.length = n;
+  uint16_t column = e->position.column;
+  lx.position = PositionAt(e, static_cast<uint16_t>(column + 1));
+  column = static_cast<uint16_t>(column + n); // no token character is a tab
+  if (lookedAhead) {
+    lx.columnBefore = column;
+    if (CharClassOf(line[j]) == CC_SPACE) { // UngetChar drops a blank
+      column = ColumnAfter(static_cast<char>(line[j]), column);
+      ++j;
+    }
+  } else {
+    lx.columnBefore = static_cast<uint16_t>(column - 1);
+  }
+  e->readIndex = j;
+  e->position.column = column;
+}
+
 /// The token whose first character, of class `cls`, is at `i` of the top entry's line, when the
 /// fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
 [[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e,
                                             const unsigned char* line, int i, int end, int cls) {
   uint16_t state = kStart.states[cls];
-  if (state == kEndOfFile || state == kCharConstant || state == kString || state == kInvalid)
-    return kSlowToken;
-  if (cls == CC_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
-    return kSlowToken; // a comment, or what follows the '/' is not on this line
   char* text = lx.text;
   const int c = line[i];
-  int j = i + 1;           // the character after the token
-  bool lookedAhead = true; // the character at j was read and put back (or dropped)
-  int code;
+  int j = i + 1; // the character after the token
   lx.tooLong = false;
   lx.value = 0;
   lx.constantFlags = 0;
@@ -1473,73 +1492,61 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
     int stop = CharClassOf(line[j]);
     if (j >= end || stop == CC_BACKSLASH || stop == CC_EOF)
       return kSlowToken;
-    code = TK_IDENTIFIER; // told by WordToken once the input is where it must be
-  } else if (state == kNumber) {
+    EndToken(lx, e, line, i, j, true);
+    lx.inToken = false;
+    int code = WordToken();
+    return code == TK_FAILED ? kScanAgain : code;
+  }
+  if (state >= kFinal && state < kFloating) { // a token of one character
+    text[0] = static_cast<char>(c);
+    EndToken(lx, e, line, i, j, false);
+    return state - kFinal;
+  }
+  if (state == kNumber) {
     uint32_t value;
     int n = PlainNumber(line, i, end, &value);
     if (n == 0)
       return kSlowToken;
-    j = i + n;
     for (int k = 0; k < n; ++k)
       text[k] = static_cast<char>(line[i + k]);
+    EndToken(lx, e, line, i, i + n, true);
     lx.value = value;
     lx.constantFlags = c != '0' ? 2 : 0;
-    code = TK_CONSTANT;
-  } else {
-    // An operator: the automaton, one character of look-ahead at a time.
-    text[0] = static_cast<char>(c);
-    lookedAhead = false;
-    while (state < kFinal) {
-      if (j >= end)
-        return kSlowToken;
-      int next = CharClassOf(line[j]);
-      if (next == CC_BACKSLASH || next == CC_EOF)
-        return kSlowToken;
-      const Transition* entry = &kTransitions[state];
-      while (entry->cls < next)
+    lx.inToken = false;
+    return TK_CONSTANT;
+  }
+  if (state >= kFinal)
+    return kSlowToken; // a literal, an invalid character or the end of the input
+  if (cls == CC_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
+    return kSlowToken; // a comment, or what follows the '/' is not on this line
+  // An operator: the automaton, one character of look-ahead at a time.
+  text[0] = static_cast<char>(c);
+  bool lookedAhead = false;
+  while (state < kFinal) {
+    if (j >= end)
+      return kSlowToken;
+    int next = CharClassOf(line[j]);
+    if (next == CC_BACKSLASH || next == CC_EOF)
+      return kSlowToken;
+    const Transition* entry = &kTransitions[state];
+    while (entry->cls < next)
+      ++entry;
+    if (entry->cls != next) {
+      while (entry->cls != kAnyClass)
         ++entry;
-      if (entry->cls != next) {
-        while (entry->cls != kAnyClass)
-          ++entry;
-        state = entry->next;
-        lookedAhead = true;
-        break;
-      }
-      if (entry->next == kFloating)
-        return kSlowToken;
-      text[j - i] = static_cast<char>(line[j]);
-      ++j;
       state = entry->next;
+      lookedAhead = true;
+      break;
     }
-    code = state - kFinal;
+    if (entry->next == kFloating)
+      return kSlowToken;
+    text[j - i] = static_cast<char>(line[j]);
+    ++j;
+    state = entry->next;
   }
-  const int n = j - i;
-  text[n] = 0;
-  lx.length = n;
-  uint16_t column = e->position.column;
-  lx.position = PositionAt(e, static_cast<uint16_t>(column + 1));
-  column = static_cast<uint16_t>(column + n); // no token character is a tab
-  if (lookedAhead) {
-    lx.columnBefore = column;
-    if (CharClassOf(line[j]) == CC_SPACE) { // UngetChar drops a blank
-      column = ColumnAfter(static_cast<char>(line[j]), column);
-      ++j;
-    }
-  } else {
-    lx.columnBefore = static_cast<uint16_t>(column - 1);
-  }
-  e->readIndex = j;
-  e->position.column = column;
-  if (code == TK_IDENTIFIER) {
-    lx.inToken = false;
-    code = WordToken();
-    return code == TK_FAILED ? kScanAgain : code;
-  }
-  if (code == TK_CONSTANT)
-    lx.inToken = false;
-  else if (code == TK_LOOKUP)
-    code = LookedUpOperator();
-  return code;
+  EndToken(lx, e, line, i, j, lookedAhead);
+  int code = state - kFinal;
+  return code == TK_LOOKUP ? LookedUpOperator() : code;
 }
 
 /// The next token when the fast lane can read it; else kSlowToken or kScanAgain.
