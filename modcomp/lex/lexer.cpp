@@ -146,23 +146,56 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
 
 uint16_t ColumnAfter(char c, uint16_t column);
 
+/// Where a block comment whose text starts at `start` ends, when it ends on its line with no "/*"
+/// inside it and no character that needs GetChar (a backslash, an end-of-file byte): the index
+/// after it, with `column` moved past it and `before` the column before its last character, as
+/// GetChar counts them; -1 otherwise.
+int CommentEndOnLine(const unsigned char* line, int start, int end, uint16_t* column,
+                     uint16_t* before) {
+  uint16_t at = *column;
+  for (int k = start; k < end; ++k) {
+    int c = line[k];
+    int cls = CharClassOf(c);
+    if (cls == CC_BACKSLASH || cls == CC_EOF || (c == '/' && k + 1 < end && line[k + 1] == '*'))
+      return -1;
+    *before = at;
+    at = ColumnAfter(static_cast<char>(c), at);
+    if (c == '/' && k > start && line[k - 1] == '*') {
+      *column = at;
+      return k + 1;
+    }
+  }
+  return -1;
+}
+
 /// The directive check at the start of a line: white space and comments are passed over; a
 /// '#' runs the directive.
 void DirectiveCheck() {
-  // Most lines start with neither a directive nor a comment: their blanks are passed over and
-  // the first character left unread here, as SkipBlanksAndComments would leave them; the rest
-  // go through it.
+  // Most lines start with no directive: their blanks and the comments that end on the line are
+  // passed over and the first character left unread here, as SkipBlanksAndComments would leave
+  // them; the rest go through it.
   LexerState& lx = gState.lexer;
   InputSource* e = gState.input.top;
   if (e && !lx.held && !StopReading()) {
     const unsigned char* line = reinterpret_cast<const unsigned char*>(e->line);
+    const int end = e->lineLength;
     int i = e->readIndex;
     uint16_t column = e->position.column;
     int cls;
-    while ((cls = CharClassOf(line[i])) == CC_SPACE)
-      column = ColumnAfter(static_cast<char>(line[i++]), column);
-    if (i < e->lineLength && cls != CC_HASH && cls != CC_SLASH && cls != CC_BACKSLASH &&
-        cls != CC_EOF) {
+    for (;;) {
+      while ((cls = CharClassOf(line[i])) == CC_SPACE)
+        column = ColumnAfter(static_cast<char>(line[i++]), column);
+      if (i + 1 >= end || line[i] != '/' || line[i + 1] != '*')
+        break;
+      uint16_t past = static_cast<uint16_t>(column + 2); // after the "/*"
+      uint16_t before;
+      int after = CommentEndOnLine(line, i + 2, end, &past, &before);
+      if (after < 0)
+        break; // the comment goes on, or has more to say: SkipBlanksAndComments reads it
+      i = after;
+      column = past;
+    }
+    if (i < end && cls != CC_HASH && cls != CC_SLASH && cls != CC_BACKSLASH && cls != CC_EOF) {
       lx.columnBefore = column;
       e->readIndex = i;
       e->position.column = column;
@@ -746,25 +779,16 @@ bool SkipCommentOnLine() {
   InputSource* e = DirectLine();
   if (!e)
     return false;
-  const unsigned char* line = reinterpret_cast<const unsigned char*>(e->line);
-  const int start = e->readIndex;
-  const int end = e->lineLength;
   uint16_t column = e->position.column;
-  for (int k = start; k < end; ++k) {
-    int c = line[k];
-    int cls = CharClassOf(c);
-    if (cls == CC_BACKSLASH || cls == CC_EOF || (c == '/' && k + 1 < end && line[k + 1] == '*'))
-      return false;
-    uint16_t before = column;
-    column = ColumnAfter(static_cast<char>(c), column);
-    if (c == '/' && k > start && line[k - 1] == '*') {
-      gState.lexer.columnBefore = before;
-      e->readIndex = k + 1;
-      e->position.column = column;
-      return true;
-    }
-  }
-  return false;
+  uint16_t before;
+  int after = CommentEndOnLine(reinterpret_cast<const unsigned char*>(e->line), e->readIndex,
+                               e->lineLength, &column, &before);
+  if (after < 0)
+    return false;
+  gState.lexer.columnBefore = before;
+  e->readIndex = after;
+  e->position.column = column;
+  return true;
 }
 
 } // namespace

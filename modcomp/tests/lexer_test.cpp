@@ -63,6 +63,8 @@ const SourceCase kLiterals[] = {
      "58:long 32:x 2:; 58:short", "", 0},
     {"Comments", "a /* b */ c // d e\nf", "32:a 32:c 32:f", "", 0},
     {"CommentOpenedInComment", "a /* b /* c */ d", "32:a 32:d", "7", 1},
+    // A line's leading comments are passed before its directive check.
+    {"CommentsBeforeADirective", "/* a */ /* b */ #define M 1\n /* c /* d */ M", "30:1=1", "7", 1},
     // The '*' of the opener ends nothing: "/*/" opens, "/**/" is whole.
     {"CommentEndsOnlyAfterItsOpener", "a /*/ b */ c /**/ d /***/ e", "32:a 32:c 32:d 32:e", "", 0},
     {"EndOfFileInComment", "a /* b", "32:a", "6", 3},
