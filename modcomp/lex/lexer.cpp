@@ -1464,7 +1464,8 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
 }
 
 /// Ends a token of the fast lane that takes the characters from `i` to before `j` of the top
-/// entry's line: its text, length and position, and the read index and columns after it. With
+/// entry's line: its text's end, length and position, its other fields cleared (only once the
+/// token is sure to be the fast lane's), and the read index and columns after it. With
 /// `lookedAhead` the character at `j` was read and put back, or dropped when it is a blank.
 [[gnu::always_inline]] inline void EndToken(LexerState& lx, InputSource* e,
                                             const unsigned char* line, int i, int j,
@@ -1472,6 +1473,9 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   const int n = j - i;
   lx.text[n] = 0;
   lx.length = n;
+  lx.tooLong = false;
+  lx.value = 0;
+  lx.constantFlags = 0;
   uint16_t column = e->position.column;
   lx.position = PositionAt(e, static_cast<uint16_t>(column + 1));
   column = static_cast<uint16_t>(column + n); // no token character is a tab
@@ -1496,9 +1500,6 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   char* text = lx.text;
   const int c = line[i];
   int j = i + 1; // the character after the token
-  lx.tooLong = false;
-  lx.value = 0;
-  lx.constantFlags = 0;
   if (state == kWord) {
     if (end - i <= kMaxTokenText) {
       // The text holds any name that the rest of the line can hold: it is copied as it is
