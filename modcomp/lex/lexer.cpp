@@ -1611,6 +1611,56 @@ int ScanOnLine() {
   }
 }
 
+/// One token by the character path, for what the fast lane leaves to it: the token's code, or
+/// kScanAgain when it read only blanks, a comment, an invalid character or a macro's name.
+[[gnu::noinline]] int CharacterPathToken() {
+  LexerState& lx = gState.lexer;
+  int c;
+  SkipBlanksOnLine();
+  int cls = NextChar(&c);
+  if (cls == CC_SPACE)
+    return kScanAgain;
+  if (cls == CC_NEWLINE) {
+    if (lx.directiveScan || lx.skipMode) {
+      ResetText();
+      lx.position = TokenPosition();
+      return TK_END_DIRECTIVE;
+    }
+    return kScanAgain;
+  }
+  if (cls == CC_SLASH && SkipComment())
+    return kScanAgain;
+  ResetText();
+  lx.position = TokenPosition();
+  lx.value = 0;
+  lx.constantFlags = 0;
+  int code;
+  switch (uint16_t state = kStart.states[cls]) {
+  case kEndOfFile:
+    return TK_EOF;
+  case kCharConstant:
+    return ScanCharConstant();
+  case kString:
+    return ScanString();
+  case kNumber:
+    lx.inToken = true;
+    code = ScanNumber(cls, c);
+    lx.inToken = false;
+    return code;
+  case kWord:
+    lx.inToken = true;
+    code = ScanWord(cls, c);
+    lx.inToken = false;
+    return code == TK_FAILED ? kScanAgain : code; // a macro was expanded: scan its text
+  case kInvalid:
+    InvalidCharacter(c);
+    return kScanAgain;
+  default:
+    Append(c);
+    return ScanOperator(state);
+  }
+}
+
 } // namespace
 
 int NextToken() {
@@ -1621,62 +1671,10 @@ int NextToken() {
       lx.position = TokenPosition();
       return lx.token = TK_EOF;
     }
-    if (FastLaneOpen(lx)) {
-      int code = ScanOnLine();
-      if (code == kScanAgain)
-        continue;
-      if (code != kSlowToken)
-        return lx.token = code;
-    }
-    int c;
-    SkipBlanksOnLine();
-    int cls = NextChar(&c);
-    if (cls == CC_SPACE)
-      continue;
-    if (cls == CC_NEWLINE) {
-      if (lx.directiveScan || lx.skipMode) {
-        ResetText();
-        lx.position = TokenPosition();
-        return lx.token = TK_END_DIRECTIVE;
-      }
-      continue;
-    }
-    if (cls == CC_SLASH && SkipComment())
-      continue;
-    ResetText();
-    lx.position = TokenPosition();
-    lx.value = 0;
-    lx.constantFlags = 0;
-    int code;
-    switch (uint16_t state = kStart.states[cls]) {
-    case kEndOfFile:
-      return lx.token = TK_EOF;
-    case kCharConstant:
-      code = ScanCharConstant();
-      break;
-    case kString:
-      code = ScanString();
-      break;
-    case kNumber:
-      lx.inToken = true;
-      code = ScanNumber(cls, c);
-      lx.inToken = false;
-      break;
-    case kWord:
-      lx.inToken = true;
-      code = ScanWord(cls, c);
-      lx.inToken = false;
-      if (code == TK_FAILED)
-        continue; // a macro was expanded: scan its text
-      break;
-    case kInvalid:
-      InvalidCharacter(c);
-      continue;
-    default:
-      Append(c);
-      code = ScanOperator(state);
-      break;
-    }
-    return lx.token = code;
+    int code = FastLaneOpen(lx) ? ScanOnLine() : kSlowToken;
+    if (code == kSlowToken)
+      code = CharacterPathToken();
+    if (code != kScanAgain)
+      return lx.token = code;
   }
 }
