@@ -6,6 +6,8 @@
 
 #include "modcomp/state.h"
 
+NamePoolState& gNamePool = gState.pool;
+
 namespace {
 
 static_assert(kWordSlots >= 2 * (kMaxNames + kKeywordCount), "the word index stays half empty");
@@ -178,12 +180,6 @@ uint16_t InternName(const char* text) {
     return kNoName;
   size_t length = strlen(text);
   return InternWord(text, length, HashWord(text, length));
-}
-
-NameEntry* NameAt(uint16_t id) {
-  if (id >= gState.pool.count || !gState.pool.table)
-    return nullptr;
-  return &gState.pool.table[id];
 }
 
 const char* NameText(uint16_t id) {

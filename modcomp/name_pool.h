@@ -120,8 +120,15 @@ uint16_t InternWord(const char* text, size_t length, uint32_t hash);
 uint16_t InternName(const char* text);
 /// The id of the text, or kNoName.
 uint16_t FindName(const char* text);
-/// The entry of a name id, or null for kNoName and ids not in use.
-NameEntry* NameAt(uint16_t id);
+/// The name pool of the compile (in the compile state), for the inline accessors.
+extern NamePoolState& gNamePool;
+/// The entry of a name id, or null for kNoName and ids not in use; inline, as every symbol
+/// lookup and declaration goes through it.
+inline NameEntry* NameAt(uint16_t id) {
+  if (id >= gNamePool.count || !gNamePool.table)
+    return nullptr;
+  return &gNamePool.table[id];
+}
 /// The text of a name id; "" for kNoName and ids not in use.
 const char* NameText(uint16_t id);
 /// Links the nodes of the names interned since into the search tree, in the order of their ids.

@@ -196,13 +196,15 @@ TreeNode* ConvertEvent(TreeNode* node) {
   const char* routine = nullptr;
   bool replace = false, arrayEvent = false;
   TreeNode* arguments = EventArguments(e, &routine, &replace, &arrayEvent);
-  if (!routine || !LookupSymbol(routine, SYM_FUNCTION)) {
+  // The routine's name is looked up once, for the test and for the call.
+  uint16_t routineId = routine ? FindName(routine) : kNoName;
+  if (!FindSymbolOfClass(routineId, SYM_FUNCTION)) {
     ReportTrap(127);
     FreeTree(&arguments);
     FreeTree(&node);
     return nullptr;
   }
-  TreeNode* call = MakeNamedCall(&e->position, routine, arguments);
+  TreeNode* call = MakeCallOfName(&e->position, routineId, arguments);
   if (!call || call->kind != NK_CALL) {
     ReportTrap(134);
     FreeTree(&call);

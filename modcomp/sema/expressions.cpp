@@ -632,7 +632,11 @@ TreeNode* MakeSizeofType(const SourcePosition* position, TreeNode* typeName) {
 }
 
 TreeNode* MakeNamedCall(const SourcePosition* position, const char* name, TreeNode* arguments) {
-  TreeNode* callee = MakeIdentifierExpr(position, InternName(name), true);
+  return MakeCallOfName(position, InternName(name), arguments);
+}
+
+TreeNode* MakeCallOfName(const SourcePosition* position, uint16_t nameId, TreeNode* arguments) {
+  TreeNode* callee = MakeIdentifierExpr(position, nameId, true);
   return MakeCall(callee, arguments ? AppendToList(nullptr, arguments) : nullptr);
 }
 

@@ -44,6 +44,8 @@ TreeNode* MakeSizeofExpr(const SourcePosition* position, TreeNode* operand);
 TreeNode* MakeSizeofType(const SourcePosition* position, TreeNode* typeName);
 /// A call of a routine named by the compiler: hidden names allowed; takes over the chain.
 TreeNode* MakeNamedCall(const SourcePosition* position, const char* name, TreeNode* arguments);
+/// MakeNamedCall for a routine whose name id the caller has already looked up.
+TreeNode* MakeCallOfName(const SourcePosition* position, uint16_t nameId, TreeNode* arguments);
 TreeNode* MakeInlineInstruction(uint32_t code, const SourcePosition* position, uint32_t immediate,
                                 uint8_t valueClass);
 /// An integer constant, a string literal, a bank index or a static address of an object.

@@ -390,13 +390,6 @@ void CheckNameLength(const SymbolEntry* symbol, const SourcePosition* position) 
                       static_cast<int>(kMaxNameLength));
 }
 
-NvSpecNode* NvSpecOf(const SymbolEntry* symbol) {
-  TypeNode* type = symbol && SymbolClassOf(symbol) == SYM_NV ? symbol->type : nullptr;
-  if (type && type->kind == NK_ARRAY_TYPE)
-    type = static_cast<ArrayTypeNode*>(type)->element;
-  return type && type->kind == NK_NV_SPEC ? static_cast<NvSpecNode*>(type) : nullptr;
-}
-
 uint16_t NvElementCount(const SymbolEntry* symbol) {
   TypeNode* type = symbol && SymbolClassOf(symbol) == SYM_NV ? symbol->type : nullptr;
   return type && type->kind == NK_ARRAY_TYPE ? static_cast<ArrayTypeNode*>(type)->count : 1;

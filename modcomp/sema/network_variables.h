@@ -8,6 +8,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "modcomp/sema/symbols.h"
 #include "modcomp/sema/tree.h"
 
 struct CpSpecNode;
@@ -46,6 +47,11 @@ void DeclareNetworkVariable(SymbolEntry* symbol, DeclaratorNode* declarator, uin
 void CheckNameLength(const SymbolEntry* symbol, const SourcePosition* position);
 
 /// The NvSpec of an NV symbol, or null.
-NvSpecNode* NvSpecOf(const SymbolEntry* symbol);
+inline NvSpecNode* NvSpecOf(const SymbolEntry* symbol) {
+  TypeNode* type = symbol && SymbolClassOf(symbol) == SYM_NV ? symbol->type : nullptr;
+  if (type && type->kind == NK_ARRAY_TYPE)
+    type = static_cast<ArrayTypeNode*>(type)->element;
+  return type && type->kind == NK_NV_SPEC ? static_cast<NvSpecNode*>(type) : nullptr;
+}
 /// The elements of an NV symbol: its array count, else 1.
 uint16_t NvElementCount(const SymbolEntry* symbol);

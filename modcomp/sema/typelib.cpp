@@ -780,6 +780,9 @@ void FreeTypeLibBuffer() {
 }
 
 bool NamesLibraryType(const char* text) {
+  // Every word without a declaration comes here, and few begin with either letter.
+  if (text[0] != 'S' && text[0] != 'U')
+    return false;
   if (strncmp(text, "SNVT", 4) == 0)
     return true;
   if (gState.codegen.namesCompatible)

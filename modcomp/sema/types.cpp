@@ -245,10 +245,6 @@ BitFieldTypeNode* MakeBitFieldType(TypeNode* base, uint8_t width) {
   return node;
 }
 
-TypeNode* ValueTypeOf(TypeNode* type) {
-  return type && type->kind == NK_NV_SPEC ? As<NvSpecNode>(type)->valueType : type;
-}
-
 TypeNode* LinkedType(TypeNode* type) {
   switch (type ? type->kind : 0) {
   case NK_ARRAY_TYPE:
@@ -269,25 +265,6 @@ TypeNode* StripDerived(TypeNode* type) {
                   type->kind == NK_POINTER_TYPE))
     type = LinkedType(type);
   return type;
-}
-
-TypeNode* DeclaratorType(const TreeNode* declarator) {
-  const TreeNode* chain = nullptr;
-  switch (declarator ? declarator->kind : 0) {
-  case NK_ABSTRACT_DECLARATOR:
-    chain = static_cast<const AbstractDeclaratorNode*>(declarator)->chain;
-    break;
-  case NK_DECLARATOR:
-    chain = static_cast<const DeclaratorNode*>(declarator)->chain;
-    break;
-  case NK_RESOLVED_DECLARATOR:
-    return static_cast<const ResolvedDeclaratorNode*>(declarator)->type;
-  default:
-    return nullptr;
-  }
-  return chain && IsTypeKind(chain->kind)
-             ? const_cast<TypeNode*>(static_cast<const TypeNode*>(chain))
-             : nullptr;
 }
 
 bool IsBasicType(const TypeNode* type, uint16_t flags) {
@@ -359,20 +336,8 @@ TypeNode* CopyType(TypeNode* type) {
   }
 }
 
-bool TypeIsConst(TypeNode* type) {
-  switch (type ? type->kind : 0) {
-  case NK_ARRAY_TYPE:
-    return As<ArrayTypeNode>(type)->qualifiers & kQualConst;
-  case NK_ENUM_TYPE:
-  case NK_STRUCT_TYPE:
-  case NK_UNION_TYPE:
-    return As<TagTypeNode>(type)->qualifiers & kQualConst;
-  case NK_POINTER_TYPE:
-    return As<PointerTypeNode>(type)->qualifiers & kQualConst;
-  case NK_BASIC_TYPE:
-    return As<BasicTypeNode>(type)->flags & BT_CONST;
-  case NK_STORAGE_SPEC:
-    return As<StorageSpecNode>(type)->storage & STORAGE_CONST;
+bool TypeIsConstThrough(TypeNode* type) {
+  switch (type->kind) {
   case NK_TYPEDEF_SPEC: {
     SymbolEntry* entry = As<TypedefSpecNode>(type)->symbol;
     if (!entry)

@@ -80,14 +80,33 @@ inline TypeNode* PointerTarget(TypeNode* type) {
 /// Adds the qualifiers to a type node of its own (for a storage specifier, const is bit 0).
 void AddQualifiers(TypeNode* type, uint16_t qualifiers);
 /// The type a network variable's value has: the value type of an NvSpec, else the type itself.
-TypeNode* ValueTypeOf(TypeNode* type);
+inline TypeNode* ValueTypeOf(TypeNode* type) {
+  return type && type->kind == NK_NV_SPEC ? static_cast<NvSpecNode*>(type)->valueType : type;
+}
 /// The base type reached by following arrays, functions and pointers.
 TypeNode* StripDerived(TypeNode* type);
 /// The type one link below: an array's element, a pointer's target, a function's return type,
 /// a bit field's base; null for other kinds.
 TypeNode* LinkedType(TypeNode* type);
 /// The type of a declarator (kinds 44, 45, 52), null for other nodes.
-TypeNode* DeclaratorType(const TreeNode* declarator);
+inline TypeNode* DeclaratorType(const TreeNode* declarator) {
+  const TreeNode* chain = nullptr;
+  switch (declarator ? declarator->kind : 0) {
+  case NK_ABSTRACT_DECLARATOR:
+    chain = static_cast<const AbstractDeclaratorNode*>(declarator)->chain;
+    break;
+  case NK_DECLARATOR:
+    chain = static_cast<const DeclaratorNode*>(declarator)->chain;
+    break;
+  case NK_RESOLVED_DECLARATOR:
+    return static_cast<const ResolvedDeclaratorNode*>(declarator)->type;
+  default:
+    return nullptr;
+  }
+  return chain && IsTypeKind(chain->kind)
+             ? const_cast<TypeNode*>(static_cast<const TypeNode*>(chain))
+             : nullptr;
+}
 /// True for a basic type whose flags apart from the qualifiers are `flags`.
 bool IsBasicType(const TypeNode* type, uint16_t flags);
 /// The size in bytes; 0 is error 65 at the position, a type without size error 83.
@@ -96,7 +115,33 @@ uint16_t TypeSize(const SourcePosition* position, TypeNode* type);
 uint16_t TypeSizeQuiet(TypeNode* type);
 /// A fresh copy with reference count 1; a kind it cannot copy is trap 131 and null.
 TypeNode* CopyType(TypeNode* type);
-bool TypeIsConst(TypeNode* type);
+/// TypeIsConst for a typedef name, an NvSpec or a CpSpec, which look through to another type.
+bool TypeIsConstThrough(TypeNode* type);
+/// True for a const type, looking through typedefs and network objects to the value type;
+/// inline for the kinds that hold their own qualifiers, as every identifier and declaration
+/// asks it.
+inline bool TypeIsConst(TypeNode* type) {
+  switch (type ? type->kind : 0) {
+  case NK_ARRAY_TYPE:
+    return static_cast<ArrayTypeNode*>(type)->qualifiers & kQualConst;
+  case NK_ENUM_TYPE:
+  case NK_STRUCT_TYPE:
+  case NK_UNION_TYPE:
+    return static_cast<TagTypeNode*>(type)->qualifiers & kQualConst;
+  case NK_POINTER_TYPE:
+    return static_cast<PointerTypeNode*>(type)->qualifiers & kQualConst;
+  case NK_BASIC_TYPE:
+    return static_cast<BasicTypeNode*>(type)->flags & BT_CONST;
+  case NK_STORAGE_SPEC:
+    return static_cast<StorageSpecNode*>(type)->storage & STORAGE_CONST;
+  case NK_TYPEDEF_SPEC:
+  case NK_NV_SPEC:
+  case NK_CP_SPEC:
+    return TypeIsConstThrough(type);
+  default:
+    return false;
+  }
+}
 /// The const form; consumes one reference of the argument and returns one of the result.
 TypeNode* MakeConstType(TypeNode* type);
 /// Compatibility for assignments, calls and redeclarations; `strict` refuses a pointer to const

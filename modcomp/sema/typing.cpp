@@ -172,20 +172,6 @@ bool IsComparison(uint32_t op) {
 
 } // namespace
 
-uint8_t ClassOf(const TreeNode* node) {
-  return node && IsExprKind(node->kind) ? ValueClassOf(static_cast<const ExprNode*>(node))
-                                        : VC_NONE;
-}
-
-void SetClass(TreeNode* node, uint8_t valueClass) {
-  ExprNode* e = Expr(node);
-  e->attribute = static_cast<uint16_t>((e->attribute & ~ATTR_CLASS_MASK) | valueClass);
-}
-
-TypeNode* TypeOf(const TreeNode* node) {
-  return node && IsExprKind(node->kind) ? static_cast<const ExprNode*>(node)->type : nullptr;
-}
-
 void SetType(TreeNode* node, TypeNode* type) {
   ExprNode* e = Expr(node);
   FreeTreeT(&e->type);
@@ -203,34 +189,6 @@ bool RequireConstant(TreeNode* expression) {
 
 uint16_t SignExtendByte(uint16_t value) {
   return value & 0x80 ? static_cast<uint16_t>(value | 0xFF00) : value;
-}
-
-uint8_t GetValueClass(TypeNode* type) {
-  if (!type)
-    return VC_NO_ARITH;
-  switch (type->kind) {
-  case NK_BASIC_TYPE: {
-    uint16_t flags = static_cast<BasicTypeNode*>(type)->flags;
-    bool isUnsigned = flags & BT_UNSIGNED;
-    if (flags & (BT_VOID | BT_FLOAT | BT_DOUBLE | BT_QUAD))
-      return VC_NO_ARITH;
-    if (flags & BT_LONG)
-      return isUnsigned ? VC_U16 : VC_S16;
-    if (flags & (BT_INT | BT_SHORT | BT_CHAR))
-      return isUnsigned ? VC_U8 : VC_S8;
-    return VC_NO_ARITH;
-  }
-  case NK_ENUM_TYPE:
-    return VC_S8;
-  case NK_POINTER_TYPE:
-  case NK_ARRAY_TYPE:
-  case NK_FUNCTION_TYPE:
-    return VC_ADDRESS;
-  case NK_NV_SPEC:
-    return GetValueClass(static_cast<NvSpecNode*>(type)->valueType);
-  default:
-    return VC_NO_ARITH;
-  }
 }
 
 TreeNode* ConvertValueClass(TreeNode* x, uint8_t c, bool report) {
@@ -327,12 +285,14 @@ bool CheckAssignable(TreeNode* target) {
     return false;
   if (GeneratingInit())
     return true;
-  if (HasAttribute(target, ATTR_READ_ONLY)) {
+  // The flags are read once; a node that is no expression has none.
+  uint16_t attributes = IsExprKind(target->kind) ? Expr(target)->attribute : 0;
+  if (attributes & ATTR_READ_ONLY) {
     ReportError(188, &target->position);
     return false;
   }
-  bool staticAddress = target->kind == NK_STATIC_ADDRESS && HasAttribute(target, ATTR_ADDRESS);
-  if (!HasAttribute(target, ATTR_ASSIGNABLE) || staticAddress) {
+  bool staticAddress = target->kind == NK_STATIC_ADDRESS && (attributes & ATTR_ADDRESS);
+  if (!(attributes & ATTR_ASSIGNABLE) || staticAddress) {
     bool throughPointer = target->kind == NK_UNARY && As<UnaryNode>(target)->op == OP_DEREF &&
                           IsPointerType(TypeOf(As<UnaryNode>(target)->operand));
     ReportError(throughPointer ? 189 : 190, &target->position);
@@ -463,14 +423,15 @@ TreeNode* TypeBinaryOperator(TreeNode* node) {
   uint32_t& op = OperatorOf(node);
   bool compound = node->kind == NK_ASSIGN;
   bool logical = op == OP_LOGOR || op == OP_LOGAND;
-  uint8_t l = ClassOf(n->left), r = ClassOf(n->right);
+  const uint8_t leftClass = ClassOf(n->left), rightClass = ClassOf(n->right);
+  uint8_t l = leftClass, r = rightClass;
   if (!logical) {
     l = Arithmetic(l);
     r = Arithmetic(r);
   }
-  if (ClassOf(n->left) == VC_ADDRESS && !IsPointerType(TypeOf(n->left)))
+  if (leftClass == VC_ADDRESS && !IsPointerType(TypeOf(n->left)))
     n->left = DecayToPointer(n->left);
-  if (ClassOf(n->right) == VC_ADDRESS && !IsPointerType(TypeOf(n->right)))
+  if (rightClass == VC_ADDRESS && !IsPointerType(TypeOf(n->right)))
     n->right = DecayToPointer(n->right);
 
   bool error = false;

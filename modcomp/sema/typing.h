@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "modcomp/sema/tree.h"
+#include "modcomp/sema/types.h"
 
 /// Generic operator codes of the expression tree. The 8-bit signed instruction stands for its
 /// family; typing moves it to the unsigned or 16-bit variant. Codes from 225 exist only in the
@@ -109,8 +110,34 @@ TreeNode* TypeUnaryOperator(TreeNode* node);
 TreeNode* TypeIndexOperator(TreeNode* node);
 /// The expression as a truth value (class 1); error 210 for one without a value.
 TreeNode* ToTruthValue(TreeNode* expression);
-/// The value class of a type.
-uint8_t GetValueClass(TypeNode* type);
+/// The value class of a type; inline, as every identifier, call and conversion asks it.
+inline uint8_t GetValueClass(TypeNode* type) {
+  if (!type)
+    return VC_NO_ARITH;
+  switch (type->kind) {
+  case NK_BASIC_TYPE: {
+    uint16_t flags = static_cast<BasicTypeNode*>(type)->flags;
+    bool isUnsigned = flags & BT_UNSIGNED;
+    if (flags & (BT_VOID | BT_FLOAT | BT_DOUBLE | BT_QUAD))
+      return VC_NO_ARITH;
+    if (flags & BT_LONG)
+      return isUnsigned ? VC_U16 : VC_S16;
+    if (flags & (BT_INT | BT_SHORT | BT_CHAR))
+      return isUnsigned ? VC_U8 : VC_S8;
+    return VC_NO_ARITH;
+  }
+  case NK_ENUM_TYPE:
+    return VC_S8;
+  case NK_POINTER_TYPE:
+  case NK_ARRAY_TYPE:
+  case NK_FUNCTION_TYPE:
+    return VC_ADDRESS;
+  case NK_NV_SPEC:
+    return GetValueClass(static_cast<NvSpecNode*>(type)->valueType);
+  default:
+    return VC_NO_ARITH;
+  }
+}
 /// The 16-bit value with its high byte set when bit 7 is.
 uint16_t SignExtendByte(uint16_t value);
 /// The expression converted to the value class; `report` gives the truncation messages 211/212.
@@ -125,11 +152,21 @@ TreeNode* DiscardValue(TreeNode* expression);
 /// Warning 251 for an assignment used as a test.
 TreeNode* WarnAssignmentInTest(TreeNode* expression);
 
+// The three accessors below are inline: operand typing reads and sets classes and types many
+// times per operator.
 /// The value class of an expression node.
-uint8_t ClassOf(const TreeNode* node);
+inline uint8_t ClassOf(const TreeNode* node) {
+  return node && IsExprKind(node->kind) ? ValueClassOf(static_cast<const ExprNode*>(node))
+                                        : VC_NONE;
+}
 /// Sets the value class bits of an expression node.
-void SetClass(TreeNode* node, uint8_t valueClass);
+inline void SetClass(TreeNode* node, uint8_t valueClass) {
+  ExprNode* e = static_cast<ExprNode*>(node);
+  e->attribute = static_cast<uint16_t>((e->attribute & ~ATTR_CLASS_MASK) | valueClass);
+}
 /// The type of an expression node, or null.
-TypeNode* TypeOf(const TreeNode* node);
+inline TypeNode* TypeOf(const TreeNode* node) {
+  return node && IsExprKind(node->kind) ? static_cast<const ExprNode*>(node)->type : nullptr;
+}
 /// Replaces the expression's type reference by one to `type`.
 void SetType(TreeNode* node, TypeNode* type);
