@@ -1228,10 +1228,7 @@ int ScanWord(int cls, int c) {
   lx.value = id;
   if (id != kNoName && names[id].namespaceKind == NS_TYPE_NAME)
     return TK_TYPENAME;
-  // Library type names all start with 'S' or 'U' (SNVT, UNVT, SCPT, UCPT): the other words,
-  // most of them, need not ask.
-  if (id != kNoName && !names[id].newest && (lx.text[0] == 'S' || lx.text[0] == 'U') &&
-      NamesLibraryType(lx.text))
+  if (id != kNoName && !names[id].newest && NamesLibraryType(lx.text))
     return LookupLibraryType();
   return TK_IDENTIFIER;
 }
