@@ -46,18 +46,27 @@ double Now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-/// The compile alone, with the options the compiler driver sends.
+/// The program ID and the include folder that the build is given; the build's compiler driver
+/// passes both on to its compile.
+constexpr const char* kProgramId = "9F:FF:FF:05:00:0A:04:01";
+
+/// The compile alone, with exactly the options, in their order, that the builder's compiler
+/// driver sends for the build below: the build's predefined macros and the builder's version
+/// macros, its program ID, the model's folder, the standard include folder and then the build's
+/// include search path (the model's folder again).
 int CompileOnce(const Settings& s) {
-  enum : int { kIgnoreCwd = 0, kInclude = 10, kDefine = 11, kBaseName = 14 };
+  enum : int { kIgnoreCwd = 0, kInclude = 10, kDefine = 11, kBaseName = 14, kProgramIdOption = 26 };
   CCmxClient engine("cmdengine");
   if (engine.Init(s.root, Collect, "modcomp_tarvo") != CMX_OK)
     return -1;
   engine.SetOptionFlag(kIgnoreCwd, false);
   engine.SetOptionString(kBaseName, (s.outputs + "/compile").c_str());
+  engine.SetOptionString(kProgramIdOption, kProgramId);
   for (const char* macro : {"_TARVO", "_MODEL_FILE", "_WZF4", "_WZF_VERSION_40011"})
     engine.SetOptionString(kDefine, macro);
   engine.SetOptionString(kInclude, s.folder.c_str());
   engine.SetOptionString(kInclude, (s.root + "/KestrixC/Include").c_str());
+  engine.SetOptionString(kInclude, s.folder.c_str());
   std::string model = s.model;
   char* arguments[] = {model.data(), nullptr};
   return engine.Execute(1, arguments).code;
@@ -69,7 +78,7 @@ int BuildOnce(const Settings& s) {
   CCmxClient engine("cmdengine");
   if (engine.Init(s.root, Collect, "gen_tarvo") != CMX_OK)
     return -1;
-  engine.SetOptionString(kPid, "9F:FF:FF:05:00:0A:04:01");
+  engine.SetOptionString(kPid, kProgramId);
   engine.SetOptionString(kClock, "10");
   engine.SetOptionString(kSource, s.model.c_str());
   engine.SetOptionString(kInclude, s.folder.c_str());

@@ -3,7 +3,9 @@
 #include "cmdengine/console.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "cmdengine/detail/cmx_engine.h"
 #include "platform/date_text.h"
@@ -25,8 +27,14 @@ int Severity(int level) {
   return level & 0x0F;
 }
 
-bool ContainsNoCase(const std::string& text, const std::string& word) {
-  return plat::ToLower(text).find(plat::ToLower(word)) != std::string::npos;
+/// Whether the word stands in the text, letters compared without case.
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+  if (word.size() > text.size())
+    return false;
+  for (size_t at = 0; at + word.size() <= text.size(); ++at)
+    if (plat::EqualsNoCase(text.substr(at, word.size()), word))
+      return true;
+  return false;
 }
 
 } // namespace
@@ -139,16 +147,38 @@ void CConsole::Add(int level, const char* text) {
   if (level & kCompleteBit)
     level_ |= kCompleteBit;
 
-  std::string piece = *text ? text : " \n";
+  const char* piece = *text ? text : " \n";
   // The level that the lines after a line break of this piece carry.
   const int ownLevel = level;
   bool broken = false;
   size_t column = line_.size();
   long bracket = -1, hash = -1; // positions of the last '[' and the '#' after it
   bool tagged = false;
-  for (size_t i = 0; i < piece.size(); ++i) {
+  // Characters other than line breaks and tabs go into the line in runs, appended before a
+  // break flushes the line and at the end.
+  size_t run = 0;
+  auto appendRun = [&](size_t end) {
+    line_.append(piece + run, end - run);
+    column += end - run;
+  };
+  size_t i = 0;
+  for (; piece[i]; ++i) {
+    if (hash < 0) {
+      // Outside a tag's number only a '[' (and a '#' after one), line breaks and tabs do
+      // anything: the characters before the next of them are passed over at once.
+      const size_t plain = std::strcspn(piece + i, bracket < 0 ? "[\n\f\r\t" : "[#\n\f\r\t");
+      if (plain && broken) {
+        level_ = ownLevel;
+        broken = false;
+      }
+      i += plain;
+      if (!piece[i])
+        break;
+    }
     char c = piece[i];
     if (c == '\n' || c == '\f' || c == '\r') {
+      appendRun(i);
+      run = i + 1;
       Flush();
       column = 0;
       tagged = false;
@@ -161,13 +191,12 @@ void CConsole::Add(int level, const char* text) {
       broken = false;
     }
     if (c == '\t') {
+      appendRun(i);
+      run = i + 1;
       do {
         line_ += ' ';
         ++column;
       } while (column % 8 != 0);
-    } else {
-      line_ += c;
-      ++column;
     }
     long at = static_cast<long>(i);
     if (c == '[') {
@@ -185,6 +214,7 @@ void CConsole::Add(int level, const char* text) {
       bracket = hash = -1;
     }
   }
+  appendRun(i);
   if (line_.empty())
     return;
   if (tagged || !buffering_ || (level & kCompleteBit)) {

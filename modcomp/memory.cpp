@@ -17,23 +17,8 @@ constexpr size_t Rounded(size_t n) {
 // A large block's heap block holds the header, rounded up to keep the alignment, and the
 // caller's bytes; the MemBlock record ends where they begin.
 constexpr size_t kLargeHeader = Rounded(sizeof(MemBlock));
-/// A small block's header: the two words every block ends its header with, and room before
-/// them for the free list's link while the block is free.
-struct SmallHeader {
-  void* nextFree;     // the next free block of the class
-  uint32_t size;      // requested size
-  uint32_t sizeClass; // 1 to kMemClasses - 1
-};
-constexpr size_t kSmallHeader = Rounded(sizeof(SmallHeader));
-static_assert(kSmallHeader == 16 && kMemGrain % kAlign == 0, "small blocks keep their alignment");
 constexpr size_t kChunkBytes = 64 * 1024;
 constexpr size_t kChunkLink = Rounded(sizeof(void*)); // the link at a chunk's start
-
-/// The last two header words of any block: its size and class.
-struct BlockTail {
-  uint32_t size;
-  uint32_t sizeClass;
-};
 
 // Under AddressSanitizer everything of a chunk but the bytes of live blocks is poisoned: a
 // read or write past a block's requested size, into a header, into a freed block or into the
@@ -48,28 +33,19 @@ void Unpoison(const void* p, size_t n) {
   (void)p, (void)n;
 }
 
-BlockTail* TailOf(void* p) {
-  return reinterpret_cast<BlockTail*>(static_cast<char*>(p) - sizeof(BlockTail));
+MemBlockTail* TailOf(void* p) {
+  return reinterpret_cast<MemBlockTail*>(static_cast<char*>(p) - sizeof(MemBlockTail));
 }
-static_assert(offsetof(MemBlock, size) + sizeof(BlockTail) == sizeof(MemBlock) &&
-                  offsetof(SmallHeader, size) + sizeof(BlockTail) == sizeof(SmallHeader),
-              "every header ends in the size and class");
 
 MemBlock* LargeBlockOf(char* p) {
   return reinterpret_cast<MemBlock*>(p - sizeof(MemBlock));
 }
 
-uint32_t ClassOf(uint32_t size) {
-  return size == 0 ? 1 : (size + kMemGrain - 1) / kMemGrain;
-}
+} // namespace
 
-void Count(uint32_t size, uintptr_t end) {
-  MemoryState& m = gState.memory;
-  m.totalBytes += size;
-  ++m.liveBlocks;
-  if (end > m.highestEnd)
-    m.highestEnd = end;
-}
+MemoryState& gMemory = gState.memory;
+
+namespace mem_detail {
 
 void* AllocLarge(uint32_t size) {
   MemoryState& m = gState.memory;
@@ -82,11 +58,10 @@ void* AllocLarge(uint32_t size) {
   if (m.newest)
     m.newest->newer = block;
   m.newest = block;
-  Count(size, reinterpret_cast<uintptr_t>(p) + size);
+  mem_detail::Count(m, p, size);
   return p;
 }
 
-/// A new chunk to cut small blocks from.
 void NewChunk() {
   MemoryState& m = gState.memory;
   char* chunk = static_cast<char*>(malloc(kChunkBytes));
@@ -99,34 +74,23 @@ void NewChunk() {
   Poison(chunk, kChunkBytes);
 }
 
-void* AllocSmall(uint32_t size) {
+void FreeLarge(char* p) {
   MemoryState& m = gState.memory;
-  uint32_t sizeClass = ClassOf(size);
-  char* p;
-  if (void* reused = m.freeBlocks[sizeClass]) {
-    p = static_cast<char*>(reused);
-    auto* header = reinterpret_cast<SmallHeader*>(p - kSmallHeader);
-    Unpoison(header, kSmallHeader);
-    m.freeBlocks[sizeClass] = header->nextFree;
-  } else {
-    size_t bytes = kSmallHeader + sizeClass * kMemGrain;
-    if (static_cast<size_t>(m.chunkEnd - m.chunkNext) < bytes)
-      NewChunk();
-    p = m.chunkNext + kSmallHeader;
-    m.chunkNext += bytes;
-    Unpoison(p - kSmallHeader, kSmallHeader);
-  }
-  auto* header = reinterpret_cast<SmallHeader*>(p - kSmallHeader);
-  header->nextFree = nullptr;
-  header->size = size;
-  header->sizeClass = sizeClass;
-  Poison(header, kSmallHeader);
-  Unpoison(p, size);
-  Count(size, reinterpret_cast<uintptr_t>(p) + size);
-  return p;
+  MemBlock* block = LargeBlockOf(p);
+  if (block->newer)
+    block->newer->older = block->older;
+  else
+    m.newest = block->older;
+  if (block->older)
+    block->older->newer = block->newer;
+  free(p - kLargeHeader);
 }
 
-} // namespace
+void FreeNullAddress() {
+  ReportTrap(15);
+}
+
+} // namespace mem_detail
 
 void MemInit() {
   MemoryState& m = gState.memory;
@@ -137,59 +101,17 @@ void MemInit() {
   free(probe);
 }
 
-void* MemAlloc(uint32_t size) {
-  return size <= kMemSmallLimit ? AllocSmall(size) : AllocLarge(size);
-}
-
-void* MemAllocZero(uint32_t size) {
-  void* p = MemAlloc(size);
-  memset(p, 0, size);
-  return p;
-}
-
 void* MemDuplicate(const void* block) {
   if (!block)
     return nullptr;
-  BlockTail* tail = TailOf(const_cast<void*>(block));
-  Unpoison(tail, sizeof(BlockTail));
-  BlockTail read = *tail;
+  MemBlockTail* tail = TailOf(const_cast<void*>(block));
+  Unpoison(tail, sizeof(MemBlockTail));
+  MemBlockTail read = *tail;
   if (read.sizeClass != 0) // a small block's header stays out of reach
-    Poison(tail, sizeof(BlockTail));
+    Poison(tail, sizeof(MemBlockTail));
   void* copy = MemAlloc(read.size);
   memcpy(copy, block, read.size);
   return copy;
-}
-
-void MemFree(void** pointer) {
-  if (!pointer) {
-    ReportTrap(15);
-    return;
-  }
-  if (!*pointer)
-    return;
-  MemoryState& m = gState.memory;
-  char* p = static_cast<char*>(*pointer);
-  BlockTail* tail = TailOf(p);
-  Unpoison(tail, sizeof(BlockTail));
-  uint32_t sizeClass = tail->sizeClass;
-  --m.liveBlocks;
-  *pointer = nullptr;
-  if (sizeClass != 0) {
-    auto* header = reinterpret_cast<SmallHeader*>(p - kSmallHeader);
-    Unpoison(header, kSmallHeader);
-    header->nextFree = m.freeBlocks[sizeClass];
-    m.freeBlocks[sizeClass] = p;
-    Poison(header, kSmallHeader + sizeClass * kMemGrain);
-    return;
-  }
-  MemBlock* block = LargeBlockOf(p);
-  if (block->newer)
-    block->newer->older = block->older;
-  else
-    m.newest = block->older;
-  if (block->older)
-    block->older->newer = block->newer;
-  free(p - kLargeHeader);
 }
 
 void MemFreeAll() {

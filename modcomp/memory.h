@@ -1,8 +1,10 @@
 // Counted memory: every block of compile-lifetime data comes from here and is freed in one sweep
-// after the compile.
+// after the compile. The small blocks' paths are inline: tree nodes and symbols take them.
 #pragma once
+#include <sanitizer/asan_interface.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 /// The header in front of the caller's bytes of a large block, which has a heap block of its
 /// own; its last two words are those of every block.
@@ -13,9 +15,29 @@ struct MemBlock {
   uint32_t sizeClass; // 0: a large block
 };
 
+/// A small block's header: the two words every block ends its header with, and room before
+/// them for the free list's link while the block is free.
+struct MemSmallHeader {
+  void* nextFree;     // the next free block of the class
+  uint32_t size;      // requested size
+  uint32_t sizeClass; // 1 to kMemClasses - 1
+};
+
+/// The last two header words of any block: its size and class.
+struct MemBlockTail {
+  uint32_t size;
+  uint32_t sizeClass;
+};
+
 constexpr uint32_t kMemGrain = 16;       // small blocks come in sizes of this step
 constexpr uint32_t kMemSmallLimit = 512; // the largest request served from chunks
 constexpr uint32_t kMemClasses = kMemSmallLimit / kMemGrain + 1; // class 0 is "large"
+static_assert(sizeof(MemSmallHeader) == 16 && sizeof(MemSmallHeader) % alignof(max_align_t) == 0 &&
+                  kMemGrain % alignof(max_align_t) == 0,
+              "small blocks keep their alignment");
+static_assert(offsetof(MemBlock, size) + sizeof(MemBlockTail) == sizeof(MemBlock) &&
+                  offsetof(MemSmallHeader, size) + sizeof(MemBlockTail) == sizeof(MemSmallHeader),
+              "every header ends in the size and class");
 
 /// Memory layer state. The small blocks that tree nodes, symbols and names take are cut from
 /// chunks and kept on one free list per size class; they cost no heap call and go with their
@@ -32,16 +54,95 @@ struct MemoryState {
   void* freeBlocks[kMemClasses]; // per size class: freed small blocks, to be handed out again
 };
 
+/// The layer's state within the compile state, for the inline paths below.
+extern MemoryState& gMemory;
+
+/// The rare paths of the inline ones.
+namespace mem_detail {
+void* AllocLarge(uint32_t size);
+/// Starts a new chunk to cut small blocks from.
+void NewChunk();
+void FreeLarge(char* p);
+/// Trap 15.
+void FreeNullAddress();
+/// Counts a new block of `size` bytes at `p`.
+inline void Count(MemoryState& m, const char* p, uint32_t size) {
+  m.totalBytes += size;
+  ++m.liveBlocks;
+  uintptr_t end = reinterpret_cast<uintptr_t>(p) + size;
+  if (end > m.highestEnd)
+    m.highestEnd = end;
+}
+} // namespace mem_detail
+
 /// Empties the list (without freeing: MemFreeAll does that) and resets the totals.
 void MemInit();
+
 /// `size` bytes, not cleared; out of memory is FATAL 341.
-void* MemAlloc(uint32_t size);
-/// `size` bytes cleared to zero.
-void* MemAllocZero(uint32_t size);
+inline void* MemAlloc(uint32_t size) {
+  if (size > kMemSmallLimit) [[unlikely]]
+    return mem_detail::AllocLarge(size);
+  MemoryState& m = gMemory;
+  uint32_t sizeClass = size == 0 ? 1 : (size + kMemGrain - 1) / kMemGrain;
+  MemSmallHeader* header;
+  if (void* reused = m.freeBlocks[sizeClass]) {
+    header = static_cast<MemSmallHeader*>(reused) - 1;
+    ASAN_UNPOISON_MEMORY_REGION(header, sizeof(MemSmallHeader));
+    m.freeBlocks[sizeClass] = header->nextFree;
+  } else {
+    size_t bytes = sizeof(MemSmallHeader) + sizeClass * kMemGrain;
+    if (static_cast<size_t>(m.chunkEnd - m.chunkNext) < bytes) [[unlikely]]
+      mem_detail::NewChunk();
+    header = reinterpret_cast<MemSmallHeader*>(m.chunkNext);
+    m.chunkNext += bytes;
+    ASAN_UNPOISON_MEMORY_REGION(header, sizeof(MemSmallHeader));
+  }
+  *header = MemSmallHeader{nullptr, size, sizeClass};
+  // Under AddressSanitizer only the requested bytes of a small block are in reach: the header,
+  // the rest of the class's size and the unused rest of a chunk stay poisoned.
+  ASAN_POISON_MEMORY_REGION(header, sizeof(MemSmallHeader));
+  char* p = reinterpret_cast<char*>(header + 1);
+  ASAN_UNPOISON_MEMORY_REGION(p, size);
+  mem_detail::Count(m, p, size);
+  return p;
+}
+
+/// `size` bytes cleared to zero. Inline, a size known where it is called clears with a few
+/// stores.
+inline void* MemAllocZero(uint32_t size) {
+  void* p = MemAlloc(size);
+  memset(p, 0, size);
+  return p;
+}
+
 /// A copy of a block of this layer, of the size it was allocated with; null gives null.
 void* MemDuplicate(const void* block);
+
 /// Frees the block `*pointer` designates and nulls it; a null address is trap 15.
-void MemFree(void** pointer);
+inline void MemFree(void** pointer) {
+  if (!pointer) [[unlikely]] {
+    mem_detail::FreeNullAddress();
+    return;
+  }
+  char* p = static_cast<char*>(*pointer);
+  if (!p)
+    return;
+  MemoryState& m = gMemory;
+  auto* tail = reinterpret_cast<MemBlockTail*>(p - sizeof(MemBlockTail));
+  ASAN_UNPOISON_MEMORY_REGION(tail, sizeof(MemBlockTail));
+  uint32_t sizeClass = tail->sizeClass;
+  --m.liveBlocks;
+  *pointer = nullptr;
+  if (sizeClass == 0) [[unlikely]] {
+    mem_detail::FreeLarge(p);
+    return;
+  }
+  auto* header = reinterpret_cast<MemSmallHeader*>(p) - 1;
+  ASAN_UNPOISON_MEMORY_REGION(header, sizeof(MemSmallHeader));
+  header->nextFree = m.freeBlocks[sizeClass];
+  m.freeBlocks[sizeClass] = p;
+  ASAN_POISON_MEMORY_REGION(header, sizeof(MemSmallHeader) + sizeClass * kMemGrain);
+}
 template <typename T> void MemFreeT(T** pointer) {
   void* p = *pointer;
   MemFree(&p);

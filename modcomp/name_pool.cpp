@@ -10,37 +10,7 @@ NamePoolState& gNamePool = gState.pool;
 
 namespace {
 
-// The word index: open addressing with linear probing, at most kMaxNames + kKeywordCount words
-// in kWordSlots slots, so that it never fills beyond half.
-constexpr int kWordBits = 14;
-constexpr uint32_t kWordSlots = 1u << kWordBits;
 static_assert(kWordSlots >= 2 * (kMaxNames + kKeywordCount), "the word index stays half empty");
-
-uint32_t SlotOf(uint32_t hash) {
-  return (hash * 0x9E3779B1u) >> (32 - kWordBits);
-}
-
-/// Whether the terminated `candidate` is the text of `length` bytes. Words are short: a loop
-/// here costs less than a call.
-bool SameText(const char* candidate, const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i)
-    if (candidate[i] != text[i])
-      return false;
-  return candidate[length] == 0;
-}
-
-/// The slot of the text, or the empty slot where it would go. The slot holds the text itself, so
-/// that a lookup touches the slot and the text and nothing between them.
-WordSlot* ProbeWord(const char* text, size_t length, uint32_t hash) {
-  WordSlot* words = gState.pool.words;
-  for (uint32_t i = SlotOf(hash);; i = (i + 1) & (kWordSlots - 1)) {
-    WordSlot& slot = words[i];
-    if (!slot.text)
-      return &slot;
-    if (slot.hash == hash && SameText(slot.text, text, length))
-      return &slot;
-  }
-}
 
 // Balance values of a tree node; 0 and 4 occur only while rebalancing.
 constexpr int kLeftHeavy = 1;
@@ -96,16 +66,13 @@ NameNode* Rebalance(NameNode* node, bool leftDeep) {
 }
 
 /// Inserts a leaf for `id` (whose text is not in the tree yet).
-void InsertNode(uint16_t id) {
-  NameNode* leaf = static_cast<NameNode*>(MemAllocZero(sizeof(NameNode)));
-  leaf->id = id;
-  leaf->balance = kBalanced;
+void InsertNode(NameNode* leaf) {
   NamePoolState& pool = gState.pool;
   if (!pool.root) {
     pool.root = leaf;
     return;
   }
-  const char* text = pool.table[id].text;
+  const char* text = pool.table[leaf->id].text;
   // Find the leaf's place, remembering the deepest node that was not balanced and its parent.
   NameNode* critical = pool.root;
   NameNode* criticalParent = nullptr;
@@ -148,6 +115,7 @@ void AllocNameTable() {
   NamePoolState& pool = gState.pool;
   pool.count = 0;
   pool.root = nullptr;
+  pool.unlinked = pool.unlinkedLast = nullptr;
   // One block: the table, then the word index; the release of the table frees both.
   size_t tableBytes = sizeof(NameEntry) * kMaxNames;
   char* block = static_cast<char*>(
@@ -158,23 +126,20 @@ void AllocNameTable() {
     const char* text = kKeywordTable[k].text;
     size_t length = strlen(text);
     uint32_t hash = HashWord(text, length);
-    WordSlot* slot = ProbeWord(text, length, hash);
+    WordSlot* slot = ProbeWord(pool.words, text, length, hash);
     *slot = WordSlot{hash, 0, static_cast<uint16_t>(k + 1), text};
   }
 }
 
 const WordSlot* FindWord(const char* text, size_t length, uint32_t hash) {
-  if (!gState.pool.table) // no session
-    return nullptr;
-  const WordSlot* slot = ProbeWord(text, length, hash);
-  return slot->name || slot->keyword ? slot : nullptr;
+  return FindWordIn(gState.pool, text, length, hash);
 }
 
 uint16_t InternWord(const char* text, size_t length, uint32_t hash) {
   NamePoolState& pool = gState.pool;
   if (!pool.table) // no session: nothing can be interned
     return kNoName;
-  WordSlot* slot = ProbeWord(text, length, hash);
+  WordSlot* slot = ProbeWord(pool.words, text, length, hash);
   if (slot->name)
     return static_cast<uint16_t>(slot->name - 1);
   if (pool.count >= kMaxNames)
@@ -184,7 +149,16 @@ uint16_t InternWord(const char* text, size_t length, uint32_t hash) {
   memcpy(copy, text, length);
   copy[length] = 0;
   pool.table[id] = NameEntry{0, copy, nullptr};
-  InsertNode(id);
+  // The node is made now and linked into the tree only when the tree is walked: a compile
+  // never walks it, and the search for a leaf's place is most of what a new name costs.
+  NameNode* leaf = static_cast<NameNode*>(MemAllocZero(sizeof(NameNode)));
+  leaf->id = id;
+  leaf->balance = kBalanced;
+  if (pool.unlinkedLast)
+    pool.unlinkedLast->left = leaf;
+  else
+    pool.unlinked = leaf;
+  pool.unlinkedLast = leaf;
   ++pool.count;
   slot->hash = hash;
   slot->name = static_cast<uint16_t>(id + 1);
@@ -213,7 +187,18 @@ const char* NameText(uint16_t id) {
   return entry && entry->text ? entry->text : "";
 }
 
+void LinkNames() {
+  NamePoolState& pool = gState.pool;
+  while (NameNode* leaf = pool.unlinked) {
+    pool.unlinked = leaf->left;
+    leaf->left = nullptr;
+    InsertNode(leaf);
+  }
+  pool.unlinkedLast = nullptr;
+}
+
 void ForEachName(void (*visit)(uint16_t id, void* context), void* context) {
+  LinkNames();
   // In-order walk with an explicit stack; the tree is height-balanced, so 64 levels suffice.
   NameNode* stack[64];
   int depth = 0;
@@ -245,4 +230,10 @@ void FreeNameTree() {
     }
   }
   gState.pool.root = nullptr;
+  NamePoolState& pool = gState.pool;
+  while (NameNode* leaf = pool.unlinked) {
+    pool.unlinked = leaf->left;
+    MemFreeT(&leaf);
+  }
+  pool.unlinkedLast = nullptr;
 }

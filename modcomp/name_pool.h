@@ -37,10 +37,12 @@ struct WordSlot {
 
 /// Name pool state.
 struct NamePoolState {
-  NameEntry* table; // kMaxNames entries, allocated per session
-  uint16_t count;   // names in use
-  NameNode* root;   // search tree
-  WordSlot* words;  // the word index, in the table's block (freed with it)
+  NameEntry* table;       // kMaxNames entries, allocated per session
+  uint16_t count;         // names in use
+  NameNode* root;         // search tree
+  NameNode* unlinked;     // nodes of the names not yet in the tree, oldest first, by `left`
+  NameNode* unlinkedLast; // the newest of them
+  WordSlot* words;        // the word index, in the table's block (freed with it)
 };
 
 /// Count 0, empty tree, a fresh table from the memory layer, and a word index holding every
@@ -48,26 +50,70 @@ struct NamePoolState {
 void AllocNameTable();
 /// The hash of a word's text, as the word index keys it; inline, as every word the lexer reads
 /// is hashed. The bytes are gathered into words of eight, each mixed in by one multiplication,
-/// so that a name costs about one step per eight characters rather than per character.
+/// so that a name costs about one step per eight characters rather than per character; the last
+/// word is read overlapping the one before it (or as two halves or three bytes when the text is
+/// shorter), so that no byte is read past the text and no loop runs over the rest.
 inline uint32_t HashWord(const char* text, size_t length) {
   constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
   uint64_t hash = length;
-  size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    uint64_t word;
-    memcpy(&word, text + i, 8);
-    hash = (hash ^ word) * kMix;
-    hash ^= hash >> 29;
-  }
   uint64_t rest = 0;
-  for (; i < length; ++i)
-    rest = rest << 8 | static_cast<unsigned char>(text[i]);
+  if (length >= 8) {
+    for (size_t i = 0; i + 8 < length; i += 8) {
+      uint64_t word;
+      memcpy(&word, text + i, 8);
+      hash = (hash ^ word) * kMix;
+      hash ^= hash >> 29;
+    }
+    memcpy(&rest, text + length - 8, 8);
+  } else if (length >= 4) {
+    uint32_t head, tail;
+    memcpy(&head, text, 4);
+    memcpy(&tail, text + length - 4, 4);
+    rest = head | static_cast<uint64_t>(tail) << 32;
+  } else if (length > 0) {
+    rest = static_cast<unsigned char>(text[0]) |
+           static_cast<uint64_t>(static_cast<unsigned char>(text[length / 2])) << 8 |
+           static_cast<uint64_t>(static_cast<unsigned char>(text[length - 1])) << 16;
+  }
   hash = (hash ^ rest) * kMix;
   return static_cast<uint32_t>(hash >> 32);
 }
+
+// The word index: open addressing with linear probing, at most kMaxNames + the keywords in
+// kWordSlots slots, so that it never fills beyond half.
+constexpr int kWordBits = 14;
+constexpr uint32_t kWordSlots = 1u << kWordBits;
+
+/// The slot of the text in the word index `words`, or the empty slot where it would go; inline
+/// for the lexer, which looks up every word it reads. The slot holds the text itself, so that a
+/// lookup touches the slot and the text and nothing between them.
+inline WordSlot* ProbeWord(WordSlot* words, const char* text, size_t length, uint32_t hash) {
+  for (uint32_t i = (hash * 0x9E3779B1u) >> (32 - kWordBits);; i = (i + 1) & (kWordSlots - 1)) {
+    WordSlot& slot = words[i];
+    if (!slot.text)
+      return &slot;
+    if (slot.hash != hash)
+      continue;
+    // Words are short: a loop here costs less than a call.
+    size_t k = 0;
+    while (k < length && slot.text[k] == text[k])
+      ++k;
+    if (k == length && slot.text[length] == 0)
+      return &slot;
+  }
+}
+
 /// The word index's slot of the text (`length` bytes, hashed by HashWord), or null when the text
 /// is neither a name nor a keyword. One lookup gives the keyword and the name with its kind.
 const WordSlot* FindWord(const char* text, size_t length, uint32_t hash);
+/// FindWord in the word index of `pool`, inline.
+inline const WordSlot* FindWordIn(const NamePoolState& pool, const char* text, size_t length,
+                                  uint32_t hash) {
+  if (!pool.table) // no session
+    return nullptr;
+  const WordSlot* slot = ProbeWord(pool.words, text, length, hash);
+  return slot->name || slot->keyword ? slot : nullptr;
+}
 /// As InternName, for a text of known length and hash.
 uint16_t InternWord(const char* text, size_t length, uint32_t hash);
 /// The id of the text, interning it when new; null gives kNoName; a full table is FATAL 330.
@@ -85,6 +131,8 @@ inline NameEntry* NameAt(uint16_t id) {
 }
 /// The text of a name id; "" for kNoName and ids not in use.
 const char* NameText(uint16_t id);
+/// Links the nodes of the names interned since into the search tree, in the order of their ids.
+void LinkNames();
 /// Calls `visit` for every name in ascending strcmp order of the texts.
 void ForEachName(void (*visit)(uint16_t id, void* context), void* context);
 /// Frees every tree node without recursion.

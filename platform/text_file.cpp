@@ -49,25 +49,36 @@ bool LineReader::ReadLine(std::string& line, bool ctrlZEnds) {
   if (!file_ || ended_)
     return false;
   bool any = false; // a last line without a line end is still a line
+  // Characters gather in a small buffer and join the line a buffer at a time.
+  char pending[256];
+  size_t held = 0;
+  auto join = [&]() {
+    line.append(pending, held);
+    held = 0;
+  };
   int c;
   while ((c = getc_unlocked(file_)) != EOF) {
     if (c == 0x1A && ctrlZEnds)
       break;
     any = true;
     if (c == '\n') {
+      join();
       // Only the CR of a CR LF pair is part of the line end; a lone CR stays in the line.
       if (!line.empty() && line.back() == '\r')
         line.pop_back();
       ++lineNumber_;
       return true;
     }
-    if (limit_ && line.size() >= limit_) {
+    if (limit_ && line.size() + held >= limit_) {
       overlong_ = ended_ = true;
       line.clear();
       return false;
     }
-    line += static_cast<char>(c);
+    if (held == sizeof pending)
+      join();
+    pending[held++] = static_cast<char>(c);
   }
+  join();
   ended_ = true;
   if (!any)
     return false;

@@ -192,8 +192,14 @@ bool AnsiC::WriteFileTo(const StringList& lines, const std::string& path, const 
     text += Template(tplDisclaimer, {{"$Copyright$", NEXORA_BUILDER_COPYRIGHT}});
     text += "\n */\n";
     text += Template(tplHeaderHead, {{"$HeaderMacro$", macro}});
+    size_t size = text.size();
     for (const std::string& line : lines)
-      text += line + "\n";
+      size += line.size() + 1;
+    text.reserve(size + 4096);
+    for (const std::string& line : lines) {
+      text += line;
+      text += '\n';
+    }
     text += Template(tplHeaderTail, {{"$HeaderMacro$", macro}});
     out.WriteString(text);
     out.Close();

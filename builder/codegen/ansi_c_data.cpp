@@ -46,16 +46,19 @@ std::string CName(const CKxt::CNv& nv, bool array) {
     return nv.GetBaseName();
   std::string out;
   for (char c : nv.name.Get())
-    out += c == '~' ? std::string("__") : std::string(1, c);
+    if (c == '~')
+      out += "__";
+    else
+      out += c;
   return out;
 }
 
 /// The dimension of a declaration.
 std::string Dimension(const CKxt::CItem& item, unsigned arrayCount) {
   if (arrayCount)
-    return plat::Format("[%u]", arrayCount);
+    return "[" + std::to_string(arrayCount) + "]";
   const int size = item.arraySize.Get();
-  return size >= 1 ? plat::Format("[%d]", size) : "";
+  return size >= 1 ? "[" + std::to_string(size) + "]" : "";
 }
 
 /// The length of a text's last line.
@@ -102,16 +105,13 @@ bool AnsiC::GetItemInitializer(const CKxt::CItem& item, std::string& text) const
   // the item, through its type, a property with its array size.
   text.clear();
   const bool isNv = dynamic_cast<const CKxt::CNv*>(&item) != nullptr;
-  const CountedList<CKxt::ValueRecord>& records = isNv ? typeInfo->nvValues : typeInfo->cpValues;
-  const CKxt::ValueRecord* value = nullptr;
-  for (const CKxt::ValueRecord& record : records)
-    if (record.index.Get() == item.index.Get())
-      value = &record;
-  CKxt::TypeRecord type;
-  if (!value || !typeInfo->FindType(item.typeName.Get(), type) || type.elements.IsEmpty())
+  const bool none = (isNv ? typeInfo->nvValues : typeInfo->cpValues).IsEmpty();
+  const CKxt::ValueRecord* value = none ? nullptr : typeInfo->LookUpValue(item.index.Get(), isNv);
+  const CKxt::TypeRecord* type = value ? typeInfo->LookUpType(item.typeName.Get()) : nullptr;
+  if (!type || type->elements.IsEmpty())
     return false;
   int position = 0;
-  typeInfo->GetInitializerText(type.elements.GetAt(0), isNv ? 0 : item.arraySize.Get(),
+  typeInfo->GetInitializerText(type->elements.GetAt(0), isNv ? 0 : item.arraySize.Get(),
                                value->entries, position, text, true);
   return !text.empty();
 }
@@ -120,14 +120,14 @@ std::string AnsiC::ZeroInitializer(const std::string& typeName, int arraySize) c
   if (arraySize >= 1)
     return "{0}";
   std::string name = typeName;
-  CKxt::TypeRecord type;
   for (int depth = 0; depth < kMaxTypeDepth; ++depth) {
     const std::string host = GetHostTypeName(name);
     if (host == "kxsChar" || host == "kxuChar" || host == "kxsInt" || host == "kxuInt")
       return "0";
-    if (host != name || !typeInfo->FindType(name, type) || type.elements.IsEmpty())
+    const CKxt::TypeRecord* type = host == name ? typeInfo->LookUpType(name) : nullptr;
+    if (!type || type->elements.IsEmpty())
       return "{0}";
-    const CKxt::TypeElement& top = type.elements.GetAt(0);
+    const CKxt::TypeElement& top = type->elements.GetAt(0);
     const int kind = top.kind.Get();
     if (top.arraySize.Get() != 0)
       return "{0}";
@@ -155,10 +155,15 @@ bool AnsiC::WriteNvDeclarations(StringList& lines) {
   lines.AddTail(" */");
   for (const NvGroup& group : NvGroups(*typeInfo)) {
     const CKxt::CNv& nv = typeInfo->nvs.GetAt(group.position);
-    lines.AddTail(plat::Format("extern %s%s%s %s%s;", nv.readOnly.Get() ? "const " : "",
-                               nv.output.Get() ? "" : "volatile ",
-                               GetHostTypeName(nv.typeName.Get()).c_str(),
-                               CName(nv, group.count).c_str(), Dimension(nv, group.count).c_str()));
+    std::string line = "extern ";
+    line += nv.readOnly.Get() ? "const " : "";
+    line += nv.output.Get() ? "" : "volatile ";
+    line += GetHostTypeName(nv.typeName.Get());
+    line += ' ';
+    line += CName(nv, group.count);
+    line += Dimension(nv, group.count);
+    line += ';';
+    lines.AddTail(std::move(line));
   }
   return true;
 }
@@ -259,8 +264,8 @@ void AnsiC::WriteValueFileMembers(StringList& lines, bool readOnly, std::string&
       continue;
     const int size = cp.arraySize.Get();
     const std::string type = GetHostTypeName(cp.typeName.Get());
-    Member member{plat::Format("    %s %s%s;", type.c_str(), cp.name.Get().c_str(),
-                               size >= 1 ? plat::Format("[%d]", size).c_str() : ""),
+    Member member{"    " + type + " " + cp.name.Get() +
+                      (size >= 1 ? "[" + std::to_string(size) + "]" : "") + ";",
                   ""};
     const std::string kinds = DescribeItemKinds(cp, "", "", false);
     const std::string sd = CCommentText(DecodeInterfaceText(cp.selfDoc.Get()));

@@ -14,7 +14,10 @@ namespace {
 std::string EnumeratorName(std::string name) {
   std::string out;
   for (char c : name)
-    out += c == '~' ? std::string("__") : std::string(1, c);
+    if (c == '~')
+      out += "__";
+    else
+      out += c;
   if (!out.empty())
     out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
   return out;
@@ -72,16 +75,18 @@ std::vector<AnsiC::NvRow> AnsiC::NvRows() const {
       const std::string base = nv.GetBaseName();
       for (unsigned k = 0; k < elements; ++k)
         rows.push_back({&typeInfo->nvs.GetAt(i + static_cast<int>(k)),
-                        plat::Format("%s[%u]", base.c_str(), k),
-                        plat::Format("%s_%u", base.c_str(), k + 1)});
+                        base + "[" + std::to_string(k) + "]", base + "_" + std::to_string(k + 1)});
       i += static_cast<int>(elements) - 1;
     } else {
       // A lone name with "~" cannot stand in C as it is.
-      std::string name = nv.name.Get();
+      const std::string& name = nv.name.Get();
       std::string reference;
       for (char c : name)
-        reference += c == '~' ? std::string("__") : std::string(1, c);
-      rows.push_back({&nv, reference, name});
+        if (c == '~')
+          reference += "__";
+        else
+          reference += c;
+      rows.push_back({&nv, std::move(reference), name});
     }
   }
   return rows;
@@ -108,8 +113,15 @@ static void WriteEnumeration(StringList& lines, const char* type, const std::str
   if (!comment.empty())
     lines.AddTail(comment);
   lines.AddTail(plat::Format(" */\ntypedef VYN_ENUM_BEGIN(%s)\n{", type));
-  for (const auto& [name, index] : items)
-    lines.AddTail(plat::Format("    %s%s = %d,", type, EnumeratorName(name).c_str(), index));
+  for (const auto& [name, index] : items) {
+    std::string line = "    ";
+    line += type;
+    line += EnumeratorName(name);
+    line += " = ";
+    line += std::to_string(index);
+    line += ',';
+    lines.AddTail(std::move(line));
+  }
   lines.AddTail(plat::Format("    %s = %d", count, static_cast<int>(items.size())));
   lines.AddTail(plat::Format("} VYN_ENUM_END(%s);", type));
   lines.AddTail("");
@@ -251,15 +263,15 @@ bool AnsiC::WriteTarvoNvTable(StringList& lines) {
   int nameWidth, sizeWidth;
   ColumnWidths(*typeInfo, nameWidth, sizeWidth);
   const std::vector<NvRow> rows = NvRows();
-  CKxt::TypeRecord type;
   for (size_t i = 0; i < rows.size(); ++i) {
     const CKxt::CNv& nv = *rows[i].nv;
     const std::string typeName = nv.typeName.Get();
     // A built-in type has no record, and a record whose line ended before its scope has no
     // scope: neither has an index among the standard types.
     int typeIndex = 0;
-    if (typeInfo->FindType(typeName, type) && !type.elements.IsEmpty()) {
-      const CKxt::TypeElement& top = type.elements.GetAt(0);
+    const CKxt::TypeRecord* type = typeInfo->LookUpType(typeName);
+    if (type && !type->elements.IsEmpty()) {
+      const CKxt::TypeElement& top = type->elements.GetAt(0);
       if (top.scope.IsSet(false) && top.scope.Get() == 0)
         typeIndex = top.typeIndex.Get();
       if (nv.configNv.Get() && !nv.inheriting.Get())
@@ -297,20 +309,33 @@ bool AnsiC::WriteTarvoNvTable(StringList& lines) {
     const std::string selfDoc = DecodeInterfaceText(nv.selfDoc.Get());
     const std::string sd = selfDoc.empty() ? "NULL" : "\"" + CLiteralText(selfDoc) + "\"";
     const int maxRate = nv.maxRate.Get(), meanRate = nv.meanRate.Get();
-    const std::string rates = maxRate && meanRate ? plat::Format("%d, %d", maxRate, meanRate)
-                              : maxRate           ? plat::Format("%d, VYN_NV_RATE_UNKNOWN", maxRate)
-                              : meanRate ? plat::Format("VYN_NV_RATE_UNKNOWN, %d", meanRate)
+    const std::string rate = "VYN_NV_RATE_UNKNOWN";
+    const std::string rates = maxRate && meanRate
+                                  ? std::to_string(maxRate) + ", " + std::to_string(meanRate)
+                              : maxRate  ? std::to_string(maxRate) + ", " + rate
+                              : meanRate ? rate + ", " + std::to_string(meanRate)
                                          : std::string("RATE_UNKNOWN");
-    const std::string definition =
-        plat::Format("VERSION, (NVPTR)&%s%s%3d, 0, %s, \"%s\", %s, %s",
-                     PadColumn(rows[i].reference, nameWidth, true).c_str(),
-                     PadColumn(SizeExpression(nv), sizeWidth, true).c_str(), typeIndex,
-                     JoinFlags(flags, "VYN_NV_NONE").c_str(), CLiteralText(rows[i].name).c_str(),
-                     sd.c_str(), rates.c_str());
+    // The row in appends: the formatter cost more than all else of the table.
+    const std::string index = std::to_string(typeIndex);
+    std::string line;
+    line.reserve(256);
+    line += "    {{VERSION, (NVPTR)&";
+    line += PadColumn(rows[i].reference, nameWidth, true);
+    line += PadColumn(SizeExpression(nv), sizeWidth, true);
+    line.append(index.size() < 3 ? 3 - index.size() : 0, ' ') += index; // "%3d"
+    line += ", 0, ";
+    line += JoinFlags(flags, "VYN_NV_NONE");
+    line += ", \"";
+    line += CLiteralText(rows[i].name);
+    line += "\", ";
+    line += sd;
+    line += ", ";
+    line += rates;
     const bool persistent = nv.configNv.Get() || nv.persistent.Get();
-    lines.AddTail(plat::Format("    {{%s}, %s}%s", definition.c_str(),
-                               persistent ? "WZF_NVDESC_PERSISTENT_MASK" : "VYN_NV_NONE",
-                               i + 1 < rows.size() ? "," : ""));
+    line += persistent ? "}, WZF_NVDESC_PERSISTENT_MASK}" : "}, VYN_NV_NONE}";
+    if (i + 1 < rows.size())
+      line += ',';
+    lines.AddTail(std::move(line));
   }
   lines.AddTail("};");
   lines.AddTail("");

@@ -10,6 +10,9 @@
 template <class T> class CountedList {
 public:
   void AddTail(const T& item) { items.push_back(item); }
+  void AddTail(T&& item) { items.push_back(std::move(item)); }
+  /// A new default item at the tail, to be filled in place.
+  T& AddTail() { return items.emplace_back(); }
   int GetCount() const { return static_cast<int>(items.size()); }
   bool IsEmpty() const { return items.empty(); }
   /// Element i, counted from 0.

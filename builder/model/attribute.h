@@ -27,8 +27,9 @@ public:
     valid = true;
   }
   /// The value; unless `unchecked`, an unset value raises code 4 with string 5. Unchecked, an
-  /// unset value reads as the type's zero (or the empty text).
-  T Get(bool unchecked = false) const {
+  /// unset value reads as the type's zero (or the empty text). The reference lasts as long as
+  /// the attribute and its value: a text is read without a copy.
+  const T& Get(bool unchecked = false) const {
     if (!valid && !unchecked)
       throw CKawException(kawUninitialized, kUnsetString);
     return value;

@@ -26,16 +26,21 @@ CFileAccessPrefs::~CFileAccessPrefs() = default;
 bool CFileAccessPrefs::FindNvOfType(CBuilderConsole*, CKxt* kxt, CKxt::CNv& out,
                                     const char* typeName, const char* selfDocPrefix,
                                     int direction) {
+  // `out` ends as the variable found, or as the last one looked at when none is; it is copied
+  // once, not for each variable looked at.
   for (const CKxt::CNv& nv : kxt->nvs) {
-    out = nv;
     if (!plat::EqualsNoCase(nv.typeName.Get(), typeName))
       continue;
     if (selfDocPrefix && nv.selfDoc.Get().rfind(selfDocPrefix, 0) != 0)
       continue;
     bool output = nv.output.Get();
-    if (direction == directionEither || output == (direction == directionOutput))
+    if (direction == directionEither || output == (direction == directionOutput)) {
+      out = nv;
       return true;
+    }
   }
+  if (!kxt->nvs.IsEmpty())
+    out = kxt->nvs.GetTail();
   return false;
 }
 

@@ -74,32 +74,72 @@ CKxt::CKxt(CBuilderConsole* console) : console(console) {}
 
 CKxt::~CKxt() = default;
 
+template <class Entry>
+int CKxt::LookUpPosition(const CountedList<Entry>& list, PositionIndex& index, int wanted,
+                         bool last) {
+  // The index follows the list as entries are appended (an entry's index is not changed once
+  // read); a list made shorter is indexed anew.
+  if (index.indexed > list.GetCount())
+    index = PositionIndex();
+  for (; !index.searched && index.indexed < list.GetCount(); ++index.indexed) {
+    const CAttribute<int>& key = list.GetAt(index.indexed).index;
+    if (!key.IsSet(false))
+      index.searched = true;
+    else if (last)
+      index.positions[key.Get()] = index.indexed;
+    else
+      index.positions.emplace(key.Get(), index.indexed);
+  }
+  if (index.searched) {
+    int found = -1;
+    for (int i = 0; i < list.GetCount() && (found < 0 || last); ++i)
+      if (list.GetAt(i).index.Get() == wanted)
+        found = i;
+    return found;
+  }
+  auto found = index.positions.find(wanted);
+  return found == index.positions.end() ? -1 : found->second;
+}
+
 CKxt::CNv* CKxt::FindNv(int index) {
   if (index >= 0 && index < nvs.GetCount() && nvs.GetAt(index).index.Get() == index)
     return &nvs.GetAt(index);
-  for (CNv& nv : nvs)
-    if (nv.index.Get() == index)
-      return &nv;
-  return nullptr;
+  const int position = LookUpPosition(nvs, nvIndex, index, false);
+  return position < 0 ? nullptr : &nvs.GetAt(position);
 }
 
 CKxt::CCp* CKxt::FindCp(int index) {
   int position = index > 0 ? index - 1 : 0;
   if (index >= 0 && position < cps.GetCount() && cps.GetAt(position).index.Get() == index)
     return &cps.GetAt(position);
-  for (CCp& cp : cps)
-    if (cp.index.Get() == index)
-      return &cp;
-  return nullptr;
+  position = LookUpPosition(cps, cpIndex, index, false);
+  return position < 0 ? nullptr : &cps.GetAt(position);
 }
 
 bool CKxt::FindType(const std::string& name, TypeRecord& out) const {
-  for (const TypeRecord& type : types)
-    if (type.name.Get(true) == name) {
-      out = type;
-      return true;
-    }
-  return false;
+  const TypeRecord* type = LookUpType(name);
+  if (type)
+    out = *type;
+  return type != nullptr;
+}
+
+const CKxt::TypeRecord* CKxt::LookUpType(const std::string& name) const {
+  // The index follows the list as records are appended (a record's name is not changed once
+  // read); a list made shorter is indexed anew.
+  if (indexedTypes > types.GetCount()) {
+    typePositions.clear();
+    indexedTypes = 0;
+  }
+  for (; indexedTypes < types.GetCount(); ++indexedTypes)
+    typePositions.emplace(types.GetAt(indexedTypes).name.Get(true), indexedTypes);
+  auto found = typePositions.find(name);
+  return found == typePositions.end() ? nullptr : &types.GetAt(found->second);
+}
+
+const CKxt::ValueRecord* CKxt::LookUpValue(int index, bool nvValue) const {
+  const CountedList<ValueRecord>& records = nvValue ? nvValues : cpValues;
+  const int position = LookUpPosition(records, nvValue ? nvValueIndex : cpValueIndex, index, true);
+  return position < 0 ? nullptr : &records.GetAt(position);
 }
 
 void CKxt::ComputeStatistics() {
@@ -142,21 +182,22 @@ void CKxt::ComputeStatistics() {
 }
 
 void CKxt::BuildInitializers() {
-  TypeRecord type;
   for (const ValueRecord& record : nvValues) {
     // A value for an item that the file does not list has nowhere to go.
     CNv* nv = FindNv(record.index.Get());
-    if (!nv || !FindType(nv->typeName.Get(), type))
+    const TypeRecord* type = nv ? LookUpType(nv->typeName.Get()) : nullptr;
+    if (!type)
       continue;
     int position = 0;
-    GetInitializerText(type.elements.GetAt(0), 0, record.entries, position, nv->initializer);
+    GetInitializerText(type->elements.GetAt(0), 0, record.entries, position, nv->initializer);
   }
   for (const ValueRecord& record : cpValues) {
     CCp* cp = FindCp(record.index.Get());
-    if (!cp || !FindType(cp->typeName.Get(), type))
+    const TypeRecord* type = cp ? LookUpType(cp->typeName.Get()) : nullptr;
+    if (!type)
       continue;
     int position = 0;
-    GetInitializerText(type.elements.GetAt(0), cp->arraySize.Get(), record.entries, position,
+    GetInitializerText(type->elements.GetAt(0), cp->arraySize.Get(), record.entries, position,
                        cp->initializer);
   }
 }
@@ -224,10 +265,9 @@ void CKxt::AppendElement(const TypeElement& element, int count, const StringList
         out += "}";
       });
     } else if (kind == kxReference) {
-      TypeRecord named;
-      if (FindType(element.typeName.Get(), named))
+      if (const TypeRecord* named = LookUpType(element.typeName.Get()))
         list(m, [&]() {
-          AppendElement(named.elements.GetAt(0), 0, entries, position, out, depth + 1,
+          AppendElement(named->elements.GetAt(0), 0, entries, position, out, depth + 1,
                         signedValues);
         });
     }

@@ -4,17 +4,13 @@
 // them.
 #pragma once
 #include <string>
+#include <unordered_map>
 
 #include "builder/common/counted_list.h"
 #include "builder/model/attribute.h"
 
 class CBuilderConsole;
-class CStringEnum;
 class CXifFile;
-
-namespace plat {
-class LineReader;
-}
 
 /// Counters that the builds check against their limits; computed after reading.
 struct KxtStatistics {
@@ -162,6 +158,11 @@ public:
   CCp* FindCp(int index);
   /// Copies the first type of that exact name into `out`.
   bool FindType(const std::string& name, TypeRecord& out) const;
+  /// The first type of that exact name, or null.
+  const TypeRecord* LookUpType(const std::string& name) const;
+  /// The last value record of that item index among the variables' or the properties' values,
+  /// or null.
+  const ValueRecord* LookUpValue(int index, bool nvValue) const;
   /// Whether the variable at a position starts an array, and its element count.
   bool IsNvArray(int position, unsigned& count) const;
   /// The longest variable name as the tables print it; with `collapseArrays` an array counts
@@ -190,11 +191,14 @@ public:
   static bool ParseBool(const char* text, bool& out);
   /// The value after "key:" when the token carries that key, else the whole token as the bare
   /// value.
-  static bool GetIntToken(const std::string& token, const char* key, int& out, int base);
-  static bool GetUnsignedToken(const std::string& token, const char* key, unsigned& out, int base);
-  static bool GetBoolToken(const std::string& token, const char* key, bool& out);
+  static bool GetIntToken(const char* token, const char* key, int& out, int base);
+  static bool GetUnsignedToken(const char* token, const char* key, unsigned& out, int base);
+  static bool GetBoolToken(const char* token, const char* key, bool& out);
   /// The text after "key:", or the whole token; always true.
-  static bool GetTextToken(const std::string& token, const char* key, std::string& out);
+  static bool GetTextToken(const char* token, const char* key, std::string& out);
+
+  /// The tokens of one line, cut in place as the reader takes them.
+  class LineTokens;
 
   CountedList<CNv> nvs;
   CountedList<CCp> cps;
@@ -206,23 +210,43 @@ public:
   CountedList<int> siData; // the self-identification bytes
 
 private:
-  bool ParseLines(plat::LineReader& file);
-  bool ReadLine(plat::LineReader& file, std::string& line, int& lineCounter);
-  bool ReadVersion(CStringEnum& tokens, int line);
-  bool ReadNv(CStringEnum& tokens, int line);
-  bool ReadCp(CStringEnum& tokens, int line);
-  bool ReadMt(CStringEnum& tokens, int line);
-  bool ReadFb(CStringEnum& tokens, int line);
-  bool ReadValues(CStringEnum& tokens, int line, bool nvValues);
-  bool ReadType(CStringEnum& tokens, int line);
-  bool ReadTypeElement(CStringEnum& tokens, int line, CountedList<TypeElement>& target, bool named,
+  /// Reads the records of the file's text, whose lines it cuts in place.
+  bool ParseLines(std::string& text);
+  /// The next logical line, continuations joined (into `joined`), comments and empty lines
+  /// passed over: its characters from `begin` to `end`, the one at `end` writable.
+  bool ReadLine(std::string& text, size_t size, size_t& at, std::string& joined, char*& begin,
+                char*& end, int& lineCounter);
+  bool ReadVersion(LineTokens& tokens, int line);
+  bool ReadNv(LineTokens& tokens, int line);
+  bool ReadCp(LineTokens& tokens, int line);
+  bool ReadMt(LineTokens& tokens, int line);
+  bool ReadFb(LineTokens& tokens, int line);
+  bool ReadValues(LineTokens& tokens, int line, bool nvValues);
+  bool ReadType(LineTokens& tokens, int line);
+  bool ReadTypeElement(LineTokens& tokens, int line, CountedList<TypeElement>& target, bool named,
                        int depth);
-  bool ReadSiSd(CStringEnum& tokens, int line);
-  bool ReadCpInheritance(CStringEnum& tokens, int line, bool inFile);
+  bool ReadSiSd(LineTokens& tokens, int line);
+  bool ReadCpInheritance(LineTokens& tokens, int line, bool inFile);
   /// Reports a malformed record of this line; false.
   bool Malformed(int line);
   void AppendElement(const TypeElement& element, int count, const StringList& entries,
                      int& position, std::string& out, int depth, bool signedValues) const;
+
+  // The position of each type name's first record, for the types up to `indexedTypes`: the
+  // builds look types up by name for every item they write.
+  mutable std::unordered_map<std::string, int> typePositions;
+  mutable int indexedTypes = 0;
+  /// The position of each item index's first item or last value record, for the entries up to
+  /// `indexed`; an entry without an index leaves the look-ups to a search, as it would stop it.
+  struct PositionIndex {
+    std::unordered_map<int, int> positions;
+    int indexed = 0;
+    bool searched = false;
+  };
+  template <class Entry>
+  static int LookUpPosition(const CountedList<Entry>& list, PositionIndex& index, int wanted,
+                            bool last);
+  mutable PositionIndex nvIndex, cpIndex, nvValueIndex, cpValueIndex;
 
   std::string fileName;
   CBuilderConsole* console;

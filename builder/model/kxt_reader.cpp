@@ -1,10 +1,10 @@
 // The interface table reader: logical lines with continuations and comments, and one reader
 // per record kind with its fields in their fixed order.
 #include <cstdint>
+#include <cstring>
 #include <variant>
 
 #include "builder/common/helpers.h"
-#include "builder/common/string_enum.h"
 #include "builder/model/kxt.h"
 #include "builder/model/model_files.h"
 #include "builder/project/text_rules.h"
@@ -80,38 +80,119 @@ const Field<FbRecord> kFbFields[] = {
     {"profile", 0, &FbRecord::profileName},
 };
 
+bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+/// The tokens of one logical line, cut in place: each token is ended with a NUL written into
+/// the line, so the tokens are texts without copies. They are those of the builders' string
+/// list over the line's text up to its first NUL with blank and tab as separators and trimming
+/// on: white space around a token goes, a token in quotes runs to the next quote (the character
+/// after that quote goes with it) and may be empty.
+class CKxt::LineTokens {
+public:
+  /// The line's characters from `begin` to `end`; the character at `end` must be writable.
+  LineTokens(char* begin, char* end) : at(begin) {
+    char* nul = static_cast<char*>(std::memchr(begin, 0, static_cast<size_t>(end - begin)));
+    last = nul ? nul : end;
+    while (last > at && IsWhiteSpace(last[-1]))
+      --last;
+    *last = 0;
+  }
+
+  /// The next token; false at the end, and for an empty token outside quotes.
+  bool Next(const char*& token) {
+    if (peeked) {
+      peeked = false;
+      token = peekedToken;
+      return peekedResult;
+    }
+    return Cut(token);
+  }
+  /// The next token without taking it.
+  bool Peek(const char*& token) {
+    if (!peeked) {
+      peekedResult = Cut(peekedToken);
+      peeked = true;
+    }
+    token = peekedToken;
+    return peekedResult;
+  }
+
+private:
+  bool Cut(const char*& token) {
+    while (at < last && IsWhiteSpace(*at))
+      ++at;
+    token = "";
+    if (at >= last)
+      return false;
+    const bool quoted = *at == '"';
+    char* begin = quoted ? at + 1 : at;
+    char* end = begin;
+    if (quoted)
+      while (end < last && *end != '"')
+        ++end;
+    else
+      while (end < last && *end != ' ' && *end != '\t')
+        ++end;
+    // One character goes with the end: the separator, or the one after a closing quote.
+    at = end >= last ? last : end + (quoted ? 2 : 1);
+    if (at > last)
+      at = last;
+    while (begin < end && IsWhiteSpace(*begin))
+      ++begin;
+    while (end > begin && IsWhiteSpace(end[-1]))
+      --end;
+    *end = 0;
+    token = begin;
+    return end > begin || quoted;
+  }
+
+  char* at;   // what is not yet taken
+  char* last; // the end of the line's text, trimmed
+  bool peeked = false;
+  bool peekedResult = false;
+  const char* peekedToken = "";
+};
+
+namespace {
+
+using LineTokens = CKxt::LineTokens;
+
 // One token into one attribute, by the attribute's type; numbers are decimal.
-bool Take(const std::string& token, const char* key, CAttribute<int>& out) {
+bool Take(const char* token, const char* key, CAttribute<int>& out) {
   int value;
   return CKxt::GetIntToken(token, key, value, 10) && out.Set(value);
 }
-bool Take(const std::string& token, const char* key, CAttribute<unsigned>& out) {
+bool Take(const char* token, const char* key, CAttribute<unsigned>& out) {
   unsigned value;
   return CKxt::GetUnsignedToken(token, key, value, 10) && out.Set(value);
 }
-bool Take(const std::string& token, const char* key, CAttribute<bool>& out) {
+bool Take(const char* token, const char* key, CAttribute<bool>& out) {
   bool value;
   return CKxt::GetBoolToken(token, key, value) && out.Set(value);
 }
-bool Take(const std::string& token, const char* key, CAttribute<std::string>& out) {
+bool Take(const char* token, const char* key, CAttribute<std::string>& out) {
   std::string value;
-  return CKxt::GetTextToken(token, key, value) && out.Set(value);
+  return CKxt::GetTextToken(token, key, value) && out.Set(std::move(value));
 }
-bool Take(const std::string& token, const char* key, CAttribute<CKxt::TServiceType>& out) {
+bool Take(const char* token, const char* key, CAttribute<CKxt::TServiceType>& out) {
   int value;
   return CKxt::GetIntToken(token, key, value, 10) &&
          out.Set(static_cast<CKxt::TServiceType>(value));
 }
 
 /// The next token into the attribute; false when there is none or it does not parse.
-template <class T> bool TakeNext(CStringEnum& tokens, const char* key, CAttribute<T>& out) {
-  std::string token;
-  return tokens.GetNext(token) && Take(token, key, out);
+template <class T> bool TakeNext(LineTokens& tokens, const char* key, CAttribute<T>& out) {
+  const char* token;
+  return tokens.Next(token) && Take(token, key, out);
 }
 
 /// The fields of the file's version, in order, into the item.
 template <class Item, size_t N>
-bool ReadFields(CStringEnum& tokens, const Field<Item> (&fields)[N], int version, Item& item) {
+bool ReadFields(LineTokens& tokens, const Field<Item> (&fields)[N], int version, Item& item) {
   for (const Field<Item>& field : fields) {
     if (version < field.fromVersion)
       break;
@@ -124,27 +205,32 @@ bool ReadFields(CStringEnum& tokens, const Field<Item> (&fields)[N], int version
 }
 
 /// The next token as a bare number; false when there is none or it does not parse.
-bool NextNumber(CStringEnum& tokens, int& out) {
-  std::string token;
-  return tokens.GetNext(token) && CKxt::ParseInt(token.c_str(), out, 10);
+bool NextNumber(LineTokens& tokens, int& out) {
+  const char* token;
+  return tokens.Next(token) && CKxt::ParseInt(token, out, 10);
+}
+
+/// A byte as the C constant "%uu".
+std::string ByteConstant(unsigned value) {
+  return std::to_string(value) + 'u';
 }
 
 /// An initial value as C constants: a value above 255 as two bytes, high byte first.
-void AddEntries(const std::string& token, StringList& entries, int& expected) {
+void AddEntries(const char* token, StringList& entries, int& expected) {
   if (token[0] == '\'' || token[0] == '"') {
     entries.AddTail(token);
     return;
   }
-  int value = LeadingInt(token.c_str());
+  int value = LeadingInt(token);
   if (value < 0) {
-    entries.AddTail(plat::Format("%uu", static_cast<unsigned>(value) % 256u));
+    entries.AddTail(ByteConstant(static_cast<unsigned>(value) % 256u));
   } else if (value == 0) {
     entries.AddTail("0");
   } else if (value <= 255) {
-    entries.AddTail(plat::Format("%uu", static_cast<unsigned>(value)));
+    entries.AddTail(ByteConstant(static_cast<unsigned>(value)));
   } else {
-    entries.AddTail(plat::Format("%uu", static_cast<unsigned>(value) / 256u));
-    entries.AddTail(plat::Format("%uu", static_cast<unsigned>(value) % 256u));
+    entries.AddTail(ByteConstant(static_cast<unsigned>(value) / 256u));
+    entries.AddTail(ByteConstant(static_cast<unsigned>(value) % 256u));
     ++expected;
   }
 }
@@ -156,9 +242,15 @@ bool CKxt::Read(const char* path) {
   plat::LineReader file;
   if (!OpenModelFile(console, file, fileName))
     return false;
+  file.Close();
   bool result = false;
   try {
-    result = ParseLines(file);
+    // The file is read whole and its lines are cut in place; a file that opened but cannot be
+    // read holds no lines, as when it is read line by line.
+    std::string text;
+    if (!plat::ReadFileText(fileName, text))
+      text.clear();
+    result = ParseLines(text);
     if (result) {
       ComputeStatistics();
       BuildInitializers();
@@ -175,62 +267,90 @@ bool CKxt::Read(const char* path) {
   return result;
 }
 
-bool CKxt::ParseLines(plat::LineReader& file) {
+bool CKxt::ParseLines(std::string& text) {
   console->trace(kStrReading, fileName.c_str());
+  // A NUL after the last line, so that the last token of a line at the very end can be ended.
+  const size_t size = text.size();
+  text.push_back(0);
+  size_t at = 0;
   int lineCounter = 0;
   bool result = true;
-  std::string line;
-  while (result && ReadLine(file, line, lineCounter)) {
-    CStringEnum tokens(line.c_str(), " \t");
-    std::string kind;
-    if (!tokens.GetNext(kind))
+  std::string joined;
+  char* begin;
+  char* end;
+  while (result && ReadLine(text, size, at, joined, begin, end, lineCounter)) {
+    LineTokens tokens(begin, end);
+    const char* kind;
+    if (!tokens.Next(kind))
       continue;
-    kind = plat::ToLower(kind);
-    if (kind == "version")
+    auto is = [kind](const char* word) { return plat::EqualsNoCase(kind, word); };
+    if (is("version"))
       result = ReadVersion(tokens, lineCounter);
-    else if (kind == "nv")
+    else if (is("nv"))
       result = ReadNv(tokens, lineCounter);
-    else if (kind == "cp")
+    else if (is("cp"))
       result = ReadCp(tokens, lineCounter);
-    else if (kind == "mt")
+    else if (is("mt"))
       result = ReadMt(tokens, lineCounter);
-    else if (kind == "fb")
+    else if (is("fb"))
       result = ReadFb(tokens, lineCounter);
-    else if (kind == "nvi" || kind == "cpi")
-      result = ReadValues(tokens, lineCounter, kind == "nvi");
-    else if (kind == "type")
+    else if (is("nvi") || is("cpi"))
+      result = ReadValues(tokens, lineCounter, is("nvi"));
+    else if (is("type"))
       result = ReadType(tokens, lineCounter);
-    else if (kind == "sisd")
+    else if (is("sisd"))
       result = ReadSiSd(tokens, lineCounter);
-    else if (kind == "cpfs" || kind == "cpns")
-      result = ReadCpInheritance(tokens, lineCounter, kind == "cpfs");
+    else if (is("cpfs") || is("cpns"))
+      result = ReadCpInheritance(tokens, lineCounter, is("cpfs"));
   }
   return result;
 }
 
-bool CKxt::ReadLine(plat::LineReader& file, std::string& line, int& lineCounter) {
+bool CKxt::ReadLine(std::string& text, size_t size, size_t& at, std::string& joined, char*& begin,
+                    char*& end, int& lineCounter) {
+  char* data = text.data();
   for (;;) {
-    line.clear();
     bool pending = false; // the last physical line ended with a continuation
-    std::string physical;
+    joined.clear();
     for (;;) {
-      if (!file.ReadLine(physical)) {
+      if (at >= size) {
         if (pending)
           console->error(kErrUnexpectedEnd, kStrUnexpectedEnd, fileName.c_str());
         return false;
       }
+      // A physical line: up to its LF, or the end of a last line without one. Its CR before
+      // the LF needs no handling of its own: the trimming takes it.
+      char* first = data + at;
+      char* newline = static_cast<char*>(std::memchr(first, '\n', size - at));
+      char* last = newline ? newline : data + size;
+      at = newline ? static_cast<size_t>(newline - data) + 1 : size;
       ++lineCounter;
-      physical = plat::Trim(physical, " \t\r\n\v\f");
-      if (!physical.empty() && physical.back() == '\\') {
-        physical.pop_back();
-        line += physical;
+      while (first < last && IsWhiteSpace(*first))
+        ++first;
+      while (last > first && IsWhiteSpace(last[-1]))
+        --last;
+      const bool continued = last > first && last[-1] == '\\';
+      if (continued)
+        --last;
+      if (pending || continued) {
+        joined.append(first, last);
+      } else {
+        begin = first;
+        end = last;
+      }
+      if (continued) {
         pending = true;
         continue;
       }
-      line += physical;
+      if (pending) {
+        // A line continued over physical lines is cut in its own copy.
+        joined.push_back(0);
+        begin = joined.data();
+        end = begin + joined.size() - 1;
+      }
       break;
     }
-    if (!line.empty() && line[0] != '#' && line[0] != ';')
+    if (end > begin && *begin != '#' && *begin != ';')
       return true;
   }
 }
@@ -240,11 +360,11 @@ bool CKxt::Malformed(int line) {
   return false;
 }
 
-bool CKxt::ReadVersion(CStringEnum& tokens, int) {
-  std::string token;
+bool CKxt::ReadVersion(LineTokens& tokens, int) {
+  const char* token;
   unsigned newMajor = static_cast<unsigned>(major), newMinor = static_cast<unsigned>(minor);
-  bool ok = tokens.GetNext(token) && ParseUnsigned(token.c_str(), newMajor, 10);
-  ok = tokens.GetNext(token) && ParseUnsigned(token.c_str(), newMinor, 10) && ok;
+  bool ok = tokens.Next(token) && ParseUnsigned(token, newMajor, 10);
+  ok = tokens.Next(token) && ParseUnsigned(token, newMinor, 10) && ok;
   // The version follows the values as they stand, a failed one keeping its previous value.
   major = static_cast<int>(Min(newMajor, 2000000u));
   minor = static_cast<int>(Min(newMinor, 999999u));
@@ -252,72 +372,76 @@ bool CKxt::ReadVersion(CStringEnum& tokens, int) {
   return ok;
 }
 
-bool CKxt::ReadNv(CStringEnum& tokens, int line) {
-  CNv nv;
-  if (!ReadFields(tokens, kNvFields, version, nv))
+bool CKxt::ReadNv(LineTokens& tokens, int line) {
+  // Read into its place at the tail, which a malformed record leaves again.
+  CNv& nv = nvs.AddTail();
+  if (!ReadFields(tokens, kNvFields, version, nv)) {
+    nvs.RemoveTail();
     return Malformed(line);
-  nvs.AddTail(nv);
+  }
   return true;
 }
 
-bool CKxt::ReadCp(CStringEnum& tokens, int line) {
-  CCp cp;
-  if (!ReadFields(tokens, kCpFields, version, cp))
+bool CKxt::ReadCp(LineTokens& tokens, int line) {
+  // Read into its place at the tail, which a malformed record leaves again.
+  CCp& cp = cps.AddTail();
+  if (!ReadFields(tokens, kCpFields, version, cp)) {
+    cps.RemoveTail();
     return Malformed(line);
-  cps.AddTail(cp);
+  }
   return true;
 }
 
-bool CKxt::ReadMt(CStringEnum& tokens, int line) {
+bool CKxt::ReadMt(LineTokens& tokens, int line) {
   CMt mt;
   CAttribute<bool> bind;
   if (!TakeNext(tokens, "index", mt.index) || !TakeNext(tokens, "name", mt.name) ||
       !TakeNext(tokens, "bind", bind))
     return Malformed(line);
   mt.nonBindable.Set(!bind.Get());
-  mts.AddTail(mt);
+  mts.AddTail(std::move(mt));
   return true;
 }
 
-bool CKxt::ReadFb(CStringEnum& tokens, int line) {
+bool CKxt::ReadFb(LineTokens& tokens, int line) {
   FbRecord fb;
   if (!ReadFields(tokens, kFbFields, version, fb))
     return Malformed(line);
-  fbs.AddTail(fb);
+  fbs.AddTail(std::move(fb));
   return true;
 }
 
-bool CKxt::ReadValues(CStringEnum& tokens, int line, bool nvRecord) {
+bool CKxt::ReadValues(LineTokens& tokens, int line, bool nvRecord) {
   ValueRecord record;
   int index = 0, count = 0;
   if (!NextNumber(tokens, index) || !NextNumber(tokens, count))
     return Malformed(line);
   record.index.Set(index);
   int expected = count;
-  std::string token;
-  while (tokens.GetNext(token))
-    if (!token.empty())
+  const char* token;
+  while (tokens.Next(token))
+    if (*token)
       AddEntries(token, record.entries, expected);
   if (record.entries.GetCount() != expected)
     return Malformed(line);
-  (nvRecord ? nvValues : cpValues).AddTail(record);
+  (nvRecord ? nvValues : cpValues).AddTail(std::move(record));
   return true;
 }
 
-bool CKxt::ReadType(CStringEnum& tokens, int line) {
+bool CKxt::ReadType(LineTokens& tokens, int line) {
   TypeRecord type;
-  std::string name;
-  if (!tokens.GetNext(name) || !ReadTypeElement(tokens, line, type.elements, false, 0))
+  const char* name;
+  if (!tokens.Next(name) || !ReadTypeElement(tokens, line, type.elements, false, 0))
     return Malformed(line);
   type.name.Set(name);
-  types.AddTail(type);
+  types.AddTail(std::move(type));
   return true;
 }
 
-bool CKxt::ReadTypeElement(CStringEnum& tokens, int line, CountedList<TypeElement>& target,
+bool CKxt::ReadTypeElement(LineTokens& tokens, int line, CountedList<TypeElement>& target,
                            bool named, int depth) {
   TypeElement element;
-  std::string token;
+  const char* token;
   bool ok = depth <= kMaxElementDepth;
   if (ok && named)
     ok = TakeNext(tokens, "name", element.name);
@@ -328,19 +452,19 @@ bool CKxt::ReadTypeElement(CStringEnum& tokens, int line, CountedList<TypeElemen
        element.kind.Set(static_cast<TKxType>(kind.Get())) &&
        TakeNext(tokens, "offset", element.offset) && TakeNext(tokens, "size", element.size) &&
        TakeNext(tokens, "signed", element.isSigned) &&
-       TakeNext(tokens, "arraysize", element.arraySize) && tokens.GetNext(token) &&
+       TakeNext(tokens, "arraysize", element.arraySize) && tokens.Next(token) &&
        element.typeName.Set(token);
-  if (ok && version >= 2002 && depth == 0 && tokens.GetElement(0, token)) {
+  if (ok && version >= 2002 && depth == 0 && tokens.Peek(token)) {
     int value;
-    if (token.rfind("scope:", 0) == 0 && GetIntToken(token, "scope", value, 10)) {
-      tokens.GetNext(token);
+    if (std::strncmp(token, "scope:", 6) == 0 && GetIntToken(token, "scope", value, 10)) {
+      tokens.Next(token);
       element.scope.Set(value);
       ok = TakeNext(tokens, "type-idx", element.typeIndex);
-      if (ok && !tokens.GetElement(0, token)) {
+      if (ok && !tokens.Peek(token)) {
         element.refSnvtIndex.Set(0);
-      } else if (ok && token.rfind("ref-snvt-idx", 0) == 0 &&
+      } else if (ok && std::strncmp(token, "ref-snvt-idx", 12) == 0 &&
                  GetIntToken(token, "ref-snvt-idx", value, 10)) {
-        tokens.GetNext(token);
+        tokens.Next(token);
         element.refSnvtIndex.Set(value);
       }
     } else {
@@ -360,22 +484,22 @@ bool CKxt::ReadTypeElement(CStringEnum& tokens, int line, CountedList<TypeElemen
   }
   if (!ok)
     return Malformed(line);
-  target.AddTail(element);
+  target.AddTail(std::move(element));
   return true;
 }
 
-bool CKxt::ReadSiSd(CStringEnum& tokens, int) {
-  std::string token;
-  while (tokens.GetNext(token)) {
+bool CKxt::ReadSiSd(LineTokens& tokens, int) {
+  const char* token;
+  while (tokens.Next(token)) {
     unsigned value;
-    if (!ParseUnsigned(token.c_str(), value, 16))
+    if (!ParseUnsigned(token, value, 16))
       return false;
     siData.AddTail(static_cast<int>(value));
   }
   return true;
 }
 
-bool CKxt::ReadCpInheritance(CStringEnum& tokens, int, bool inFile) {
+bool CKxt::ReadCpInheritance(LineTokens& tokens, int, bool inFile) {
   CAttribute<std::string> name;
   CAttribute<unsigned> key, index;
   bool good = TakeNext(tokens, "name", name) && TakeNext(tokens, "key", key) &&

@@ -17,10 +17,6 @@ class CStdTransceiver;
 class CSymbolTable;
 class CTextFile;
 
-namespace plat {
-class LineReader;
-}
-
 class CXifFile {
 public:
   /// One file of the device's file directory as the interface file carries it.
@@ -99,8 +95,9 @@ public:
   ByteList nvvalBytes;
 
 private:
-  bool Parse(plat::LineReader& file);
-  bool ReadLine(plat::LineReader& file, std::string& line);
+  bool Parse(const std::string& text);
+  /// The next line of the text from `at` that is no comment, its leading white space gone.
+  bool ReadLine(const std::string& text, size_t& at, std::string& line);
   bool SetRow(const std::string& line, int lineNumber, Row& row);
   static bool ParseNumber(const std::string& text, int& out);
   bool ParseVersion(const std::string& lower, bool& xifFormat);

@@ -1,5 +1,6 @@
 // The external interface file reader: a line state machine over the header, the program ID,
 // the number rows, the self-documentation, the body, the FILE records and the NVVAL bytes.
+#include <algorithm>
 #include <cstdlib>
 
 #include "builder/common/helpers.h"
@@ -28,6 +29,10 @@ constexpr int kMaxHexSteps = 500; // items of one value line
 
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && plat::EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 bool IsHexDigit(char c) {
@@ -69,9 +74,15 @@ bool CXifFile::Read(CBuilderConsole* readConsole, const char* name, unsigned des
   plat::LineReader file;
   if (!OpenModelFile(console, file, path))
     return false;
+  file.Close();
   lineCounter = 0;
   try {
-    return Parse(file);
+    // The file is read whole; one that opened but cannot be read holds no lines, as when it is
+    // read line by line.
+    std::string text;
+    if (!plat::ReadFileText(path, text))
+      text.clear();
+    return Parse(text);
   } catch (CFileException& e) {
     console->error(kErrFileException, kStrException, path.c_str(),
                    GetFileExceptionText(&e).c_str());
@@ -81,17 +92,27 @@ bool CXifFile::Read(CBuilderConsole* readConsole, const char* name, unsigned des
   return false;
 }
 
-bool CXifFile::ReadLine(plat::LineReader& file, std::string& line) {
-  while (file.ReadLine(line)) {
+bool CXifFile::ReadLine(const std::string& text, size_t& at, std::string& line) {
+  // Lines end at an LF, the CR of a CR LF pair with it; a last line without one is a line.
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    const size_t next = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos)
+      end = text.size();
+    else if (end > at && text[end - 1] == '\r')
+      --end;
+    line.assign(text, at, end - at);
+    at = next;
     ++lineCounter;
-    line = plat::TrimLeft(line, " \t\r\n\v\f");
+    line.erase(0, std::min(line.find_first_not_of(" \t\r\n\v\f"), line.size()));
     if (line.empty() || line[0] != '#')
       return true;
   }
+  line.clear();
   return false;
 }
 
-bool CXifFile::Parse(plat::LineReader& file) {
+bool CXifFile::Parse(const std::string& text) {
   console->trace(kStrReading, description.c_str(), path.c_str());
   int phase = 1;
   bool afterFiles = false; // phase 6 was reached again from the FILE records
@@ -104,10 +125,12 @@ bool CXifFile::Parse(plat::LineReader& file) {
     if (xifFormat && !body.IsEmpty() && body.GetTail().empty())
       body.RemoveTail();
   };
-  while (ReadLine(file, line)) {
-    const std::string lower = plat::ToLower(line);
-    const bool isFile = StartsWith(lower, "file");
-    const bool isNvval = StartsWith(lower, "nvval");
+  size_t at = 0;
+  while (ReadLine(text, at, line)) {
+    // Only the header's lines are read in lower case; the record words are matched in any.
+    const std::string lower = phase <= 3 ? plat::ToLower(line) : std::string();
+    const bool isFile = StartsWithNoCase(line, "file");
+    const bool isNvval = StartsWithNoCase(line, "nvval");
     const int current = phase;
     bool ok = true;
     switch (phase) {

@@ -54,8 +54,10 @@ bool NeedsEscape(uint8_t byte, bool afterEscape) {
 std::string ByteLines(const ByteList& bytes) {
   std::string text;
   int column = 0;
+  static constexpr char kHex[] = "0123456789ABCDEF";
   for (uint8_t byte : bytes) {
-    text += plat::Format("0x%02X ", byte);
+    const char value[] = {'0', 'x', kHex[byte >> 4], kHex[byte & 0x0F], ' '};
+    text.append(value, sizeof value);
     if (++column % kBytesPerLine == 0)
       text += "\n";
   }
@@ -88,9 +90,18 @@ bool CXifFile::Write(const char* name) {
     for (size_t at = 0; at < text.size(); at += kSelfDocPiece)
       file.WriteString("\"" + text.substr(at, kSelfDocPiece) + "\n");
     file.WriteString("\n");
+    // The body in one piece: it holds a line per network variable and more.
+    std::string lines;
+    size_t size = 1;
     for (const std::string& line : body)
-      file.WriteString(line + "\n");
-    file.WriteString("\n");
+      size += line.size() + 1;
+    lines.reserve(size);
+    for (const std::string& line : body) {
+      lines += line;
+      lines += '\n';
+    }
+    lines += '\n';
+    file.WriteString(lines);
     for (const CFileRecord& record : fileRecords) {
       WriteFileRecord(file, record);
       file.WriteString("\n");

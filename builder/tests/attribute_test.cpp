@@ -6,6 +6,7 @@
 #include <string>
 
 #include "builder/model/kxt.h"
+#include "builder/project/text_rules.h"
 
 namespace {
 
@@ -123,6 +124,50 @@ TEST(KxtTokens, ReadFlagsAndTexts) {
   EXPECT_FALSE(CKxt::ParseInt(nullptr, value, 10));
   EXPECT_TRUE(CKxt::ParseInt("0x1F", value, 16));
   EXPECT_EQ(value, 31);
+}
+
+TEST(KxtTokens, ReadsNumbersAsTheGeneralParseReadsThem) {
+  // The compiler's plain forms are read directly; the table holds them at the edges of that
+  // reading and the forms only the general parse reads.
+  const char* const texts[] = {"0",
+                               "7",
+                               "-7",
+                               "007",
+                               "-0",
+                               "123456789",
+                               "999999999",
+                               "1234567890",
+                               "2147483647",
+                               "2147483648",
+                               "-2147483649",
+                               "4294967295",
+                               "4294967296",
+                               "FF",
+                               "ff",
+                               "fFfFfFf",
+                               "FFFFFFFF",
+                               "100000000",
+                               "0x1F",
+                               "+5",
+                               " 5",
+                               "5 ",
+                               "-",
+                               "",
+                               "1-",
+                               "12345678901234567890123",
+                               "-98765432109876543210",
+                               "FFFFFFFFFFFFFFFFFFFF"};
+  for (const char* text : texts) {
+    int expectedInt = -99, readInt = -99;
+    EXPECT_EQ(CKxt::ParseInt(text, readInt, 10), ParseInt32(text, 10, expectedInt)) << text;
+    EXPECT_EQ(readInt, expectedInt) << text;
+    for (int base : {10, 16}) {
+      unsigned expected = 99, read = 99;
+      EXPECT_EQ(CKxt::ParseUnsigned(text, read, base), ParseUInt32(text, base, expected))
+          << text << " in base " << base;
+      EXPECT_EQ(read, expected) << text << " in base " << base;
+    }
+  }
 }
 
 } // namespace

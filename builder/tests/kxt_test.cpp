@@ -299,6 +299,47 @@ TEST(KxtReader, JoinsContinuedLinesWithoutASeparator) {
   EXPECT_EQ(kxt.mts.GetAt(1).name.Get(), "b");
 }
 
+/// A literal's bytes, NULs included.
+template <size_t N> std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+TEST(KxtReader, ReadsTokensAtTheEdgesOfLinesQuotesAndTheFile) {
+  // Each file holds one message tag; its name is the token under test.
+  struct TokenCase {
+    const char* name;
+    std::string text;
+    const char* tag; // nullptr: no tag read
+  };
+  const TokenCase cases[] = {
+      {"CR LF line ends", "MT 0 t 1\r\n", "t"},
+      {"last line without a line end", "MT 0 t 1", "t"},
+      {"a lone CR inside a line", "MT 0 a\rb 1\n", "a\rb"},
+      {"form feed ends a token before a blank", "MT 0 t\f 1\n", "t"},
+      {"tabs between tokens", "\tMT\t0\tt\t1\t\n", "t"},
+      {"quoted name with blanks trimmed", "MT 0 \"  a b  \" 1\n", "a b"},
+      {"the character after a closing quote is dropped", "MT 0 \"ab\"x1\n", "ab"},
+      {"an empty quoted name", "MT 0 \"\" 1\n", ""},
+      {"a quote without its end takes the rest", "MT 0 \"a 1\n", nullptr},
+      {"keyed fields", "MT index:0 name:n bind:1\n", "n"},
+      {"a key that does not match is the bare value", "MT 0 bind:x yes\n", "bind:x"},
+      {"a NUL ends the line's tokens", Bytes("MT 0 t 1\0 2 3\n"), "t"},
+      {"a NUL before the last field", Bytes("MT 0 t\0 1\n"), nullptr},
+      {"a continuation before the last line's end", "MT 0 \\\nt 1", "t"},
+  };
+  plat_test::ScratchFolder folder;
+  for (const TokenCase& c : cases) {
+    RecordingConsole console;
+    CKxt kxt(&console);
+    const bool read = kxt.Read(folder.Write("t.kxt", c.text).c_str());
+    EXPECT_EQ(read, c.tag != nullptr) << c.name;
+    if (c.tag && read && kxt.mts.GetCount() == 1)
+      EXPECT_EQ(kxt.mts.GetAt(0).name.Get(), c.tag) << c.name;
+    else
+      EXPECT_EQ(kxt.mts.GetCount(), 0) << c.name;
+  }
+}
+
 TEST(KxtReader, ReportsAFileThatCannotBeOpened) {
   RecordingConsole console;
   CKxt kxt(&console);

@@ -144,9 +144,64 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
   return true;
 }
 
+uint16_t ColumnAfter(char c, uint16_t column);
+
+/// Where a block comment whose text starts at `start` ends, when it ends on its line with no "/*"
+/// inside it and no character that needs GetChar (a backslash, an end-of-file byte): the index
+/// after it, with `column` moved past it and `before` the column before its last character, as
+/// GetChar counts them; -1 otherwise.
+int CommentEndOnLine(const unsigned char* line, int start, int end, uint16_t* column,
+                     uint16_t* before) {
+  uint16_t at = *column;
+  for (int k = start; k < end; ++k) {
+    int c = line[k];
+    int cls = CharClassOf(c);
+    if (cls == CC_BACKSLASH || cls == CC_EOF || (c == '/' && k + 1 < end && line[k + 1] == '*'))
+      return -1;
+    *before = at;
+    at = ColumnAfter(static_cast<char>(c), at);
+    if (c == '/' && k > start && line[k - 1] == '*') {
+      *column = at;
+      return k + 1;
+    }
+  }
+  return -1;
+}
+
 /// The directive check at the start of a line: white space and comments are passed over; a
 /// '#' runs the directive.
 void DirectiveCheck() {
+  // Most lines start with no directive: their blanks and the comments that end on the line are
+  // passed over and the first character left unread here, as SkipBlanksAndComments would leave
+  // them; the rest go through it.
+  LexerState& lx = gState.lexer;
+  InputSource* e = gState.input.top;
+  if (e && !lx.held && !StopReading()) {
+    const unsigned char* line = reinterpret_cast<const unsigned char*>(e->line);
+    const int end = e->lineLength;
+    int i = e->readIndex;
+    uint16_t column = e->position.column;
+    int cls;
+    for (;;) {
+      while ((cls = CharClassOf(line[i])) == CC_SPACE)
+        column = ColumnAfter(static_cast<char>(line[i++]), column);
+      if (i + 1 >= end || line[i] != '/' || line[i + 1] != '*')
+        break;
+      uint16_t past = static_cast<uint16_t>(column + 2); // after the "/*"
+      uint16_t before;
+      int after = CommentEndOnLine(line, i + 2, end, &past, &before);
+      if (after < 0)
+        break; // the comment goes on, or has more to say: SkipBlanksAndComments reads it
+      i = after;
+      column = past;
+    }
+    if (i < end && cls != CC_HASH && cls != CC_SLASH && cls != CC_BACKSLASH && cls != CC_EOF) {
+      lx.columnBefore = column;
+      e->readIndex = i;
+      e->position.column = column;
+      return;
+    }
+  }
   if (SkipBlanksAndComments() != CC_HASH)
     return;
   int c;
@@ -427,6 +482,14 @@ bool ContinuesLine(InputSource* e) {
   return false;
 }
 
+/// Takes the top entry past the end of its line or macro segment: its next line, or off the
+/// stack when it has none.
+void AdvanceLine(InputSource* e) {
+  bool more = e->kind == INPUT_FILE ? NextLine(e) : NextSegment(e);
+  if (!more && gState.input.top == e)
+    PopInput();
+}
+
 } // namespace
 
 int GetChar(int* ch) {
@@ -464,9 +527,7 @@ int GetChar(int* ch) {
       // goes on over the line end is read on.
       if (lx.skipMode && gState.pp.skipLevel == 0 && !lx.inToken)
         return give('\n', CC_NEWLINE);
-      bool more = e->kind == INPUT_FILE ? NextLine(e) : NextSegment(e);
-      if (!more && in.top == e)
-        PopInput();
+      AdvanceLine(e);
       continue;
     }
     int c = static_cast<unsigned char>(e->line[e->readIndex++]);
@@ -709,10 +770,35 @@ int SkipBlanksAndComments() {
   }
 }
 
+namespace {
+
+/// After the "/*" of a block comment: a comment that ends on its line, with no "/*" inside it and
+/// no character that needs GetChar, is passed over at once, as SkipComment's loop would pass it
+/// (nothing to report, so its text is not kept); true. False with nothing read otherwise.
+bool SkipCommentOnLine() {
+  InputSource* e = DirectLine();
+  if (!e)
+    return false;
+  uint16_t column = e->position.column;
+  uint16_t before;
+  int after = CommentEndOnLine(reinterpret_cast<const unsigned char*>(e->line), e->readIndex,
+                               e->lineLength, &column, &before);
+  if (after < 0)
+    return false;
+  gState.lexer.columnBefore = before;
+  e->readIndex = after;
+  e->position.column = column;
+  return true;
+}
+
+} // namespace
+
 int SkipComment() {
   LexerState& lx = gState.lexer;
   int c;
   int cls = GetChar(&c);
+  if (c == '*' && SkipCommentOnLine())
+    return 1;
   if (c == '*') {
     bool saved = lx.inToken;
     lx.inToken = true;
@@ -1084,6 +1170,8 @@ int ScanNumber(int cls, int c) {
   return TK_CONSTANT;
 }
 
+[[gnu::always_inline]] inline int WordToken();
+
 /// A word after its first character: 125 in directive lines, else a macro call, a keyword, a
 /// type name or an identifier; 0 when a macro was expanded and scanning starts again.
 int ScanWord(int cls, int c) {
@@ -1106,10 +1194,17 @@ int ScanWord(int cls, int c) {
   lx.inToken = false; // a macro call may go on over the next lines, directives included
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
+  return WordToken();
+}
+
+/// The word in the token text, read up to the character after it: a macro call (TK_FAILED once
+/// expanded), a keyword, a type name or an identifier.
+[[gnu::always_inline]] inline int WordToken() {
+  LexerState& lx = gState.lexer;
   // One lookup in the word index tells a macro, a keyword and a name apart.
   size_t length = static_cast<size_t>(lx.length);
   uint32_t hash = HashWord(lx.text, length);
-  const WordSlot* word = FindWord(lx.text, length, hash);
+  const WordSlot* word = FindWordIn(gState.pool, lx.text, length, hash);
   const NameEntry* names = gState.pool.table;
   if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO && ExpandMacro())
     return TK_FAILED;
@@ -1124,7 +1219,7 @@ int ScanWord(int cls, int c) {
         lx.text[--lx.length] = 0;
         length = static_cast<size_t>(lx.length);
         hash = HashWord(lx.text, length);
-        word = FindWord(lx.text, length, hash);
+        word = FindWordIn(gState.pool, lx.text, length, hash);
         break;
       }
   }
@@ -1317,6 +1412,252 @@ int ScanOperator(uint16_t state) {
   return code == TK_LOOKUP ? LookedUpOperator() : code;
 }
 
+// The token loop's fast lane. Most tokens of a model are names, operators and plain constants
+// standing whole on their line, and need nothing of the character path but a class and a
+// column per character. ScanOnLine reads those straight from the current line through a local
+// index, and leaves everything else (a comment, a literal, a backslash, an end-of-file byte, an
+// invalid character, a token that the end of a block cuts, a held character, the reading modes
+// of directives, skipped text and macro arguments) to the character path with its first
+// character unread. Both leave the read index, the columns and the token fields as GetChar and
+// UngetChar would, so that either may read any token.
+//
+// A run needs no end check per character: each line ends in, or is followed by, a character
+// that is neither a blank nor a name character (its line feed, the NUL after a block or a macro
+// text, or the end-of-file byte that cut it), so one check of where a run stopped is enough.
+
+constexpr int kSlowToken = -1; // ScanOnLine: the next token is the character path's
+constexpr int kScanAgain = -2; // ScanOnLine: a macro was expanded, scanning starts again
+
+/// Whether the fast lane may read: not while a directive line, a false conditional or a macro's
+/// arguments are read, where words, line ends and blanks mean more.
+bool FastLaneOpen(const LexerState& lx) {
+  return !lx.directiveScan && !lx.skipMode && !lx.collectingMacro && !lx.held;
+}
+
+/// The position of a token whose first character ends at `column` of the top entry.
+SourcePosition PositionAt(const InputSource* e, uint16_t column) {
+  if (e->kind == INPUT_FILE)
+    return SourcePosition{e->position.file, column, e->position.line};
+  return CurrentInputPosition();
+}
+
+/// The length of the constant from `i`, decimal digits or a lone 0, when it ends on its line
+/// before a character that cannot continue it, with its value; 0 leaves it to ScanNumber (other
+/// bases, suffixes, floating forms, values that may not fit, a line that the block end cuts).
+int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
+  constexpr int kSafeDigits = 9; // any nine decimal digits fit in 32 bits
+  int j = i + 1;
+  uint32_t v = static_cast<uint32_t>(line[i] - '0');
+  if (v != 0)
+    while (IsDigitClass(CharClassOf(line[j])) && j - i < kSafeDigits)
+      v = v * 10 + static_cast<uint32_t>(line[j++] - '0');
+  int cls = CharClassOf(line[j]);
+  if (j >= end || IsDigitClass(cls) || line[j] == '.' || cls == CC_LOWER_E || cls == CC_F ||
+      cls == CC_U || cls == CC_L || cls == CC_BACKSLASH || cls == CC_EOF ||
+      (v == 0 && (cls == CC_X || cls == CC_B)))
+    return 0;
+  *value = v;
+  return j - i;
+}
+
+/// Ends a token of the fast lane that takes the characters from `i` to before `j` of the top
+/// entry's line: its text's end, length and position, its other fields cleared (only once the
+/// token is sure to be the fast lane's), and the read index and columns after it. With
+/// `lookedAhead` the character at `j` was read and put back, or dropped when it is a blank.
+[[gnu::always_inline]] inline void EndToken(LexerState& lx, InputSource* e,
+                                            const unsigned char* line, int i, int j,
+                                            bool lookedAhead) {
+  const int n = j - i;
+  lx.text[n] = 0;
+  lx.length = n;
+  lx.tooLong = false;
+  lx.value = 0;
+  lx.constantFlags = 0;
+  uint16_t column = e->position.column;
+  lx.position = PositionAt(e, static_cast<uint16_t>(column + 1));
+  column = static_cast<uint16_t>(column + n); // no token character is a tab
+  if (lookedAhead) {
+    lx.columnBefore = column;
+    if (CharClassOf(line[j]) == CC_SPACE) { // UngetChar drops a blank
+      column = ColumnAfter(static_cast<char>(line[j]), column);
+      ++j;
+    }
+  } else {
+    lx.columnBefore = static_cast<uint16_t>(column - 1);
+  }
+  e->readIndex = j;
+  e->position.column = column;
+}
+
+/// The token whose first character, of class `cls`, is at `i` of the top entry's line, when the
+/// fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
+[[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e,
+                                            const unsigned char* line, int i, int end, int cls) {
+  uint16_t state = kStart.states[cls];
+  char* text = lx.text;
+  const int c = line[i];
+  int j = i + 1; // the character after the token
+  if (state == kWord) {
+    if (end - i <= kMaxTokenText) {
+      // The text holds any name that the rest of the line can hold: it is copied as it is
+      // scanned.
+      text[0] = static_cast<char>(c);
+      for (int ch; IsIdentifierClass(CharClassOf(ch = line[j])); ++j)
+        text[j - i] = static_cast<char>(ch);
+    } else {
+      while (IsIdentifierClass(CharClassOf(line[j])))
+        ++j;
+      if (j - i > kMaxTokenText)
+        return kSlowToken; // message 1
+      memcpy(text, line + i, static_cast<size_t>(j - i));
+    }
+    int stop = CharClassOf(line[j]);
+    if (j >= end || stop == CC_BACKSLASH || stop == CC_EOF)
+      return kSlowToken;
+    EndToken(lx, e, line, i, j, true);
+    lx.inToken = false;
+    int code = WordToken();
+    return code == TK_FAILED ? kScanAgain : code;
+  }
+  if (state >= kFinal && state < kFloating) { // a token of one character
+    text[0] = static_cast<char>(c);
+    EndToken(lx, e, line, i, j, false);
+    return state - kFinal;
+  }
+  if (state == kNumber) {
+    uint32_t value;
+    int n = PlainNumber(line, i, end, &value);
+    if (n == 0)
+      return kSlowToken;
+    for (int k = 0; k < n; ++k)
+      text[k] = static_cast<char>(line[i + k]);
+    EndToken(lx, e, line, i, i + n, true);
+    lx.value = value;
+    lx.constantFlags = c != '0' ? 2 : 0;
+    lx.inToken = false;
+    return TK_CONSTANT;
+  }
+  if (state >= kFinal)
+    return kSlowToken; // a literal, an invalid character or the end of the input
+  if (cls == CC_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
+    return kSlowToken; // a comment, or what follows the '/' is not on this line
+  // An operator: the automaton, one character of look-ahead at a time.
+  text[0] = static_cast<char>(c);
+  bool lookedAhead = false;
+  while (state < kFinal) {
+    if (j >= end)
+      return kSlowToken;
+    int next = CharClassOf(line[j]);
+    if (next == CC_BACKSLASH || next == CC_EOF)
+      return kSlowToken;
+    const Transition* entry = &kTransitions[state];
+    while (entry->cls < next)
+      ++entry;
+    if (entry->cls != next) {
+      while (entry->cls != kAnyClass)
+        ++entry;
+      state = entry->next;
+      lookedAhead = true;
+      break;
+    }
+    if (entry->next == kFloating)
+      return kSlowToken;
+    text[j - i] = static_cast<char>(line[j]);
+    ++j;
+    state = entry->next;
+  }
+  EndToken(lx, e, line, i, j, lookedAhead);
+  int code = state - kFinal;
+  return code == TK_LOOKUP ? LookedUpOperator() : code;
+}
+
+/// The next token when the fast lane can read it; else kSlowToken or kScanAgain.
+int ScanOnLine() {
+  LexerState& lx = gState.lexer;
+  InputSource* e = gState.input.top;
+  if (!e)
+    return kSlowToken;
+  for (;;) {
+    const unsigned char* line = reinterpret_cast<const unsigned char*>(e->line);
+    const int end = e->lineLength;
+    int i = e->readIndex;
+    if (i < end) {
+      uint16_t column = e->position.column;
+      int cls = CharClassOf(line[i]);
+      if (cls == CC_SPACE || cls == CC_NEWLINE) {
+        // Blanks and line feeds, as GetChar takes them one at a time.
+        uint16_t before;
+        do {
+          before = column;
+          column = ColumnAfter(static_cast<char>(line[i]), column);
+          ++i;
+        } while (i < end && ((cls = CharClassOf(line[i])) == CC_SPACE || cls == CC_NEWLINE));
+        lx.columnBefore = before;
+        e->readIndex = i;
+        e->position.column = column;
+      }
+      if (i < end)
+        return ScanToken(lx, e, line, i, end, cls);
+    }
+    const bool inToken = lx.inToken; // GetChar keeps it over a line end
+    AdvanceLine(e);
+    lx.inToken = inToken;
+    e = gState.input.top;
+    if (!e || !FastLaneOpen(lx) || StopReading())
+      return kSlowToken;
+  }
+}
+
+/// One token by the character path, for what the fast lane leaves to it: the token's code, or
+/// kScanAgain when it read only blanks, a comment, an invalid character or a macro's name.
+[[gnu::noinline]] int CharacterPathToken() {
+  LexerState& lx = gState.lexer;
+  int c;
+  SkipBlanksOnLine();
+  int cls = NextChar(&c);
+  if (cls == CC_SPACE)
+    return kScanAgain;
+  if (cls == CC_NEWLINE) {
+    if (lx.directiveScan || lx.skipMode) {
+      ResetText();
+      lx.position = TokenPosition();
+      return TK_END_DIRECTIVE;
+    }
+    return kScanAgain;
+  }
+  if (cls == CC_SLASH && SkipComment())
+    return kScanAgain;
+  ResetText();
+  lx.position = TokenPosition();
+  lx.value = 0;
+  lx.constantFlags = 0;
+  int code;
+  switch (uint16_t state = kStart.states[cls]) {
+  case kEndOfFile:
+    return TK_EOF;
+  case kCharConstant:
+    return ScanCharConstant();
+  case kString:
+    return ScanString();
+  case kNumber:
+    lx.inToken = true;
+    code = ScanNumber(cls, c);
+    lx.inToken = false;
+    return code;
+  case kWord:
+    lx.inToken = true;
+    code = ScanWord(cls, c);
+    lx.inToken = false;
+    return code == TK_FAILED ? kScanAgain : code; // a macro was expanded: scan its text
+  case kInvalid:
+    InvalidCharacter(c);
+    return kScanAgain;
+  default:
+    Append(c);
+    return ScanOperator(state);
+  }
+}
+
 } // namespace
 
 int NextToken() {
@@ -1327,55 +1668,10 @@ int NextToken() {
       lx.position = TokenPosition();
       return lx.token = TK_EOF;
     }
-    int c;
-    SkipBlanksOnLine();
-    int cls = NextChar(&c);
-    if (cls == CC_SPACE)
-      continue;
-    if (cls == CC_NEWLINE) {
-      if (lx.directiveScan || lx.skipMode) {
-        ResetText();
-        lx.position = TokenPosition();
-        return lx.token = TK_END_DIRECTIVE;
-      }
-      continue;
-    }
-    if (cls == CC_SLASH && SkipComment())
-      continue;
-    ResetText();
-    lx.position = TokenPosition();
-    lx.value = 0;
-    lx.constantFlags = 0;
-    int code;
-    switch (uint16_t state = kStart.states[cls]) {
-    case kEndOfFile:
-      return lx.token = TK_EOF;
-    case kCharConstant:
-      code = ScanCharConstant();
-      break;
-    case kString:
-      code = ScanString();
-      break;
-    case kNumber:
-      lx.inToken = true;
-      code = ScanNumber(cls, c);
-      lx.inToken = false;
-      break;
-    case kWord:
-      lx.inToken = true;
-      code = ScanWord(cls, c);
-      lx.inToken = false;
-      if (code == TK_FAILED)
-        continue; // a macro was expanded: scan its text
-      break;
-    case kInvalid:
-      InvalidCharacter(c);
-      continue;
-    default:
-      Append(c);
-      code = ScanOperator(state);
-      break;
-    }
-    return lx.token = code;
+    int code = FastLaneOpen(lx) ? ScanOnLine() : kSlowToken;
+    if (code == kSlowToken)
+      code = CharacterPathToken();
+    if (code != kScanAgain)
+      return lx.token = code;
   }
 }

@@ -255,14 +255,13 @@ void PassOrRelease(ParseStackEntry* rhs, int count, ParseSymbol* result) {
 }
 
 /// A construct that the interface modes check but do not build: there it is marked, for the
-/// warning at the end of the compile, and its trees are released.
-void IgnoredInInterfaceModes(ParseStackEntry* rhs, int count, ParseSymbol* result) {
-  if (InInterfaceMode()) {
+/// warning at the end of the compile, and its trees are released; else its values are handed on.
+TreeNode* IgnoredInInterfaceModes(bool* handled) {
+  if (InInterfaceMode())
     gState.parser.ignoredConstruct = true;
-    ReleaseValues(rhs, count);
-    return;
-  }
-  PassOrRelease(rhs, count, result);
+  else
+    *handled = false;
+  return nullptr;
 }
 
 /// Takes the node of a right-hand value; the action owns it from then on.
@@ -428,13 +427,51 @@ uint32_t ConfigurabilityAt(ParseStackEntry* rhs, int count) {
 }
 
 /// The node an action builds from the right-hand values, or false in `handled` for the codes
-/// that hand their values on.
+/// that hand their values on. Every action is a case of this one switch, so that one jump table
+/// dispatches them; the values an action leaves are released after it.
 TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* result,
                 bool* handled) {
-  const ParseSymbol& first = rhs[0].value;
+  ParseSymbol& first = rhs[0].value;
   const SourcePosition* at = &first.position;
   *handled = true;
   switch (code) {
+  case ACT_NONE:
+    return nullptr;
+  case ACT_PASS:
+    result->nameId = first.nameId;
+    return Take(rhs, 0);
+  case ACT_LIST_START:
+    return SetPosition(NewList(Take(rhs, 0)), at);
+  case ACT_LIST_APPEND: {
+    // The item is the first value after the list that is not punctuation.
+    int item = 1;
+    while (item < count - 1 && IsPunctuation(rhs[item].value.symbol))
+      ++item;
+    ListNode* list =
+        first.node && first.node->kind == NK_LIST ? static_cast<ListNode*>(first.node) : nullptr;
+    if (!list) {
+      Release(first);
+      list = NewList(nullptr);
+    }
+    first.node = nullptr;
+    return AppendToList(list, Take(rhs, item));
+  }
+  case ACT_IO_OBJECT_DECLARATION:
+    // The object was declared by its rule; the interface modes drop only its code.
+    if (InInterfaceMode())
+      gState.parser.ignoredConstruct = true;
+    return nullptr;
+  case ACT_WHEN_TASK:
+    if (!InInterfaceMode()) {
+      // The clauses leave their list for the task lists of the network-object tables.
+      TreeNode* clauses = TakeListItems(Take(rhs, 0));
+      GenerateWhenTask(clauses, Take(rhs, 1));
+      return nullptr;
+    }
+    return IgnoredInInterfaceModes(handled);
+  case ACT_FUNCTION_DEFINITION:
+  case ACT_INTERRUPT_TASK:
+    return IgnoredInInterfaceModes(handled);
   case ACT_SPECIFIERS_ONLY:
   case ACT_BLOCK_SPECIFIERS_ONLY:
     DeclareTagOnly(TakeList(rhs, 0), at);
@@ -1024,56 +1061,6 @@ bool TakeTrailingTypedefName(ParseSymbol* specifiers, ParseSymbol* identifier) {
 }
 
 void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* result) {
-  result->position = rhs[0].value.position;
-  ParseSymbol& first = rhs[0].value;
-  switch (code) {
-  case ACT_NONE:
-    ReleaseValues(rhs, count);
-    return;
-  case ACT_PASS:
-    result->node = first.node;
-    result->nameId = first.nameId;
-    first.node = nullptr;
-    return ReleaseValues(rhs + 1, count - 1);
-  case ACT_LIST_START:
-    result->node = SetPosition(NewList(first.node), &first.position);
-    first.node = nullptr;
-    return ReleaseValues(rhs + 1, count - 1);
-  case ACT_LIST_APPEND: {
-    // The item is the first value after the list that is not punctuation.
-    int item = 1;
-    while (item < count - 1 && IsPunctuation(rhs[item].value.symbol))
-      ++item;
-    ListNode* list =
-        first.node && first.node->kind == NK_LIST ? static_cast<ListNode*>(first.node) : nullptr;
-    if (!list) {
-      Release(first);
-      list = NewList(nullptr);
-    }
-    result->node = AppendToList(list, rhs[item].value.node);
-    first.node = nullptr;
-    rhs[item].value.node = nullptr;
-    return ReleaseValues(rhs, count);
-  }
-  case ACT_IO_OBJECT_DECLARATION:
-    // The object was declared by its rule; the interface modes drop only its code.
-    if (InInterfaceMode())
-      gState.parser.ignoredConstruct = true;
-    return ReleaseValues(rhs, count);
-  case ACT_WHEN_TASK:
-    if (!InInterfaceMode()) {
-      // The clauses leave their list for the task lists of the network-object tables.
-      TreeNode* clauses = TakeListItems(Take(rhs, 0));
-      GenerateWhenTask(clauses, Take(rhs, 1));
-      return ReleaseValues(rhs, count);
-    }
-    return IgnoredInInterfaceModes(rhs, count, result);
-  case ACT_FUNCTION_DEFINITION:
-  case ACT_INTERRUPT_TASK:
-    return IgnoredInInterfaceModes(rhs, count, result);
-  default:
-    break;
-  }
   bool handled;
   TreeNode* node = Build(code, rhs, count, result, &handled);
   if (!handled) {

@@ -6,20 +6,24 @@
 #include "modcomp/lex/tokens.h"
 #include "modcomp/sema/expressions.h"
 #include "modcomp/sema/string_pool.h"
+#include "modcomp/sema/tree.h"
 #include "modcomp/state.h"
 
 namespace {
 
 #include "modcomp/parse/parse_tables.inc"
 
-constexpr uint16_t kPassAction = 8;                // the action that hands the first value on
-constexpr uint16_t kTrapStackFull = 50;            // Shift found the value stack full
-constexpr uint16_t kTrapStackFullShiftReduce = 51; // ShiftReduce found it full
+// Action codes the parse loop runs itself; keep them as parse/model.y numbers them.
+constexpr uint16_t kNoAction = 0;                  // the values are released
+constexpr uint16_t kPassAction = 8;                // the first value is handed on
+constexpr uint16_t kListStartAction = 9;           // a list of the first value
+constexpr uint16_t kTrapStackFull = 50;            // a shift found the value stack full
+constexpr uint16_t kTrapStackFullShiftReduce = 51; // a shift and reduce found it full
 
 /// The lexer's current token as a parse symbol. A word carries its name id or its keyword's
 /// value; a constant or a string literal carries its node, made while the lexer still holds
 /// its value.
-int NextLexerToken(ParseSymbol* token, const char** text) {
+[[gnu::always_inline]] inline int NextLexerToken(ParseSymbol* token, const char** text) {
   int code = NextToken();
   const LexerState& lex = gState.lexer;
   bool word = code >= TK_IDENTIFIER && code <= TK_LAST_TERMINAL;
@@ -54,49 +58,80 @@ inline void StoreEntry(ParseStackEntry& entry, const ParseSymbol& value, uint16_
   entry.state = state;
 }
 
-/// Stores the symbol with the current state on the stack. A full stack ends the parse with
-/// `trap`, whether or not traps are tolerated: nothing is ever written past it. The rest of
-/// the model is then left unparsed, so a tolerated trap is an error here, not a warning.
-bool Push(const ParseSymbol& symbol, uint16_t trap) {
-  ParserState& p = gState.parser;
-  if (p.depth >= kParseStackSize) {
-    p.overflowed = true;
-    ParseStackEntry entry{symbol, p.state};
-    ReleaseValues(&entry, 1);
-    ReportTrap(trap, MSG_ERROR3);
-    return false;
-  }
-  StoreEntry(p.stack[p.depth++], symbol, p.state);
-  return true;
+/// Pushes a token, which the parse loop reads into the entry above the top: shifted at once, it
+/// is already in place (a shift after reductions moves it down).
+inline void PushToken(ParseStackEntry& entry, const ParseSymbol& token, uint16_t state) {
+  if (&token != &entry.value)
+    return StoreEntry(entry, token, state);
+  entry.state = state;
 }
+
+/// The action of `state` for `symbol`: its entry in the directly indexed table, else the
+/// state's default. Every symbol up to the default one indexes inside the table, whatever the
+/// state's base.
+inline uint16_t ActionOf(uint16_t state, uint32_t symbol) {
+  if (symbol < kDefaultSymbol) {
+    const IndexedParseAction& entry = kIndexedActions[kRowBase[state] + symbol];
+    if (entry.state == state)
+      return entry.action;
+  }
+  return kRowDefault[state];
+}
+
+/// The goto of `state` for a nonterminal, which always indexes inside the table.
+inline uint16_t GotoOf(uint16_t state, uint32_t nonterminal) {
+  const IndexedParseAction& entry = kIndexedActions[kRowBase[state] + nonterminal];
+  return entry.state == state ? entry.action : kRowDefault[state];
+}
+
+constexpr uint16_t kShiftBase = 2 * kRuleCount; // an action above it shifts to action - it - 1
+
+/// A full stack ends the parse with `trap`, whether or not traps are tolerated: nothing is
+/// ever written past it. The rest of the model is then left unparsed, so a tolerated trap is an
+/// error here, not a warning. The symbol that found it full is released.
+void StackFull(const ParseSymbol& symbol, uint16_t trap) {
+  ParserState& p = gState.parser;
+  p.overflowed = true;
+  ParseStackEntry entry{symbol, p.state};
+  ReleaseValues(&entry, 1);
+  ReportTrap(trap, MSG_ERROR3);
+}
+
+/// Which rules are of one symbol whose action hands that value on, taken from the rule table.
+struct PassRules {
+  bool of[kRuleCount];
+};
+constexpr PassRules kPassRules = [] {
+  PassRules rules{};
+  for (uint16_t rule = 0; rule < kRuleCount; ++rule)
+    rules.of[rule] = kParseRules[rule].length == 1 && kParseRules[rule].action == kPassAction;
+  return rules;
+}();
 
 /// A rule of one symbol whose action hands that value through unchanged, while actions run (at
 /// a worst level of 3 the values are released instead). Most reductions of a parse are these:
 /// the chains of the expression levels.
 bool PassesThrough(uint16_t rule) {
-  return kParseRules[rule].length == 1 && kParseRules[rule].action == kPassAction &&
-         gState.diag.worstLevel < MSG_ERROR3;
+  return kPassRules.of[rule] && gState.diag.worstLevel < MSG_ERROR3;
 }
-
-constexpr uint16_t kLookAgain = 0xFFFF; // PassThrough: the state changed otherwise, look again
 
 static_assert(kStateCount <= 1024 && kRuleCount <= 512 && kDefaultSymbol < 512,
               "a pass chain's key holds its state, rule and lookahead");
 
 /// Follows the pass-through reductions from `rule` on the value above `below` before
 /// `lookahead`: the left-hand symbol the value ends as and the state reached with the
-/// lookahead's action there, or kPassChainStep when the last goto must be taken as after
-/// Reduce. Each rule reduced is told to the token source.
+/// lookahead's action there, or kPassChainStep when the last goto must be taken as after a
+/// reduction. Each rule reduced is told to the token source.
 PassChainEntry FollowPassChain(uint16_t below, uint16_t rule, uint32_t lookahead) {
   void (*const reduced)(uint16_t) = gSource->reduced;
   for (;;) {
     if (reduced)
       reduced(rule);
     uint16_t symbol = static_cast<uint16_t>(kParseRules[rule].lhs);
-    uint16_t go = ParseActionOf(below, symbol);
-    if (go > 2 * kRuleCount) { // a plain goto: the entry keeps its place and its state
-      uint16_t state = static_cast<uint16_t>(go - 2 * kRuleCount - 1);
-      uint16_t next = ParseActionOf(state, lookahead);
+    uint16_t go = GotoOf(below, symbol);
+    if (go > kShiftBase) { // a plain goto: the entry keeps its place and its state
+      uint16_t state = static_cast<uint16_t>(go - kShiftBase - 1);
+      uint16_t next = ActionOf(state, lookahead);
       if (next >= 1 && next <= kRuleCount && PassesThrough(static_cast<uint16_t>(next - 1))) {
         rule = static_cast<uint16_t>(next - 1);
         continue;
@@ -111,42 +146,220 @@ PassChainEntry FollowPassChain(uint16_t below, uint16_t rule, uint32_t lookahead
   }
 }
 
-/// Reduces by a pass-through rule in place: the value on top becomes the left-hand symbol's,
-/// with its node, name and position, and the goto is taken, as Reduce and its action would
-/// leave them, without moving the value off the stack and back. Reductions by further
-/// pass-through rules that follow (before `lookahead`, or as the goto's shift and reduce) go
-/// on in the same way; they all reduce the same top, so the state below it stays. Most
-/// reductions of a parse are these runs, the chains of the expression levels, and the same
-/// runs come again and again: each is followed once and then remembered (unless the token
-/// source is told of every rule). Returns the action for `lookahead` in the state reached, or
-/// kLookAgain.
-uint16_t PassThrough(uint16_t rule, uint32_t lookahead) {
+/// The run of pass-through reductions from `rule` on the value above `below` before
+/// `lookahead`. The same runs come again and again: each is followed once and then remembered,
+/// unless the token source is told of every rule.
+PassChainEntry PassChain(uint16_t below, uint16_t rule, uint32_t lookahead) {
   ParserState& p = gState.parser;
-  ParseStackEntry& top = p.stack[p.depth - 1];
-  const uint16_t below = top.state;
-  PassChainEntry chain;
-  if (gSource->reduced) {
-    chain = FollowPassChain(below, rule, lookahead);
-  } else {
-    uint32_t key = kPassChainUsed | below | uint32_t{rule} << 10 | lookahead << 19;
-    PassChainEntry& slot = p.chains[(key * 0x9E3779B1u) >> (32 - kPassChainBits)];
-    if (slot.key != key) {
-      slot = FollowPassChain(below, rule, lookahead);
-      slot.key = key;
+  if (gSource->reduced)
+    return FollowPassChain(below, rule, lookahead);
+  uint32_t key = kPassChainUsed | below | uint32_t{rule} << 10 | lookahead << 19;
+  PassChainEntry& slot = p.chains[(key * 0x9E3779B1u) >> (32 - kPassChainBits)];
+  if (slot.key != key) {
+    slot = FollowPassChain(below, rule, lookahead);
+    slot.key = key;
+  }
+  return slot;
+}
+
+/// Releases the nodes of values that no action took; most values are tokens, without a node.
+inline void ReleaseNodes(ParseStackEntry* entries, int count) {
+  for (int i = 0; i < count; ++i)
+    if (entries[i].value.node)
+      ReleaseValues(&entries[i], 1);
+}
+
+/// Runs the action of `r` on its popped right-hand entries. The actions that release
+/// everything, hand the first value on or start a list with it are a good part of a parse's
+/// actions and cost less than the call to the action switch, so they are taken here; their cases
+/// in the switch give the same results, for the callers that reach it otherwise.
+inline void RunRuleAction(const ParseRule& r, ParseStackEntry* rhs, ParseSymbol* result) {
+  switch (r.action) {
+  case kNoAction:
+    return ReleaseNodes(rhs, r.length);
+  case kPassAction:
+    result->node = rhs->value.node;
+    result->nameId = rhs->value.nameId;
+    return ReleaseNodes(rhs + 1, r.length - 1);
+  case kListStartAction:
+    result->node = SetPosition(NewList(rhs->value.node), &rhs->value.position);
+    return ReleaseNodes(rhs + 1, r.length - 1);
+  default:
+    return RunAction(r.action, rhs, r.length, result);
+  }
+}
+
+/// The parse loop's own copy of the state and the stack depth, kept in registers across the
+/// tokens; the parser's state holds them only where something else reads them.
+struct ParseCursor {
+  uint16_t state;
+  int depth;
+};
+
+/// One step for `symbol` from the cursor: every reduction it allows, until it is shifted or
+/// refused. The parser's state and depth are brought up to date before anything else reads them
+/// (the error protocol, a full stack, a nested step, the token source's rule callback), and the
+/// cursor taken back from them after what may change them.
+[[gnu::always_inline]] inline void Step(const ParseSymbol& symbol, ParseCursor& at) {
+  ParserState& p = gState.parser;
+  void (*const reduced)(uint16_t) = gSource->reduced;
+  ParseStackEntry* const stack = p.stack;
+  uint16_t state = at.state;
+  int depth = at.depth;
+  auto save = [&] {
+    p.state = state;
+    p.depth = depth;
+  };
+  auto done = [&] {
+    at.state = state;
+    at.depth = depth;
+  };
+  auto reload = [&] {
+    at.state = p.state;
+    at.depth = p.depth;
+  };
+  const ParseSymbol* current = &symbol;
+  ParseSymbol passed; // the symbol after a shift and reduce by a pass-through rule
+  ParseSymbol result; // the left-hand symbol of the last reduction
+  uint16_t action = ActionOf(state, current->symbol);
+  for (;;) {
+    if (action > kShiftBase) {
+      if (depth == kParseStackSize) {
+        save();
+        StackFull(*current, kTrapStackFull);
+        return reload();
+      }
+      PushToken(stack[depth++], *current, state);
+      state = static_cast<uint16_t>(action - kShiftBase - 1);
+      return done();
     }
-    chain = slot;
+    if (action == 0) {
+      // A copy: the retries shift other tokens where this one may lie.
+      ParseSymbol refused = *current;
+      save();
+      SyntaxError(refused);
+      return reload();
+    }
+    p.reportsAllowed = true;
+    // A shift and reduce takes the symbol: the step ends with the reductions it leads to.
+    const bool shifted = action > kRuleCount;
+    uint16_t rule = static_cast<uint16_t>(shifted ? action - kRuleCount - 1 : action - 1);
+    bool pending = true; // `rule` is still to be reduced; else `result` waits for its goto
+    if (shifted) {
+      if (depth == kParseStackSize) {
+        save();
+        StackFull(*current, kTrapStackFullShiftReduce);
+        return reload();
+      }
+      if (PassesThrough(rule)) {
+        // Shifted and reduced at once, the symbol goes on from this state as the rule's
+        // left-hand symbol, with its node, name and position: what the reduction would leave
+        // for the goto.
+        if (reduced) {
+          save();
+          reduced(rule);
+        }
+        passed = *current;
+        passed.symbol = kParseRules[rule].lhs;
+        current = &passed;
+        action = GotoOf(state, passed.symbol);
+        continue;
+      }
+      PushToken(stack[depth++], *current, state);
+    } else if (PassesThrough(rule)) {
+      // A pass-through reduction in place: the value on top becomes the left-hand symbol's,
+      // with its node, name and position, and the goto is taken, as the reduction and its
+      // action would leave them, without moving the value off the stack and back. The run of
+      // such reductions that follows reduces the same top, so the state below it stays.
+      ParseStackEntry& top = stack[depth - 1];
+      if (reduced)
+        save();
+      PassChainEntry chain = PassChain(top.state, rule, current->symbol);
+      top.value.symbol = chain.symbol;
+      if (chain.state != kPassChainStep) {
+        state = chain.state;
+        action = chain.next;
+        continue; // nothing but the state changed
+      }
+      // Any other goto is taken as after a reduction.
+      --depth;
+      state = top.state;
+      result = top.value;
+      pending = false;
+    }
+    // The reductions: by `rule`, and by each rule that a shift and reduce in a goto leads to,
+    // until a plain goto.
+    for (;;) {
+      if (pending) {
+        const ParseRule& r = kParseRules[rule];
+        depth -= r.length;
+        ParseStackEntry* rhs = &stack[depth];
+        state = rhs->state;
+        result.symbol = r.lhs;
+        result.position = rhs->value.position;
+        result.node = nullptr;
+        result.nameId = kNoName;
+        if (reduced) {
+          save();
+          reduced(rule);
+        }
+        if (gState.diag.worstLevel < MSG_ERROR3)
+          RunRuleAction(r, rhs, &result);
+        else
+          ReleaseNodes(rhs, r.length);
+        if (rule == 0) {
+          StoreEntry(stack[depth++], result, state);
+          p.accepted = true;
+          return done();
+        }
+      }
+      pending = true;
+      // The goto is almost always a plain one, or a shift and reduce by a rule that builds
+      // something: with room on the stack both are taken here, without a step of their own.
+      uint16_t go = GotoOf(state, result.symbol);
+      bool built = false; // a shift and reduce by a building rule follows
+      bool plain = false; // the goto was a plain one
+      while (depth < kParseStackSize) {
+        if (go > kShiftBase) {
+          StoreEntry(stack[depth++], result, state);
+          state = static_cast<uint16_t>(go - kShiftBase - 1);
+          plain = true;
+          break;
+        }
+        if (go <= kRuleCount)
+          break;
+        p.reportsAllowed = true;
+        rule = static_cast<uint16_t>(go - kRuleCount - 1);
+        if (!PassesThrough(rule)) {
+          StoreEntry(stack[depth++], result, state);
+          built = true;
+          break;
+        }
+        // Shifted and reduced at once by a pass-through rule, the value goes on as the rule's
+        // left-hand symbol.
+        if (reduced) {
+          save();
+          reduced(rule);
+        }
+        result.symbol = kParseRules[rule].lhs;
+        go = GotoOf(state, result.symbol);
+      }
+      if (built)
+        continue;
+      if (!plain) {
+        // A full stack, or a goto that is no goto: a step of its own.
+        save();
+        ParseStep(result);
+        state = p.state;
+        depth = p.depth;
+      }
+      break;
+    }
+    // The same symbol again, in the state the goto left.
+    if (shifted || gState.diag.worstLevel >= MSG_FATAL || p.overflowed || p.accepted)
+      return done();
+    action = ActionOf(state, current->symbol);
   }
-  top.value.symbol = chain.symbol;
-  if (chain.state != kPassChainStep) {
-    p.state = chain.state;
-    return chain.next;
-  }
-  // Any other goto is taken as after Reduce.
-  p.state = below;
-  ParseSymbol value = top.value;
-  --p.depth;
-  ParseStep(value);
-  return kLookAgain;
 }
 
 } // namespace
@@ -172,65 +385,7 @@ uint16_t ParseStateCount() {
 }
 
 uint16_t ParseActionOf(uint16_t state, uint32_t symbol) {
-  // Every symbol up to the default one indexes inside the table, whatever the state's base.
-  if (symbol < kDefaultSymbol) {
-    const IndexedParseAction& entry = kIndexedActions[kRowBase[state] + symbol];
-    if (entry.state == state)
-      return entry.action;
-  }
-  return kRowDefault[state];
-}
-
-void Reduce(uint16_t rule) {
-  ParserState& p = gState.parser;
-  for (;;) {
-    const ParseRule& r = kParseRules[rule];
-    p.depth -= r.length;
-    ParseStackEntry* rhs = &p.stack[p.depth];
-    p.state = rhs[0].state;
-    ParseSymbol result{r.lhs, rhs[0].value.position, nullptr, kNoName};
-    if (gSource->reduced)
-      gSource->reduced(rule);
-    if (gState.diag.worstLevel < MSG_ERROR3)
-      RunAction(r.action, rhs, r.length, &result);
-    else
-      ReleaseValues(rhs, r.length);
-    if (rule == 0) {
-      StoreEntry(p.stack[p.depth++], result, p.state);
-      p.accepted = true;
-      return;
-    }
-    // The goto is almost always a plain one, or a shift and reduce by a rule that builds
-    // something: with room on the stack both are taken here, as ParseStep would take them,
-    // without a step of their own.
-    uint16_t go = ParseActionOf(p.state, result.symbol);
-    bool built = false; // a shift and reduce by a building rule follows
-    while (p.depth < kParseStackSize) {
-      if (go > 2 * kRuleCount) {
-        StoreEntry(p.stack[p.depth++], result, p.state);
-        p.state = static_cast<uint16_t>(go - 2 * kRuleCount - 1);
-        return;
-      }
-      if (go <= kRuleCount)
-        break;
-      p.reportsAllowed = true;
-      rule = static_cast<uint16_t>(go - kRuleCount - 1);
-      if (!PassesThrough(rule)) {
-        StoreEntry(p.stack[p.depth++], result, p.state);
-        built = true;
-        break;
-      }
-      // Shifted and reduced at once by a pass-through rule, the value goes on as the rule's
-      // left-hand symbol.
-      if (gSource->reduced)
-        gSource->reduced(rule);
-      result.symbol = kParseRules[rule].lhs;
-      go = ParseActionOf(p.state, result.symbol);
-    }
-    if (built)
-      continue;
-    return ParseStep(result);
-  }
+  return ActionOf(state, symbol);
 }
 
 void Parse(const char* modelPath) {
@@ -245,18 +400,25 @@ void Parse(const char* modelPath) {
   p.chains = static_cast<PassChainEntry*>(MemAllocZero(kPassChainEntries * sizeof(PassChainEntry)));
   gSource->start(modelPath);
   if (gState.diag.worstLevel <= MSG_WARNING) {
+    const bool fromLexer = gSource == &kLexerSource;
+    ParseCursor at{p.state, p.depth};
     // After the first level-3 error the rest of the input is still read, so that the lexer and
     // the preprocessor check it, but no longer parsed.
+    ParseSymbol spare; // the token when the stack is full
     for (;;) {
-      ParseSymbol token;
+      // The token is read into the entry above the top, where a shift leaves it, and the
+      // lexer's without the call through the source.
+      ParseSymbol* token = at.depth < kParseStackSize ? &p.stack[at.depth].value : &spare;
       const char* text = "";
-      int code = gSource->next(&token, &text);
+      int code = fromLexer ? NextLexerToken(token, &text) : gSource->next(token, &text);
       p.tokenText = text;
       if (gState.diag.worstLevel < MSG_ERROR3 && !p.overflowed)
-        ParseStep(token);
+        Step(*token, at);
       if (gState.diag.worstLevel >= MSG_SEVERE || p.accepted || code == TK_EOF)
         break;
     }
+    p.state = at.state;
+    p.depth = at.depth;
   }
   ReleaseValues(p.stack, p.depth);
   p.depth = 0;
@@ -267,55 +429,10 @@ void Parse(const char* modelPath) {
 
 void ParseStep(const ParseSymbol& symbol) {
   ParserState& p = gState.parser;
-  const ParseSymbol* current = &symbol;
-  ParseSymbol passed; // the symbol after a shift and reduce by a pass-through rule
-  uint16_t action = ParseActionOf(p.state, current->symbol);
-  for (;;) {
-    if (action == 0)
-      return SyntaxError(*current);
-    if (action > 2 * kRuleCount) {
-      if (Shift(*current))
-        p.state = static_cast<uint16_t>(action - 2 * kRuleCount - 1);
-      return;
-    }
-    p.reportsAllowed = true;
-    if (action > kRuleCount) {
-      uint16_t rule = static_cast<uint16_t>(action - kRuleCount - 1);
-      if (!PassesThrough(rule) || p.depth >= kParseStackSize)
-        return ShiftReduce(*current, rule);
-      // Shifted and reduced at once, the symbol goes on from this state as the rule's left-hand
-      // symbol, with its node, name and position: what Reduce would leave for the goto.
-      if (gSource->reduced)
-        gSource->reduced(rule);
-      passed = *current;
-      passed.symbol = kParseRules[rule].lhs;
-      current = &passed;
-      action = ParseActionOf(p.state, current->symbol);
-      continue;
-    }
-    uint16_t rule = static_cast<uint16_t>(action - 1);
-    if (PassesThrough(rule)) {
-      action = PassThrough(rule, current->symbol);
-      if (action != kLookAgain)
-        continue; // nothing but the state changed
-    } else {
-      Reduce(rule);
-    }
-    // The same symbol again, in the state the goto left.
-    if (gState.diag.worstLevel >= MSG_FATAL || p.overflowed || p.accepted)
-      return;
-    action = ParseActionOf(p.state, current->symbol);
-  }
-}
-
-void ShiftReduce(const ParseSymbol& symbol, uint16_t rule) {
-  // The symbol is the rule's last right-hand symbol.
-  if (Push(symbol, kTrapStackFullShiftReduce))
-    Reduce(rule);
-}
-
-bool Shift(const ParseSymbol& symbol) {
-  return Push(symbol, kTrapStackFull);
+  ParseCursor at{p.state, p.depth};
+  Step(symbol, at);
+  p.state = at.state;
+  p.depth = at.depth;
 }
 
 void SyntaxError(const ParseSymbol& symbol) {

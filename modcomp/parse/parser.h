@@ -59,7 +59,9 @@ constexpr uint16_t kPassChainStep = 0xFFFF;
 constexpr int kPassChainBits = 10;
 constexpr int kPassChainEntries = 1 << kPassChainBits;
 
-/// Parser state; lives for one compile, the value stack only during Parse.
+/// Parser state; lives for one compile, the value stack only during Parse. While Parse runs, its
+/// loop keeps the state and the depth in a copy of its own and brings these up to date before
+/// the error protocol, a nested step or the rule callback of the token source reads them.
 struct ParserState {
   bool ignoredConstruct;  // a construct the interface modes drop was met (also set by pragmas)
   uint16_t state;         // the current state
@@ -90,19 +92,15 @@ void SetParserTokenSource(const ParserTokenSource* source);
 
 /// Parses the model file, which it pushes as the first input.
 void Parse(const char* modelPath);
-/// One step for a token or, after a reduction, for the rule's left-hand symbol.
+/// One step for a token or, after a reduction, for the rule's left-hand symbol: every
+/// reduction it allows, until it is shifted or refused.
 void ParseStep(const ParseSymbol& symbol);
-/// Reduces by `rule`: pops its right-hand side, runs its action and takes the goto.
-void Reduce(uint16_t rule);
-/// Shifts the symbol and reduces by `rule` at once (the symbol is its last right-hand symbol).
-void ShiftReduce(const ParseSymbol& symbol, uint16_t rule);
-/// Pushes the symbol with the current state; false when the stack is full (trap 50).
-bool Shift(const ParseSymbol& symbol);
 /// The error protocol for a symbol that has no action: the two retries, else a message.
 void SyntaxError(const ParseSymbol& symbol);
 
 /// The semantic action switch: runs action `code` on the `count` popped right-hand entries and
-/// leaves the left-hand symbol's value in `result`.
+/// leaves the left-hand symbol's value in `result`, which comes with the position of the first
+/// entry, no node and no name.
 void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* result);
 /// When `specifiers` is a list of declaration specifiers that ends in a typedef-name reference
 /// and holds other items, takes that reference out of it and makes `identifier` an identifier

@@ -21,8 +21,31 @@ void FreeNode(TreeNode* node) {
   MemFreeT(&node);
 }
 
-void ReleaseType(TypeNode** type) {
-  FreeTreeT(type);
+[[gnu::noinline]] void ReleaseBlockLists(FbSpecNode* fb) {
+  FreeTree(&fb->memberBindings);
+  FreeTree(&fb->profileNvMembers);
+  FreeTree(&fb->profileCpMembers);
+}
+
+/// Drops a type node's reference; a block's bindings and profile lists go with its last
+/// reference, not with any earlier owner's: the block's symbol still reads them.
+inline void ReleaseTypeNode(TypeNode* type) {
+  if (ReleaseTypeRef(type) == 0 && type->kind == NK_FB_SPEC) [[unlikely]]
+    ReleaseBlockLists(As<FbSpecNode>(type));
+}
+
+/// FreeTree of an owned type reference. A type stands alone nearly always, and then only its
+/// count changes; a type with a chain behind it, or a node that is no type, takes the walk.
+inline void ReleaseType(TypeNode** type) {
+  TypeNode* t = *type;
+  if (!t)
+    return;
+  if (t->next || !IsTypeKind(t->kind)) {
+    FreeTreeT(type);
+    return;
+  }
+  *type = nullptr;
+  ReleaseTypeNode(t);
 }
 
 bool IsEventKind(uint32_t kind) {
@@ -79,6 +102,15 @@ uint32_t CopyableSize(uint32_t kind) {
 TreeNode* LastOf(TreeNode* chain) {
   while (chain && chain->next)
     chain = chain->next;
+  return chain;
+}
+
+/// The last node of a chain that is there, adding its nodes to *count in the same walk.
+TreeNode* LastCounted(TreeNode* chain, uint16_t* count) {
+  uint16_t n = 1;
+  for (; chain->next; chain = chain->next)
+    ++n;
+  *count = static_cast<uint16_t>(*count + n);
   return chain;
 }
 
@@ -160,28 +192,56 @@ TreeNode* CopyOne(const TreeNode* node) {
   return copy;
 }
 
-/// Releases what one node owns besides its next chain; false when the node itself must stay.
-bool ReleaseChildren(TreeNode* node) {
-  uint32_t kind = node->kind;
-  if (kind < NK_LIST || kind > NK_LAST || kind == 3 || kind == 42 || kind == 53)
-    return false;
-  if (IsTypeKind(kind)) {
-    TypeNode* type = As<TypeNode>(node);
-    // A block's bindings and profile lists go with its last reference, not with any earlier
-    // owner's: the block's symbol still reads them.
-    if (ReleaseTypeRef(type) == 0 && kind == NK_FB_SPEC) {
-      FbSpecNode* fb = As<FbSpecNode>(node);
-      FreeTree(&fb->memberBindings);
-      FreeTree(&fb->profileNvMembers);
-      FreeTree(&fb->profileCpMembers);
-    }
+/// The kinds that own nothing but their expression's type: a constant, a name, a jump or an
+/// empty statement.
+constexpr bool OwnsNothing(uint32_t kind) {
+  switch (kind) {
+  case NK_INT_CONSTANT:
+  case NK_STATIC_ADDRESS:
+  case NK_BANK_INDEX:
+  case NK_IDENTIFIER:
+  case NK_BREAK:
+  case NK_CONTINUE:
+  case NK_GOTO:
+  case NK_EMPTY:
+    return true;
+  default:
     return false;
   }
-  if (IsExprKind(kind))
+}
+
+/// FreeTree of a field that a node owns. Most operands are such leaves standing alone, and one
+/// is released here, as the walk would release it, without the walk's call.
+inline void ReleaseOwned(TreeNode** field) {
+  TreeNode* node = *field;
+  if (!node)
+    return;
+  if (node->next || !OwnsNothing(node->kind)) {
+    FreeTreeChain(field);
+    return;
+  }
+  *field = nullptr;
+  if (IsExprKind(node->kind))
+    ReleaseType(&As<ExprNode>(node)->type);
+  FreeNode(node);
+}
+
+/// Releases what one node owns besides its next chain; false when the node itself must stay.
+// Inline in the chain walk, so that a tree costs one call per owned chain, not two per node.
+[[gnu::always_inline]] inline bool ReleaseChildren(TreeNode* node) {
+  uint32_t kind = node->kind;
+  uint8_t flags = NodeKindFlags(kind);
+  if (!(flags & KIND_BUILT))
+    return false;
+  if (flags & KIND_TYPE) {
+    ReleaseTypeNode(As<TypeNode>(node));
+    return false;
+  }
+  if (flags & KIND_EXPR)
     ReleaseType(&As<ExprNode>(node)->type);
   switch (kind) {
   case NK_LIST:
-    FreeTree(&As<ListNode>(node)->head);
+    ReleaseOwned(&As<ListNode>(node)->head);
     break;
   case NK_STRING:
   case NK_STRING_RESERVED: {
@@ -192,13 +252,13 @@ bool ReleaseChildren(TreeNode* node) {
     break;
   }
   case NK_MSG_FIELD:
-    FreeTree(&As<MsgFieldNode>(node)->index);
+    ReleaseOwned(&As<MsgFieldNode>(node)->index);
     break;
   case NK_CONDITIONAL: {
     ConditionalNode* c = As<ConditionalNode>(node);
-    FreeTree(&c->test);
-    FreeTree(&c->thenValue);
-    FreeTree(&c->elseValue);
+    ReleaseOwned(&c->test);
+    ReleaseOwned(&c->thenValue);
+    ReleaseOwned(&c->elseValue);
     break;
   }
   case NK_BINARY:
@@ -210,22 +270,22 @@ bool ReleaseChildren(TreeNode* node) {
   case NK_CALL:
   case NK_INDEX:
   case NK_NV_INDEX:
-    FreeTree(&As<TwoOperandNode>(node)->left);
-    FreeTree(&As<TwoOperandNode>(node)->right);
+    ReleaseOwned(&As<TwoOperandNode>(node)->left);
+    ReleaseOwned(&As<TwoOperandNode>(node)->right);
     if (kind == NK_NV_INDEX)
-      FreeTree(&As<IndexNode>(node)->unscaledIndex);
+      ReleaseOwned(&As<IndexNode>(node)->unscaledIndex);
     break;
   case NK_UNARY:
-    FreeTree(&As<UnaryNode>(node)->operand);
+    ReleaseOwned(&As<UnaryNode>(node)->operand);
     break;
   case NK_MEMBER:
-    FreeTree(&As<MemberNode>(node)->left); // the address base is not owned
+    ReleaseOwned(&As<MemberNode>(node)->left); // the address base is not owned
     break;
   case NK_BIT_FIELD:
-    FreeTree(&As<BitFieldNode>(node)->member);
+    ReleaseOwned(&As<BitFieldNode>(node)->member);
     break;
   case NK_CP_UNRESOLVED:
-    FreeTree(&As<CpRecordNode>(node)->initValue);
+    ReleaseOwned(&As<CpRecordNode>(node)->initValue);
     break;
   case NK_CP_RECORD: {
     CpRecordNode* cp = As<CpRecordNode>(node);
@@ -240,7 +300,7 @@ bool ReleaseChildren(TreeNode* node) {
           MemFree(&cp->ownedArrays[i][e]);
       MemFreeT(&cp->ownedArrays[i]);
     }
-    FreeTree(&cp->initValue);
+    ReleaseOwned(&cp->initValue);
     break;
   }
   case NK_MEMBER_LIST: {
@@ -250,22 +310,22 @@ bool ReleaseChildren(TreeNode* node) {
     break;
   }
   case NK_ABSTRACT_DECLARATOR:
-    FreeTree(&As<AbstractDeclaratorNode>(node)->chain);
+    ReleaseOwned(&As<AbstractDeclaratorNode>(node)->chain);
     break;
   case NK_RESOLVED_DECLARATOR:
     ReleaseType(&As<ResolvedDeclaratorNode>(node)->type);
     break;
   case NK_MEMBER_DECLARATION:
   case NK_DECLARATION_LIST:
-    FreeTree(&As<DeclaratorChainNode>(node)->declarators);
+    ReleaseOwned(&As<DeclaratorChainNode>(node)->declarators);
     break;
   case NK_FUNCTION_HEAD:
     ReleaseType(&As<FunctionHeadNode>(node)->functionType);
-    FreeTree(&As<FunctionHeadNode>(node)->oldStyleDeclarations);
+    ReleaseOwned(&As<FunctionHeadNode>(node)->oldStyleDeclarations);
     break;
   case NK_INIT_DATA: {
     InitDataNode* data = As<InitDataNode>(node);
-    FreeTree(&data->itemHead);
+    ReleaseOwned(&data->itemHead);
     data->itemTail = nullptr;
     if (data->data)
       MemFreeT(&data->data);
@@ -275,23 +335,23 @@ bool ReleaseChildren(TreeNode* node) {
   }
   case NK_DECLARATOR: {
     DeclaratorNode* d = As<DeclaratorNode>(node);
-    FreeTree(&d->chain);
-    FreeTree(&d->initialiser);
-    FreeTree(&d->nvProperties);
+    ReleaseOwned(&d->chain);
+    ReleaseOwned(&d->initialiser);
+    ReleaseOwned(&d->nvProperties);
     break;
   }
   case NK_PROFILE_CP:
-    FreeTree(&As<ProfileCpNode>(node)->subTree);
+    ReleaseOwned(&As<ProfileCpNode>(node)->subTree);
     break;
   case 60:
   case 62:
   case 65:
   case 71:
-    FreeTree(&As<IoOptionNode>(node)->value);
+    ReleaseOwned(&As<IoOptionNode>(node)->value);
     break;
   case NK_BLOCK: {
     BlockNode* block = As<BlockNode>(node);
-    FreeTree(&block->statements);
+    ReleaseOwned(&block->statements);
     if (block->scope)
       ReleaseScope(block->scope, false);
     block->scope = nullptr;
@@ -299,57 +359,57 @@ bool ReleaseChildren(TreeNode* node) {
   }
   case NK_DO:
   case NK_WHILE:
-    FreeTree(&As<LoopNode>(node)->test);
-    FreeTree(&As<LoopNode>(node)->body);
+    ReleaseOwned(&As<LoopNode>(node)->test);
+    ReleaseOwned(&As<LoopNode>(node)->body);
     break;
   case NK_EXPR_STATEMENT:
   case NK_RETURN:
-    FreeTree(&As<ExprStatementNode>(node)->expression);
+    ReleaseOwned(&As<ExprStatementNode>(node)->expression);
     break;
   case NK_FOR: {
     ForNode* f = As<ForNode>(node);
-    FreeTree(&f->init);
-    FreeTree(&f->test);
-    FreeTree(&f->step);
-    FreeTree(&f->body);
+    ReleaseOwned(&f->init);
+    ReleaseOwned(&f->test);
+    ReleaseOwned(&f->step);
+    ReleaseOwned(&f->body);
     break;
   }
   case NK_IF: {
     IfNode* i = As<IfNode>(node);
-    FreeTree(&i->test);
-    FreeTree(&i->thenStatement);
-    FreeTree(&i->elseStatement);
+    ReleaseOwned(&i->test);
+    ReleaseOwned(&i->thenStatement);
+    ReleaseOwned(&i->elseStatement);
     break;
   }
   case NK_SWITCH:
-    FreeTree(&As<SwitchNode>(node)->expression);
-    FreeTree(&As<SwitchNode>(node)->body);
+    ReleaseOwned(&As<SwitchNode>(node)->expression);
+    ReleaseOwned(&As<SwitchNode>(node)->body);
     break;
   case NK_LABEL:
   case NK_CASE:
   case NK_DEFAULT:
-    FreeTree(&As<LabelNode>(node)->statement);
+    ReleaseOwned(&As<LabelNode>(node)->statement);
     break;
   case NK_WHEN_PRIORITY:
   case NK_WHEN:
-    FreeTree(&As<WhenNode>(node)->event);
+    ReleaseOwned(&As<WhenNode>(node)->event);
     break;
   case NK_INTERRUPT_FIRST:
-    FreeTree(&As<InterruptNode>(node)->first);
-    FreeTree(&As<InterruptNode>(node)->second);
+    ReleaseOwned(&As<InterruptNode>(node)->first);
+    ReleaseOwned(&As<InterruptNode>(node)->second);
     break;
   case 133:
   case 137:
-    FreeTree(&As<InterruptNode>(node)->first);
+    ReleaseOwned(&As<InterruptNode>(node)->first);
     break;
   default:
     if (IsEventKind(kind)) {
       // The event's I/O object is the object's declaration, which its symbol keeps.
       EventNode* e = As<EventNode>(node);
-      FreeTree(&e->left);
-      FreeTree(&e->right);
+      ReleaseOwned(&e->left);
+      ReleaseOwned(&e->right);
       if (kind >= NK_EVENT_IO_CHANGES && kind <= NK_EVENT_IO_UPDATE)
-        FreeTree(&e->io.compared);
+        ReleaseOwned(&e->io.compared);
     }
     break;
   }
@@ -370,52 +430,6 @@ LabelNode* NewLabel(const SourcePosition* position, uint32_t kind) {
 
 } // namespace
 
-// ---- allocation and position
-
-TreeNode* NewNode(uint32_t kind, uint32_t size) {
-  TreeNode* node = static_cast<TreeNode*>(MemAllocZero(size));
-  node->kind = kind;
-  node->position.file = 255;
-  return node;
-}
-
-TypeNode* NewTypeNode(uint32_t kind, uint32_t size) {
-  TypeNode* node = static_cast<TypeNode*>(NewNode(kind, size));
-  node->refCount = 1;
-  return node;
-}
-
-ExprNode* NewExprNode(uint32_t kind, uint32_t size) {
-  ExprNode* node = static_cast<ExprNode*>(NewNode(kind, size));
-  node->attribute = VC_UNTYPED;
-  return node;
-}
-
-TreeNode* SetPosition(TreeNode* node, const SourcePosition* position) {
-  if (node && position)
-    node->position = *position;
-  return node;
-}
-
-void CopyPosition(TreeNode* node, const TreeNode* from) {
-  if (node && from)
-    node->position = from->position;
-}
-
-bool IsTypeKind(uint32_t kind) {
-  return (kind >= NK_ARRAY_TYPE && kind <= NK_BIND_INFO) || kind == NK_CP_SPEC ||
-         kind == NK_FB_SPEC;
-}
-
-bool IsExprKind(uint32_t kind) {
-  return kind == NK_INT_CONSTANT || kind == NK_STRING || kind == NK_STRING_RESERVED ||
-         (kind >= NK_STATIC_ADDRESS && kind <= NK_INLINE) || IsEventKind(kind);
-}
-
-bool HasAttribute(const TreeNode* node, uint16_t flags) {
-  return node && IsExprKind(node->kind) && (As<ExprNode>(node)->attribute & flags);
-}
-
 // ---- lists and chains
 
 ListNode* NewList(TreeNode* item) {
@@ -434,8 +448,8 @@ ListNode* AppendToList(ListNode* list, TreeNode* chain) {
   if (!list) {
     // Given a whole chain, not one item: the tail and count must cover all of it.
     list = NewList(chain);
-    list->tail = LastOf(chain);
-    list->count = ChainLength(chain);
+    list->count = 0;
+    list->tail = LastCounted(chain, &list->count);
     return list;
   }
   if (list->tail) {
@@ -444,8 +458,7 @@ ListNode* AppendToList(ListNode* list, TreeNode* chain) {
     list->head = chain;
     CopyPosition(list, chain);
   }
-  list->tail = LastOf(chain);
-  list->count = static_cast<uint16_t>(list->count + ChainLength(chain));
+  list->tail = LastCounted(chain, &list->count);
   return list;
 }
 
@@ -478,22 +491,6 @@ uint16_t ChainLength(const TreeNode* chain) {
 }
 
 // ---- type references
-
-TypeNode* AddTypeRef(TypeNode* type) {
-  // The shared basic types take a reference from every constant and expression; a count that
-  // wrapped would let a later release reach 0 while owners remain.
-  if (type && type->refCount != kSaturatedRefCount)
-    ++type->refCount;
-  return type;
-}
-
-uint16_t ReleaseTypeRef(TypeNode* type) {
-  if (!type)
-    return 1;
-  if (type->refCount && type->refCount != kSaturatedRefCount)
-    --type->refCount;
-  return type->refCount;
-}
 
 MemberListNode* GetMemberList(TypeNode* type) {
   if (!type || (type->kind != NK_STRUCT_TYPE && type->kind != NK_UNION_TYPE))
@@ -725,9 +722,7 @@ TreeNode* CopyExprTree(const TreeNode* node) {
   return head;
 }
 
-void FreeTree(TreeNode** node) {
-  if (!node)
-    return;
+void FreeTreeChain(TreeNode** node) {
   while (TreeNode* first = DetachFirst(node)) {
     if (ReleaseChildren(first))
       FreeNode(first);

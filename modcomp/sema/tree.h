@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "modcomp/diagnostics.h"
+#include "modcomp/memory.h"
 
 struct ScopeRecord;
 struct SymbolEntry;
@@ -765,23 +766,78 @@ struct WhenNode : TreeNode { // 98 with priority, 99
 
 // ---- allocation and position
 
-/// A zeroed node of `size` bytes with the kind and file index 255.
-TreeNode* NewNode(uint32_t kind, uint32_t size);
+/// What the kind tests ask of a node kind.
+enum NodeKindFlag : uint8_t {
+  KIND_BUILT = 0x01, // a kind that is built (not reserved, within range)
+  KIND_TYPE = 0x02,  // 27-41, 54, 55
+  KIND_EXPR = 0x04   // an expression head: 2, 4-24, 100-118
+};
+/// Flags of every kind, indexed by kind; the kind tests are lookups here.
+struct NodeKindTable {
+  uint8_t flags[NK_LAST + 1];
+};
+constexpr NodeKindTable MakeNodeKindTable() {
+  NodeKindTable table{};
+  for (uint32_t kind = NK_LIST; kind <= NK_LAST; ++kind) {
+    bool type =
+        (kind >= NK_ARRAY_TYPE && kind <= NK_BIND_INFO) || kind == NK_CP_SPEC || kind == NK_FB_SPEC;
+    bool expr = kind == NK_INT_CONSTANT || kind == NK_STRING || kind == NK_STRING_RESERVED ||
+                (kind >= NK_STATIC_ADDRESS && kind <= NK_INLINE) ||
+                (kind >= NK_EVENT_FIRST && kind <= NK_EVENT_LAST);
+    bool built = kind != 3 && kind != 42 && kind != 53;
+    table.flags[kind] = static_cast<uint8_t>((built ? KIND_BUILT : 0) | (type ? KIND_TYPE : 0) |
+                                             (expr ? KIND_EXPR : 0));
+  }
+  return table;
+}
+inline constexpr NodeKindTable kNodeKinds = MakeNodeKindTable();
+/// The kind's NodeKindFlag bits; none for a kind out of range.
+inline uint8_t NodeKindFlags(uint32_t kind) {
+  return kind <= NK_LAST ? kNodeKinds.flags[kind] : 0;
+}
+
+/// A zeroed node of `size` bytes with the kind and file index 255. Inline, so that a node of a
+/// size known where it is made is cleared and filled in a few stores.
+inline TreeNode* NewNode(uint32_t kind, uint32_t size) {
+  TreeNode* node = static_cast<TreeNode*>(MemAllocZero(size));
+  node->kind = kind;
+  node->position.file = 255;
+  return node;
+}
 /// NewNode with reference count 1.
-TypeNode* NewTypeNode(uint32_t kind, uint32_t size);
+inline TypeNode* NewTypeNode(uint32_t kind, uint32_t size) {
+  TypeNode* node = static_cast<TypeNode*>(NewNode(kind, size));
+  node->refCount = 1;
+  return node;
+}
 /// NewNode with value class 7.
-ExprNode* NewExprNode(uint32_t kind, uint32_t size);
+inline ExprNode* NewExprNode(uint32_t kind, uint32_t size) {
+  ExprNode* node = static_cast<ExprNode*>(NewNode(kind, size));
+  node->attribute = VC_UNTYPED;
+  return node;
+}
 template <typename T> T* NewNodeT(uint32_t kind) {
   return static_cast<T*>(NewNode(kind, sizeof(T)));
 }
 /// Copies the position into the node when both are present; returns the node.
-TreeNode* SetPosition(TreeNode* node, const SourcePosition* position);
+inline TreeNode* SetPosition(TreeNode* node, const SourcePosition* position) {
+  if (node && position)
+    node->position = *position;
+  return node;
+}
 /// Copies another node's position when that node is present.
-void CopyPosition(TreeNode* node, const TreeNode* from);
+inline void CopyPosition(TreeNode* node, const TreeNode* from) {
+  if (node && from)
+    node->position = from->position;
+}
 /// True for the type kinds 27-41, 54 and 55.
-bool IsTypeKind(uint32_t kind);
+inline bool IsTypeKind(uint32_t kind) {
+  return NodeKindFlags(kind) & KIND_TYPE;
+}
 /// True for the kinds with an expression head.
-bool IsExprKind(uint32_t kind);
+inline bool IsExprKind(uint32_t kind) {
+  return NodeKindFlags(kind) & KIND_EXPR;
+}
 inline uint8_t ValueClassOf(const ExprNode* node) {
   return node->attribute & ATTR_CLASS_MASK;
 }
@@ -794,7 +850,9 @@ inline uint16_t ConstantValueOf(const TreeNode* node) {
   return static_cast<const IntConstNode*>(node)->value;
 }
 /// True when the node is an expression with any of the attribute flags.
-bool HasAttribute(const TreeNode* node, uint16_t flags);
+inline bool HasAttribute(const TreeNode* node, uint16_t flags) {
+  return node && IsExprKind(node->kind) && (static_cast<const ExprNode*>(node)->attribute & flags);
+}
 
 // ---- lists and chains
 
@@ -834,10 +892,22 @@ private:
 // ---- type references
 
 /// One more reference; a count saturates at kSaturatedRefCount and never wraps.
-TypeNode* AddTypeRef(TypeNode* type);
+inline TypeNode* AddTypeRef(TypeNode* type) {
+  // The shared basic types take a reference from every constant and expression; a count that
+  // wrapped would let a later release reach 0 while owners remain.
+  if (type && type->refCount != kSaturatedRefCount)
+    ++type->refCount;
+  return type;
+}
 /// Drops a reference from a nonzero count that has not saturated; returns the new count, 1 for
 /// null.
-uint16_t ReleaseTypeRef(TypeNode* type);
+inline uint16_t ReleaseTypeRef(TypeNode* type) {
+  if (!type)
+    return 1;
+  if (type->refCount && type->refCount != kSaturatedRefCount)
+    --type->refCount;
+  return type->refCount;
+}
 /// The member list of a structure or union type, through its tag when it has one.
 MemberListNode* GetMemberList(TypeNode* type);
 /// Initialiser data (kind 51) holding a copy of the bytes.
@@ -884,8 +954,14 @@ TreeNode* ReplaceNode(TreeNode* newNode, TreeNode* oldNode, uint32_t mode);
 bool CheckExtensionAllowed(const SourcePosition* position);
 /// A deep copy of an expression and its next chain; a kind it cannot copy is trap 132.
 TreeNode* CopyExprTree(const TreeNode* node);
+/// FreeTree's walk of a chain that is there.
+void FreeTreeChain(TreeNode** node);
 /// Releases the chain at *node and nulls the pointer.
-void FreeTree(TreeNode** node);
+inline void FreeTree(TreeNode** node) {
+  // Most owned fields are null: they cost no call.
+  if (node && *node)
+    FreeTreeChain(node);
+}
 template <typename T> void FreeTreeT(T** node) {
   TreeNode* p = *node;
   FreeTree(&p);

@@ -63,6 +63,10 @@ const SourceCase kLiterals[] = {
      "58:long 32:x 2:; 58:short", "", 0},
     {"Comments", "a /* b */ c // d e\nf", "32:a 32:c 32:f", "", 0},
     {"CommentOpenedInComment", "a /* b /* c */ d", "32:a 32:d", "7", 1},
+    // A line's leading comments are passed before its directive check.
+    {"CommentsBeforeADirective", "/* a */ /* b */ #define M 1\n /* c /* d */ M", "30:1=1", "7", 1},
+    // The '*' of the opener ends nothing: "/*/" opens, "/**/" is whole.
+    {"CommentEndsOnlyAfterItsOpener", "a /*/ b */ c /**/ d /***/ e", "32:a 32:c 32:d 32:e", "", 0},
     {"EndOfFileInComment", "a /* b", "32:a", "6", 3},
     {"InvalidCharacters", "a $ @ ` # \\ \x01 b", "32:a 32:b", "2 2 2 2 2 2", 1},
     {"InvalidCharacterInLiteral", "\"a\x80\"", "31:a\\x80", "2", 1},
@@ -147,6 +151,16 @@ TEST_F(TokenTest, TokensCarryFileLineAndColumnOfTheirFirstCharacter) {
   EXPECT_EQ(run.lines, expected);
 }
 
+TEST_F(TokenTest, CommentsKeepTheColumnsOfWhatFollowsThem) {
+  // A tab inside a comment moves to its stop; the second comment, with one opened inside it,
+  // is read the long way, for warning 7.
+  TokenRun run = Read("/*\tx*/y /* a /* b */ z");
+  ASSERT_EQ(run.lines.size(), 2u);
+  EXPECT_EQ(Fields(run.lines[0])[4], "12");
+  EXPECT_EQ(Fields(run.lines[1])[4], "27");
+  EXPECT_EQ(run.messages, "7");
+}
+
 TEST_F(TokenTest, LineEndsOfEitherFormGiveTheSameStream) {
   const std::string lf = "int a; /* two\nlines */ b\n#define M(x) x+\\\n1\nM(c) \"s\"\n'q'\n";
   std::string crlf;
@@ -178,6 +192,25 @@ TEST_F(TokenTest, LinesLongerThanTheReadBlockStayOneLine) {
   EXPECT_EQ(Fields(run.lines[2])[3], "1");
   EXPECT_EQ(Fields(run.lines[2])[4], "5103");
   EXPECT_EQ(Fields(run.lines[3])[3], "2");
+}
+
+TEST_F(TokenTest, TokensThatTheReadBlockCutsAreReadWhole) {
+  // The tokens stand at every place of a line against the end of the first read block: each
+  // one cut there is read on from the next block, with the same text, value and column.
+  const std::string tokens = "name_1 >>= 999999999 + 4294967295 != 0 x;\n";
+  const std::string expected =
+      "32:name_1 37:>>= 30:999999999=999999999 15:+ 30:4294967295=4294967295 34:!= 30:0=0 "
+      "32:x 2:;";
+  for (int pad = kInputBlock - static_cast<int>(tokens.size()); pad <= kInputBlock; ++pad) {
+    Restart();
+    TokenRun run = Read(std::string(static_cast<size_t>(pad), ' ') + tokens + "\tend");
+    EXPECT_EQ(Compact(run), expected + " 32:end") << pad;
+    ASSERT_EQ(run.lines.size(), 10u) << pad;
+    EXPECT_EQ(Fields(run.lines[0])[4], std::to_string(pad + 1)) << pad;
+    EXPECT_EQ(Fields(run.lines[8])[4], std::to_string(pad + 41)) << pad;
+    EXPECT_EQ(Fields(run.lines[9])[4], "9") << pad;
+    EXPECT_EQ(run.messages, "") << pad;
+  }
 }
 
 TEST_F(TokenTest, SystemHeadersComeFirstWithTheirFileIndices) {

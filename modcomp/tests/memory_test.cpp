@@ -1,6 +1,7 @@
 // Counted memory and the name pool.
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,23 @@ TEST_F(MemoryTest, AKeywordIsNoNameUntilItIsInternedAndThenIsBoth) {
   EXPECT_EQ(LookupKeyword("whiles", nullptr), TK_IDENTIFIER);
 }
 
+TEST_F(MemoryTest, WordsOfEveryLengthAreFoundAndDifferInTheirLastCharacter) {
+  // The hash reads a text's tail in one piece (three bytes, two halves or an overlapping word
+  // of eight): every length and every last character must still tell the words apart.
+  StartWithEmptyPool();
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::vector<uint16_t> ids;
+  for (size_t length = 1; length <= 26; ++length)
+    ids.push_back(InternName(letters.substr(0, length).c_str()));
+  for (size_t length = 1; length <= 26; ++length) {
+    std::string word = letters.substr(0, length);
+    EXPECT_EQ(FindName(word.c_str()), ids[length - 1]) << word;
+    word.back() = '_';
+    EXPECT_EQ(FindName(word.c_str()), kNoName) << word;
+    EXPECT_EQ(FindName(letters.substr(1, length).c_str()), kNoName) << word;
+  }
+}
+
 TEST_F(MemoryTest, KeepsTheTreeBalancedWhateverTheInsertOrder) {
   // Ascending, descending and zig-zag orders take every kind of rotation.
   for (int i = 0; i < 600; ++i) {
@@ -139,10 +157,22 @@ TEST_F(MemoryTest, KeepsTheTreeBalancedWhateverTheInsertOrder) {
     snprintf(text, sizeof text, "n%04d", i % 3 == 0 ? i : i % 3 == 1 ? 5000 - i : 2500 + i / 2);
     InternName(text);
   }
+  LinkNames(); // the tree is built when it is walked
   bool balanced = true;
   int height = CheckedHeight(gState.pool.root, &balanced);
   EXPECT_TRUE(balanced);
   EXPECT_LE(height, 14); // 1.44 log2(600) rounded up
+  // Names interned after a walk are linked by the next one, and freed with the tree either way.
+  InternName("n0000a");
+  std::vector<std::string> texts;
+  ForEachName(
+      [](uint16_t id, void* out) {
+        static_cast<std::vector<std::string>*>(out)->push_back(NameText(id));
+      },
+      &texts);
+  EXPECT_EQ(texts.size(), gState.pool.count);
+  EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end()));
+  InternName("n9999");
   uint32_t blocks = gState.memory.liveBlocks;
   uint16_t names = gState.pool.count;
   FreeNameTree();

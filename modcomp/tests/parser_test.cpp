@@ -475,7 +475,9 @@ struct DepthCase {
   const char* trap; // the trap, or null when the model is accepted
 };
 const DepthCase kDepthCases[] = {
-    {120, nullptr},
+    {120, nullptr},         // well inside the stack
+    {127, nullptr},         // the constant is read into the stack's last entry
+    {128, "***TRAP 51***"}, // the constant is read beside the full stack and finds it full
     {129, "***TRAP 51***"}, // the constant, shifted and reduced at once, finds the stack full
     {200, "***TRAP 50***"},
 };

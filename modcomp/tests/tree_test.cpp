@@ -128,6 +128,33 @@ TEST_F(TreeTest, ReleasingAnExpressionDropsOnlyItsReferenceOnASharedType) {
   EXPECT_EQ(gState.memory.liveBlocks, before);
 }
 
+TEST_F(TreeTest, ReleasesALoneLeafOperandAsAChainOfLeavesAndATypeWithAChainBehindIt) {
+  // A leaf standing alone, a chain of leaves, and a leaf whose type has a chain behind it
+  // (released with the type's reference, as the walk of a chain does) take different paths.
+  TypeNode* chained = NewTypeNode(NK_BASIC_TYPE, sizeof(BasicTypeNode));
+  chained->next = Constant(7);
+  IntConstNode* typedLeaf = Constant(3);
+  ReleaseTypeRef(typedLeaf->type);
+  typedLeaf->type = chained;
+  BinaryNode* b = static_cast<BinaryNode*>(NewExprNode(NK_BINARY, sizeof(BinaryNode)));
+  b->left = typedLeaf;
+  b->right = Constant(1);
+  b->right->next = Constant(2);
+  IfNode* test = MakeIfStatement(nullptr, Constant(4), Chain(2, 1)); // statements that own nothing
+  uint32_t before = gState.memory.liveBlocks;
+  uint16_t references = intType->refCount;
+  TreeNode* expression = b;
+  FreeTree(&expression);
+  EXPECT_EQ(gState.memory.liveBlocks, before - 5); // four nodes and the type's chain
+  EXPECT_EQ(chained->next, nullptr);
+  EXPECT_EQ(chained->refCount, 0);
+  EXPECT_EQ(intType->refCount, references - 3);
+  TreeNode* statement = test;
+  FreeTree(&statement);
+  EXPECT_EQ(gState.memory.liveBlocks, before - 9);
+  EXPECT_EQ(intType->refCount, references - 4);
+}
+
 TEST_F(TreeTest, CopiesAnIndexExpressionWithItsOwnTypeReferences) {
   // a[i] + 1
   SymbolEntry* a = DeclareSymbol(nullptr, InternName("a"), SYM_VARIABLE);

@@ -313,7 +313,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : nonterminals)
     fprintf(out, "  NT_%s = %u,\n", name.c_str(), code[name]);
   fprintf(out, "};\n");
-  fprintf(out, "const ParseRule kParseRules[%u] = {\n  {0, 1, 0}, // accept\n", R);
+  fprintf(out, "constexpr ParseRule kParseRules[%u] = {\n  {0, 1, 0}, // accept\n", R);
   for (size_t i = 1; i < rules.size(); ++i)
     fprintf(out, "  {%u, %zu, %d},\n", symbolCode(rules[i].lhs), rules[i].rhs.size(),
             rules[i].action);

@@ -42,6 +42,10 @@ TEST(LineReader, SplitsLinesAtTheirEnds) {
        "b\n",
        true,
        {"a"}},
+      {"lines longer than the reader's buffer",
+       std::string(600, 'x') + "\r\n" + std::string(256, 'y') + "\n" + std::string(257, 'z'),
+       false,
+       {std::string(600, 'x'), std::string(256, 'y'), std::string(257, 'z')}},
   };
   plat_test::ScratchFolder folder;
   for (const Case& c : cases) {
@@ -56,6 +60,24 @@ TEST(LineReader, SplitsLinesAtTheirEnds) {
     EXPECT_EQ(reader.LineNumber(), static_cast<int>(c.lines.size()));
     EXPECT_FALSE(reader.ReadLine(line, c.ctrlZEnds)) << "the end stays the end";
     EXPECT_EQ(line, "");
+  }
+}
+
+TEST(LineReader, ALineOverTheLimitEndsTheReading) {
+  plat_test::ScratchFolder folder;
+  for (size_t limit : {size_t{255}, size_t{256}, size_t{300}}) {
+    SCOPED_TRACE(limit);
+    plat::LineReader reader;
+    reader.SetLineLimit(limit);
+    ASSERT_TRUE(reader.Open(folder.Write("in.txt", std::string(limit, 'a') + "\n" +
+                                                       std::string(limit + 1, 'b') + "\nc\n")));
+    std::string line;
+    ASSERT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, std::string(limit, 'a')) << "a line of the limit's length is read";
+    EXPECT_FALSE(reader.ReadLine(line));
+    EXPECT_TRUE(reader.Overlong());
+    EXPECT_EQ(line, "");
+    EXPECT_FALSE(reader.ReadLine(line)) << "the reading stays ended";
   }
 }
 
