@@ -30,8 +30,9 @@ public:
     U8(static_cast<uint8_t>(v >> 8));
   }
   void U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v));
-    U16(static_cast<uint16_t>(v >> 16));
+    const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    out_.append(bytes, sizeof bytes);
   }
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
   void Count(size_t n) {
@@ -141,7 +142,9 @@ bool PackXfb(const XifContent& content, std::string& out) {
   file.U32(Crc32(sections.Out()));
   if (sections.TooLarge() || file.TooLarge())
     return false;
-  out = file.Out() + sections.Out();
+  out.reserve(file.Out().size() + sections.Out().size());
+  out = file.Out();
+  out += sections.Out();
   return true;
 }
 
