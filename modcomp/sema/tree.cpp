@@ -29,14 +29,15 @@ void FreeNode(TreeNode* node) {
 
 /// Drops a type node's reference; a block's bindings and profile lists go with its last
 /// reference, not with any earlier owner's: the block's symbol still reads them.
-inline void ReleaseTypeNode(TypeNode* type) {
+[[gnu::always_inline]] inline void ReleaseTypeNode(TypeNode* type) {
   if (ReleaseTypeRef(type) == 0 && type->kind == NK_FB_SPEC) [[unlikely]]
     ReleaseBlockLists(As<FbSpecNode>(type));
 }
 
 /// FreeTree of an owned type reference. A type stands alone nearly always, and then only its
 /// count changes; a type with a chain behind it, or a node that is no type, takes the walk.
-inline void ReleaseType(TypeNode** type) {
+/// Inline: every expression node released owns a type.
+[[gnu::always_inline]] inline void ReleaseType(TypeNode** type) {
   TypeNode* t = *type;
   if (!t)
     return;
@@ -212,7 +213,7 @@ constexpr bool OwnsNothing(uint32_t kind) {
 
 /// FreeTree of a field that a node owns. Most operands are such leaves standing alone, and one
 /// is released here, as the walk would release it, without the walk's call.
-inline void ReleaseOwned(TreeNode** field) {
+[[gnu::always_inline]] inline void ReleaseOwned(TreeNode** field) {
   TreeNode* node = *field;
   if (!node)
     return;
@@ -723,8 +724,14 @@ TreeNode* CopyExprTree(const TreeNode* node) {
 }
 
 void FreeTreeChain(TreeNode** node) {
-  while (TreeNode* first = DetachFirst(node)) {
+  // The chain is taken whole: nothing a node releases reaches back into the chain it is on.
+  TreeNode* first = *node;
+  *node = nullptr;
+  while (first) {
+    TreeNode* next = first->next;
+    first->next = nullptr;
     if (ReleaseChildren(first))
       FreeNode(first);
+    first = next;
   }
 }
