@@ -798,7 +798,7 @@ inline uint8_t NodeKindFlags(uint32_t kind) {
 
 /// A zeroed node of `size` bytes with the kind and file index 255. Inline, so that a node of a
 /// size known where it is made is cleared and filled in a few stores.
-inline TreeNode* NewNode(uint32_t kind, uint32_t size) {
+[[gnu::always_inline]] inline TreeNode* NewNode(uint32_t kind, uint32_t size) {
   TreeNode* node = static_cast<TreeNode*>(MemAllocZero(size));
   node->kind = kind;
   node->position.file = 255;
