@@ -193,36 +193,19 @@ TreeNode* CopyOne(const TreeNode* node) {
   return copy;
 }
 
-/// The kinds that own nothing but their expression's type: a constant, a name, a jump or an
-/// empty statement.
-constexpr bool OwnsNothing(uint32_t kind) {
-  switch (kind) {
-  case NK_INT_CONSTANT:
-  case NK_STATIC_ADDRESS:
-  case NK_BANK_INDEX:
-  case NK_IDENTIFIER:
-  case NK_BREAK:
-  case NK_CONTINUE:
-  case NK_GOTO:
-  case NK_EMPTY:
-    return true;
-  default:
-    return false;
-  }
-}
-
 /// FreeTree of a field that a node owns. Most operands are such leaves standing alone, and one
 /// is released here, as the walk would release it, without the walk's call.
 [[gnu::always_inline]] inline void ReleaseOwned(TreeNode** field) {
   TreeNode* node = *field;
   if (!node)
     return;
-  if (node->next || !OwnsNothing(node->kind)) {
+  uint8_t flags = NodeKindFlags(node->kind);
+  if (node->next || !(flags & KIND_LEAF)) {
     FreeTreeChain(field);
     return;
   }
   *field = nullptr;
-  if (IsExprKind(node->kind))
+  if (flags & KIND_EXPR)
     ReleaseType(&As<ExprNode>(node)->type);
   FreeNode(node);
 }
@@ -240,6 +223,8 @@ constexpr bool OwnsNothing(uint32_t kind) {
   }
   if (flags & KIND_EXPR)
     ReleaseType(&As<ExprNode>(node)->type);
+  if (flags & KIND_LEAF)
+    return true;
   switch (kind) {
   case NK_LIST:
     ReleaseOwned(&As<ListNode>(node)->head);
