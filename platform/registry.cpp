@@ -1,5 +1,5 @@
 // The registry stand-in: hive files in the registry-export text form ("[KEY]" sections and
-// typed "Name"=value lines), parsed on every read and written through a temporary file.
+// typed "Name"=value lines), read on every query and written through a temporary file.
 #include "platform/registry.h"
 
 #include <fcntl.h>
@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include "platform/installation.h"
 #include "platform/paths.h"
@@ -88,6 +90,7 @@ struct Hive {
         return &k;
     return nullptr;
   }
+  const Key* Find(std::string_view path) const { return const_cast<Hive*>(this)->Find(path); }
   Key& Make(std::string_view path) {
     if (Key* k = Find(path))
       return *k;
@@ -292,20 +295,23 @@ enum class HiveRead {
   kUnreadable // the file is there but cannot be read
 };
 
-/// Splits a file into lines, dropping LF and CR LF ends; a missing file has none.
-HiveRead ReadLines(const std::string& path, std::vector<std::string>& lines) {
+/// Reads a file's text; a missing file has none.
+HiveRead ReadText(const std::string& path, std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file)
     return errno == ENOENT || errno == ENOTDIR ? HiveRead::kWhole : HiveRead::kUnreadable;
-  std::string text;
   char buffer[4096];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
     text.append(buffer, n);
   bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  if (failed)
-    return HiveRead::kUnreadable;
+  return failed ? HiveRead::kUnreadable : HiveRead::kWhole;
+}
+
+/// Splits a text into lines, dropping LF and CR LF ends.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos)
@@ -316,19 +322,13 @@ HiveRead ReadLines(const std::string& path, std::vector<std::string>& lines) {
     lines.push_back(std::move(line));
     start = end + 1;
   }
-  return HiveRead::kWhole;
+  return lines;
 }
 
-/// Reads a hive file; a missing or unreadable file is an empty hive. `how` tells whether it
-/// was read whole, so that a write never replaces a hive with the part of it that was read.
-Hive ReadHive(const std::string& path, HiveRead* how = nullptr) {
+/// Parses a hive file's text; `how` becomes kSkipped when a line was not understood.
+Hive ParseHive(const std::string& text, HiveRead* how) {
   Hive hive;
-  std::vector<std::string> lines;
-  HiveRead read = ReadLines(path, lines);
-  if (how)
-    *how = read;
-  if (read == HiveRead::kUnreadable)
-    return hive;
+  std::vector<std::string> lines = SplitLines(text);
   auto skip = [&] {
     if (how)
       *how = HiveRead::kSkipped;
@@ -435,6 +435,47 @@ Hive ReadHive(const std::string& path, HiveRead* how = nullptr) {
   auto& owner = current ? current->notes : hive.notes;
   owner.insert(owner.end(), notes.begin(), notes.end());
   return hive;
+}
+
+/// Reads a hive file; a missing or unreadable file is an empty hive. `how` tells whether it
+/// was read whole, so that a write never replaces a hive with the part of it that was read.
+Hive ReadHive(const std::string& path, HiveRead* how = nullptr) {
+  std::string text;
+  HiveRead read = ReadText(path, text);
+  if (how)
+    *how = read;
+  if (read == HiveRead::kUnreadable)
+    return Hive();
+  return ParseHive(text, how);
+}
+
+/// A hive as a query sees it. Each query still reads the file, so that a change by any writer
+/// (this process or another) is seen at once, but the parse, which is most of a query's cost,
+/// is done again only when the file's text differs from the one last parsed from that path.
+std::shared_ptr<const Hive> ReadHiveForQuery(const std::string& path) {
+  struct Parsed {
+    std::string path, text;
+    std::shared_ptr<const Hive> hive;
+  };
+  static std::mutex mutex;
+  static std::vector<Parsed> parsed; // most recent first; a few hives are in use at a time
+  constexpr size_t kKept = 4;
+  std::string text;
+  if (ReadText(path, text) == HiveRead::kUnreadable)
+    return std::make_shared<const Hive>();
+  std::lock_guard<std::mutex> hold(mutex);
+  auto it = std::find_if(parsed.begin(), parsed.end(),
+                         [&](const Parsed& p) { return p.path == path && p.text == text; });
+  if (it == parsed.end()) {
+    std::erase_if(parsed, [&](const Parsed& p) { return p.path == path; });
+    if (parsed.size() >= kKept)
+      parsed.pop_back();
+    auto hive = std::make_shared<const Hive>(ParseHive(text, nullptr));
+    parsed.insert(parsed.begin(), Parsed{path, std::move(text), std::move(hive)});
+    return parsed.front().hive;
+  }
+  std::rotate(parsed.begin(), it, it + 1);
+  return parsed.front().hive;
 }
 
 std::string Quote(std::string_view text) {
@@ -554,16 +595,16 @@ bool Update(RegHive which, const std::function<bool(Hive&)>& change) {
 
 bool RegKeyExists(RegHive hive, std::string_view key) {
   std::string path = KeyPath(key);
-  Hive h = ReadHive(HivePath(hive));
+  std::shared_ptr<const Hive> h = ReadHiveForQuery(HivePath(hive));
   if (path.empty())
     return true;
-  return std::any_of(h.keys.begin(), h.keys.end(),
+  return std::any_of(h->keys.begin(), h->keys.end(),
                      [&](const Key& k) { return Hive::IsSameOrBelow(k.path, path); });
 }
 
 std::optional<RegValue> RegQueryValue(RegHive hive, std::string_view key, std::string_view name) {
-  Hive h = ReadHive(HivePath(hive));
-  Key* k = h.Find(KeyPath(key));
+  std::shared_ptr<const Hive> h = ReadHiveForQuery(HivePath(hive));
+  const Key* k = h->Find(KeyPath(key));
   if (!k)
     return std::nullopt;
   for (const Value& v : k->values)
@@ -591,9 +632,9 @@ bool RegQueryDword(RegHive hive, std::string_view key, std::string_view name, ui
 
 std::vector<std::string> RegEnumSubkeys(RegHive hive, std::string_view key) {
   std::string path = KeyPath(key);
-  Hive h = ReadHive(HivePath(hive));
+  std::shared_ptr<const Hive> h = ReadHiveForQuery(HivePath(hive));
   std::vector<std::string> names;
-  for (const Key& k : h.keys) {
+  for (const Key& k : h->keys) {
     if (!Hive::IsSameOrBelow(k.path, path) || k.path.size() == path.size())
       continue;
     std::string rest = path.empty() ? k.path : k.path.substr(path.size() + 1);
@@ -610,9 +651,9 @@ std::vector<std::string> RegEnumSubkeys(RegHive hive, std::string_view key) {
 }
 
 std::vector<std::string> RegEnumValues(RegHive hive, std::string_view key) {
-  Hive h = ReadHive(HivePath(hive));
+  std::shared_ptr<const Hive> h = ReadHiveForQuery(HivePath(hive));
   std::vector<std::string> names;
-  if (Key* k = h.Find(KeyPath(key)))
+  if (const Key* k = h->Find(KeyPath(key)))
     for (const Value& v : k->values)
       names.push_back(v.name);
   return names;

@@ -13,6 +13,10 @@ public:
   explicit CAttribute(T value) : value(value), valid(true) {}
   CAttribute(const CAttribute&) = default;
   CAttribute& operator=(const CAttribute&) = default;
+  // Declared, since the virtual destructor would leave only the copies: a model's records
+  // move when their lists grow.
+  CAttribute(CAttribute&&) noexcept = default;
+  CAttribute& operator=(CAttribute&&) noexcept = default;
   virtual ~CAttribute() = default;
 
   /// Stores an explicit value.

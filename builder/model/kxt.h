@@ -61,6 +61,11 @@ public:
   /// What network variables and configuration properties share.
   class CItem {
   public:
+    CItem() = default;
+    CItem(const CItem&) = default;
+    CItem(CItem&&) noexcept = default;
+    CItem& operator=(const CItem&) = default;
+    CItem& operator=(CItem&&) noexcept = default;
     virtual ~CItem();
     /// The name up to its last "~" (an array element's number follows it).
     std::string GetBaseName() const;
@@ -99,6 +104,11 @@ public:
 
   class CMt {
   public:
+    CMt() = default;
+    CMt(const CMt&) = default;
+    CMt(CMt&&) noexcept = default;
+    CMt& operator=(const CMt&) = default;
+    CMt& operator=(CMt&&) noexcept = default;
     virtual ~CMt();
     CAttribute<int> index;
     CAttribute<std::string> name;

@@ -154,7 +154,6 @@ public:
       line_ = TrimLeftWhite(raw);
       if (line_.starts_with('#'))
         continue;
-      lower_ = plat::ToLower(line_);
       if (!HandleLine())
         return false;
     }
@@ -167,8 +166,10 @@ public:
   }
 
 private:
+  /// True when the line starts with the (lower-case) keyword in any case.
   bool Starts(std::string_view keyword) const {
-    return std::string_view(lower_).starts_with(keyword);
+    return line_.size() >= keyword.size() &&
+           plat::EqualsNoCase(line_.substr(0, keyword.size()), keyword);
   }
 
   bool Fail(XifFault fault) {
@@ -190,7 +191,7 @@ private:
       phase_ = 3;
       return true;
     case 3:
-      if (lower_.find("run on", 1) == std::string::npos)
+      if (plat::ToLower(line_).find("run on", 1) == std::string::npos)
         return Fail(XifFault::UnexpectedLine);
       content_.runOnLine = line_;
       phase_ = 4;
@@ -248,10 +249,11 @@ private:
 
   bool Version() {
     static constexpr std::string_view kMarkers[] = {"xif version ", "bif version ", "bf2 version "};
+    const std::string lower = plat::ToLower(line_);
     size_t marker = std::string::npos;
     size_t start = 0;
     for (std::string_view m : kMarkers) {
-      marker = lower_.find(m, 1);
+      marker = lower.find(m, 1);
       if (marker != std::string::npos) {
         start = marker + m.size();
         break;
@@ -259,7 +261,7 @@ private:
     }
     if (marker == std::string::npos)
       return Fail(XifFault::UnexpectedLine);
-    size_t dot = lower_.find('.', start + 1);
+    size_t dot = lower.find('.', start + 1);
     if (dot == std::string::npos ||
         !ParseNumber(line_.substr(start, dot - start), content_.major) ||
         !ParseNumber(line_.substr(dot + 1), content_.minor))
@@ -415,7 +417,6 @@ private:
   bool reachedBody_ = false; ///< the self-documentation has ended
   FileRecord pending_;       ///< the file record whose data lines are being read
   std::string_view line_;    ///< the current line, trimmed on the left
-  std::string lower_;        ///< the same in lower case, for the keyword tests
 };
 
 } // namespace

@@ -92,6 +92,18 @@ TEST_F(RegistryTest, ReadsEveryValueTypeOfAnExport) {
   EXPECT_FALSE(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Other", "Count"));
 }
 
+TEST_F(RegistryTest, AQuerySeesAHiveRewrittenInPlaceAtOnce) {
+  // Rewritten in place, with the same size and inode, faster than a file time can tell apart.
+  for (const char* count : {"00000001", "00000002", "00000001"}) {
+    WriteMachine(std::string("REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"N\"=dword:") + count + "\n");
+    uint32_t n = 0;
+    EXPECT_TRUE(plat::RegQueryDword(RegHive::LocalMachine, "K", "N", n));
+    EXPECT_EQ(n, std::strtoul(count, nullptr, 16));
+  }
+  fs::remove(machine_);
+  EXPECT_FALSE(plat::RegQueryValue(RegHive::LocalMachine, "K", "N"));
+}
+
 TEST_F(RegistryTest, TypedReadsTreatWrongTypeAndOverlongTextAsAbsent) {
   WriteMachine(kSample);
   std::string out = "unchanged";

@@ -152,6 +152,24 @@ TEST(Ifpacker, WritesTheHeaderItsDescriptionGives) {
   EXPECT_EQ(why, "checksum does not match");
 }
 
+TEST(Ifpacker, ChecksumsAgreeWithTheBitwiseCrcAtEveryLengthAroundItsSteps) {
+  auto bitwise = [](std::string_view bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (char b : bytes) {
+      c ^= static_cast<uint8_t>(b);
+      for (int k = 0; k < 8; ++k)
+        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  EXPECT_EQ(ifpacker::Crc32("123456789"), 0xCBF43926u);
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(ifpacker::Crc32(bytes), bitwise(bytes)) << bytes.size() << " bytes";
+    bytes += static_cast<char>(0x9D * i + 0x31);
+  }
+}
+
 TEST(Ifpacker, RefusesMalformedInputWithOneLineAndLeavesTheOldFile) {
   struct Case {
     const char* name;
