@@ -1060,7 +1060,7 @@ bool TakeTrailingTypedefName(ParseSymbol* specifiers, ParseSymbol* identifier) {
   return true;
 }
 
-void RunAction(uint16_t code, ParseStackEntry* rhs, int count) {
+void RunAction(uint16_t code, ParseStackEntry* rhs, int count, uint32_t lhs) {
   bool handled;
   uint16_t name = kNoName;
   TreeNode* node = Build(code, rhs, count, &name, &handled);
@@ -1073,7 +1073,9 @@ void RunAction(uint16_t code, ParseStackEntry* rhs, int count) {
   } else {
     ReleaseValues(rhs, count);
   }
-  // The result takes the first entry's place, which already holds its position.
+  // The result takes the first entry's place, which already holds its position; its symbol only
+  // now, since the actions read the first one's.
+  rhs->value.symbol = lhs;
   rhs->value.node = node;
   rhs->value.nameId = name;
 }

@@ -169,29 +169,33 @@ inline void ReleaseNodes(ParseStackEntry* entries, int count) {
       ReleaseValues(&entries[i], 1);
 }
 
-/// Releases the popped right-hand entries of a reduction whose value is empty: no node, no name.
-inline void ReleaseToEmpty(ParseStackEntry* rhs, int count) {
+/// Releases the popped right-hand entries of a reduction whose value is empty: its symbol `lhs`,
+/// no node, no name.
+inline void ReleaseToEmpty(ParseStackEntry* rhs, int count, uint32_t lhs) {
   ReleaseNodes(rhs, count);
+  rhs->value.symbol = lhs;
   rhs->value.nameId = kNoName;
 }
 
-/// Runs the action of `r` on its popped right-hand entries, which leaves the left-hand symbol's
-/// node and name in the first of them. The actions that release everything, hand the first value
-/// on or start a list with it are a good part of a parse's actions and cost less than the call to
-/// the action switch, so they are taken here; their cases in the switch give the same results,
-/// for the callers that reach it otherwise.
+/// Runs the action of `r` on its popped right-hand entries, which leaves the left-hand symbol, its
+/// node and its name in the first of them (its symbol last: the actions read the first one's). The
+/// actions that release everything, hand the first value on or start a list with it are a good part
+/// of a parse's actions and cost less than the call to the action switch, so they are taken here;
+/// their cases in the switch give the same results, for the callers that reach it otherwise.
 inline void RunRuleAction(const ParseRule& r, ParseStackEntry* rhs) {
   switch (r.action) {
   case kNoAction:
-    return ReleaseToEmpty(rhs, r.length);
+    return ReleaseToEmpty(rhs, r.length, r.lhs);
   case kPassAction: // the first value is the result as it stands
+    rhs->value.symbol = r.lhs;
     return ReleaseNodes(rhs + 1, r.length - 1);
   case kListStartAction:
     rhs->value.node = SetPosition(NewList(rhs->value.node), &rhs->value.position);
     rhs->value.nameId = kNoName;
+    rhs->value.symbol = r.lhs;
     return ReleaseNodes(rhs + 1, r.length - 1);
   default:
-    return RunAction(r.action, rhs, r.length);
+    return RunAction(r.action, rhs, r.length, r.lhs);
   }
 }
 
@@ -308,8 +312,7 @@ struct ParseCursor {
         if (gState.diag.worstLevel < MSG_ERROR3)
           RunRuleAction(r, rhs);
         else
-          ReleaseToEmpty(rhs, r.length);
-        rhs->value.symbol = r.lhs; // after the action, which may read the first symbol
+          ReleaseToEmpty(rhs, r.length, r.lhs);
         if (rule == 0) {
           ++depth;
           p.accepted = true;
