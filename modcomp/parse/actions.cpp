@@ -1033,9 +1033,9 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, 
 } // namespace
 
 void ReleaseValues(ParseStackEntry* entries, int count) {
-  for (int i = 0; i < count; ++i)
-    if (entries[i].value.node) // most values are tokens, without a node
-      Release(entries[i].value);
+  for (ParseStackEntry *entry = entries, *end = entries + count; entry != end; ++entry)
+    if (entry->value.node) // most values are tokens, without a node
+      Release(entry->value);
 }
 
 bool TakeTrailingTypedefName(ParseSymbol* specifiers, ParseSymbol* identifier) {
