@@ -239,17 +239,17 @@ void Release(ParseSymbol& value) {
 }
 
 /// The value of an operation not built yet: the first node and the first name handed on.
-void PassOrRelease(ParseStackEntry* rhs, int count, ParseSymbol* result) {
+void PassOrRelease(ParseStackEntry* rhs, int count, TreeNode** node, uint16_t* name) {
   for (int i = 0; i < count; ++i) {
     ParseSymbol& v = rhs[i].value;
-    if (v.node && !result->node) {
-      result->node = v.node;
+    if (v.node && !*node) {
+      *node = v.node;
       v.node = nullptr;
     }
     bool named =
         v.symbol == TK_IDENTIFIER || v.symbol == TK_TYPENAME || v.symbol >= kFirstNonterminal;
-    if (named && result->nameId == kNoName)
-      result->nameId = v.nameId;
+    if (named && *name == kNoName)
+      *name = v.nameId;
     Release(v);
   }
 }
@@ -426,11 +426,11 @@ uint32_t ConfigurabilityAt(ParseStackEntry* rhs, int count) {
   return count == 4 ? uint32_t{rhs[2].value.nameId} : uint32_t{CFG_NONE_GIVEN};
 }
 
-/// The node an action builds from the right-hand values, or false in `handled` for the codes
-/// that hand their values on. Every action is a case of this one switch, so that one jump table
-/// dispatches them; the values an action leaves are released after it.
-TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* result,
-                bool* handled) {
+/// The node an action builds from the right-hand values, its name in `name` where it has one, or
+/// false in `handled` for the codes that hand their values on. Every action is a case of this one
+/// switch, so that one jump table dispatches them; the values an action leaves are released
+/// after it.
+TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, bool* handled) {
   ParseSymbol& first = rhs[0].value;
   const SourcePosition* at = &first.position;
   *handled = true;
@@ -438,7 +438,7 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   case ACT_NONE:
     return nullptr;
   case ACT_PASS:
-    result->nameId = first.nameId;
+    *name = first.nameId;
     return Take(rhs, 0);
   case ACT_LIST_START:
     return SetPosition(NewList(Take(rhs, 0)), at);
@@ -570,7 +570,7 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   case ACT_SIZE:
     return MakeBasicTypeSpec(at, first.nameId);
   case ACT_TYPEDEF_NAME:
-    result->nameId = first.nameId;
+    *name = first.nameId;
     return MakeTypedefNameSpec(at, first.nameId);
   case ACT_QUALIFIERS:
     return Qualifiers(rhs, count);
@@ -641,10 +641,10 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     return MakeWhenClause(NK_WHEN, first.nameId, at, Take(rhs, 1));
   case ACT_PREEMPT_SAFE_WHEN:
     gState.codegen.preemptSafeTask = 1;
-    result->nameId = 1; // the clause's preempt value
+    *name = 1; // the clause's preempt value
     return nullptr;
   case ACT_WHEN:
-    result->nameId = 0;
+    *name = 0;
     return nullptr;
   case ACT_WHEN_EXPRESSION:
   case ACT_EVENT_EXPRESSION:
@@ -708,7 +708,7 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   case ACT_RATE_OPTION:
     return MakeRateEstimate(first.nameId, at, Take(rhs, 2));
   case ACT_CONFIG_CHOICE:
-    result->nameId = first.symbol == TK_CONFIG ? CFG_CONFIG : CFG_NONCONFIG;
+    *name = first.symbol == TK_CONFIG ? CFG_CONFIG : CFG_NONCONFIG;
     return nullptr;
   case ACT_CP_KEYWORD:
     return MakeCpSpec(1, at);
@@ -815,10 +815,10 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   case ACT_IO_PIN_MODEL:
     return MakeIoObjectDecl(at, first.nameId, IO_DIR_NONE, rhs[1].value.nameId);
   case ACT_IO_MODEL:
-    result->nameId = first.nameId;
+    *name = first.nameId;
     return nullptr;
   case ACT_IO_MODEL_KESTRIXWIRE:
-    result->nameId = kKestrixwireModel;
+    *name = kKestrixwireModel;
     return nullptr;
   case ACT_IO_OPTION: {
     TreeNode* head = Take(rhs, 0);
@@ -854,13 +854,13 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   case ACT_CLOCK_EDGE_PLUS:
   case ACT_CLOCK_EDGE_MINUS:
   case ACT_CLOCK_EDGE_BOTH:
-    result->nameId = static_cast<uint16_t>(code - ACT_CLOCK_EDGE_PLUS + 1); // 1 +, 2 -, 3 +-
+    *name = static_cast<uint16_t>(code - ACT_CLOCK_EDGE_PLUS + 1); // 1 +, 2 -, 3 +-
     return nullptr;
   case ACT_PIN_OPTION_KEYWORD:
-    result->nameId = first.nameId;
+    *name = first.nameId;
     return nullptr;
   case ACT_SYNC_PIN_OPTION:
-    result->nameId = OPT_KIND_SYNC;
+    *name = OPT_KIND_SYNC;
     return nullptr;
   case ACT_PIN_OPTION:
     return MakePinOption(first.nameId, at, rhs[2].value.nameId);
@@ -917,10 +917,10 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
   case ACT_ASSIGNMENT_OPERATOR:
   case ACT_ADDITIVE_OPERATOR:
   case ACT_MULTIPLICATIVE_OPERATOR:
-    result->nameId = OperatorOfToken(first, false);
+    *name = OperatorOfToken(first, false);
     return nullptr;
   case ACT_UNARY_OPERATOR:
-    result->nameId = OperatorOfToken(first, true);
+    *name = OperatorOfToken(first, true);
     return nullptr;
   case ACT_LOGICAL_OR:
     return Binary(OP_LOGOR, rhs);
@@ -1003,10 +1003,10 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
     return MakeBuiltinCall(BI_SLEEP, at, arguments);
   }
   case ACT_OWNER_SCOPE:
-    result->nameId = 1;
+    *name = 1;
     return Take(rhs, 0);
   case ACT_DEVICE_SCOPE:
-    result->nameId = 0;
+    *name = 0;
     return nullptr;
   case ACT_GLOBAL_INDEX:
   case ACT_DIRECTOR_CALL:
@@ -1033,9 +1033,9 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* res
 } // namespace
 
 void ReleaseValues(ParseStackEntry* entries, int count) {
-  for (int i = 0; i < count; ++i)
-    if (entries[i].value.node) // most values are tokens, without a node
-      Release(entries[i].value);
+  for (ParseStackEntry *entry = entries, *end = entries + count; entry != end; ++entry)
+    if (entry->value.node) // most values are tokens, without a node
+      Release(entry->value);
 }
 
 bool TakeTrailingTypedefName(ParseSymbol* specifiers, ParseSymbol* identifier) {
@@ -1060,15 +1060,22 @@ bool TakeTrailingTypedefName(ParseSymbol* specifiers, ParseSymbol* identifier) {
   return true;
 }
 
-void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* result) {
+void RunAction(uint16_t code, ParseStackEntry* rhs, int count, uint32_t lhs) {
   bool handled;
-  TreeNode* node = Build(code, rhs, count, result, &handled);
+  uint16_t name = kNoName;
+  TreeNode* node = Build(code, rhs, count, &name, &handled);
   if (!handled) {
     // External declarations (1), I/O object declarations and their option lists (33-35,
     // 46-49), interrupt sources (76-82), statements (164-165, 167-189), built-in calls and
     // objects (225-229): their builders take these cases over.
-    return PassOrRelease(rhs, count, result);
+    node = nullptr;
+    PassOrRelease(rhs, count, &node, &name);
+  } else {
+    ReleaseValues(rhs, count);
   }
-  result->node = node;
-  ReleaseValues(rhs, count);
+  // The result takes the first entry's place, which already holds its position; its symbol only
+  // now, since the actions read the first one's.
+  rhs->value.symbol = lhs;
+  rhs->value.node = node;
+  rhs->value.nameId = name;
 }

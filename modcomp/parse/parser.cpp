@@ -169,23 +169,33 @@ inline void ReleaseNodes(ParseStackEntry* entries, int count) {
       ReleaseValues(&entries[i], 1);
 }
 
-/// Runs the action of `r` on its popped right-hand entries. The actions that release
-/// everything, hand the first value on or start a list with it are a good part of a parse's
-/// actions and cost less than the call to the action switch, so they are taken here; their cases
-/// in the switch give the same results, for the callers that reach it otherwise.
-inline void RunRuleAction(const ParseRule& r, ParseStackEntry* rhs, ParseSymbol* result) {
+/// Releases the popped right-hand entries of a reduction whose value is empty: its symbol `lhs`,
+/// no node, no name.
+inline void ReleaseToEmpty(ParseStackEntry* rhs, int count, uint32_t lhs) {
+  ReleaseNodes(rhs, count);
+  rhs->value.symbol = lhs;
+  rhs->value.nameId = kNoName;
+}
+
+/// Runs the action of `r` on its popped right-hand entries, which leaves the left-hand symbol, its
+/// node and its name in the first of them (its symbol last: the actions read the first one's). The
+/// actions that release everything, hand the first value on or start a list with it are a good part
+/// of a parse's actions and cost less than the call to the action switch, so they are taken here;
+/// their cases in the switch give the same results, for the callers that reach it otherwise.
+inline void RunRuleAction(const ParseRule& r, ParseStackEntry* rhs) {
   switch (r.action) {
   case kNoAction:
-    return ReleaseNodes(rhs, r.length);
-  case kPassAction:
-    result->node = rhs->value.node;
-    result->nameId = rhs->value.nameId;
+    return ReleaseToEmpty(rhs, r.length, r.lhs);
+  case kPassAction: // the first value is the result as it stands
+    rhs->value.symbol = r.lhs;
     return ReleaseNodes(rhs + 1, r.length - 1);
   case kListStartAction:
-    result->node = SetPosition(NewList(rhs->value.node), &rhs->value.position);
+    rhs->value.node = SetPosition(NewList(rhs->value.node), &rhs->value.position);
+    rhs->value.nameId = kNoName;
+    rhs->value.symbol = r.lhs;
     return ReleaseNodes(rhs + 1, r.length - 1);
   default:
-    return RunAction(r.action, rhs, r.length, result);
+    return RunAction(r.action, rhs, r.length, r.lhs);
   }
 }
 
@@ -220,7 +230,6 @@ struct ParseCursor {
   };
   const ParseSymbol* current = &symbol;
   ParseSymbol passed; // the symbol after a shift and reduce by a pass-through rule
-  ParseSymbol result; // the left-hand symbol of the last reduction
   uint16_t action = ActionOf(state, current->symbol);
   for (;;) {
     if (action > kShiftBase) {
@@ -284,44 +293,43 @@ struct ParseCursor {
       // Any other goto is taken as after a reduction.
       --depth;
       state = top.state;
-      result = top.value;
       pending = false;
     }
     // The reductions: by `rule`, and by each rule that a shift and reduce in a goto leads to,
-    // until a plain goto.
+    // until a plain goto. A reduction's result stays where its first right-hand value was, the
+    // entry above the new top, which already holds its position and the state below it: a goto
+    // pushes it by taking it into the depth.
     for (;;) {
       if (pending) {
         const ParseRule& r = kParseRules[rule];
         depth -= r.length;
         ParseStackEntry* rhs = &stack[depth];
         state = rhs->state;
-        result.symbol = r.lhs;
-        result.position = rhs->value.position;
-        result.node = nullptr;
-        result.nameId = kNoName;
         if (reduced) {
           save();
           reduced(rule);
         }
         if (gState.diag.worstLevel < MSG_ERROR3)
-          RunRuleAction(r, rhs, &result);
+          RunRuleAction(r, rhs);
         else
-          ReleaseNodes(rhs, r.length);
+          ReleaseToEmpty(rhs, r.length, r.lhs);
         if (rule == 0) {
-          StoreEntry(stack[depth++], result, state);
+          ++depth;
           p.accepted = true;
           return done();
         }
       }
       pending = true;
+      // The result lies above the top, so a rule of at least one symbol left room for it.
+      ParseSymbol& result = stack[depth].value;
       // The goto is almost always a plain one, or a shift and reduce by a rule that builds
-      // something: with room on the stack both are taken here, without a step of their own.
+      // something: both are taken here, without a step of their own.
       uint16_t go = GotoOf(state, result.symbol);
       bool built = false; // a shift and reduce by a building rule follows
       bool plain = false; // the goto was a plain one
-      while (depth < kParseStackSize) {
+      for (;;) {
         if (go > kShiftBase) {
-          StoreEntry(stack[depth++], result, state);
+          ++depth;
           state = static_cast<uint16_t>(go - kShiftBase - 1);
           plain = true;
           break;
@@ -331,7 +339,7 @@ struct ParseCursor {
         p.reportsAllowed = true;
         rule = static_cast<uint16_t>(go - kRuleCount - 1);
         if (!PassesThrough(rule)) {
-          StoreEntry(stack[depth++], result, state);
+          ++depth;
           built = true;
           break;
         }
@@ -347,9 +355,11 @@ struct ParseCursor {
       if (built)
         continue;
       if (!plain) {
-        // A full stack, or a goto that is no goto: a step of its own.
+        // A goto that is no goto: a step of its own, for a copy of the result, since the step
+        // may push other values where it lies.
+        ParseSymbol held = result;
         save();
-        ParseStep(result);
+        ParseStep(held);
         state = p.state;
         depth = p.depth;
       }

@@ -99,9 +99,9 @@ void ParseStep(const ParseSymbol& symbol);
 void SyntaxError(const ParseSymbol& symbol);
 
 /// The semantic action switch: runs action `code` on the `count` popped right-hand entries and
-/// leaves the left-hand symbol's value in `result`, which comes with the position of the first
-/// entry, no node and no name.
-void RunAction(uint16_t code, ParseStackEntry* rhs, int count, ParseSymbol* result);
+/// leaves the left-hand symbol `lhs`, its node and its name in the first of them, the entry that
+/// holds the result; its position and its state stay.
+void RunAction(uint16_t code, ParseStackEntry* rhs, int count, uint32_t lhs);
 /// When `specifiers` is a list of declaration specifiers that ends in a typedef-name reference
 /// and holds other items, takes that reference out of it and makes `identifier` an identifier
 /// token of its name.
