@@ -2,6 +2,7 @@
 // a hashed word index that also holds the keywords, and kept in strcmp order in a
 // height-balanced tree.
 #pragma once
+#include <bit>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -84,9 +85,49 @@ inline uint32_t HashWord(const char* text, size_t length) {
 constexpr int kWordBits = 14;
 constexpr uint32_t kWordSlots = 1u << kWordBits;
 
+/// The room a word's text takes in the word index: its characters and terminator, rounded up
+/// to whole words of eight, so that the lexer's compare may read whole words.
+constexpr size_t PaddedRoom(size_t length) {
+  return (length + 8) & ~size_t{7};
+}
+
+/// The room of each keyword's padded text in the word index's block (the keyword table checks
+/// that each fits).
+constexpr size_t kKeywordRoom = 32;
+
+/// Whether `stored`, a slot's text, spells `text` (`length` characters, none of them NUL, then a
+/// terminator), compared eight bytes at a time. Each must be readable in whole words up to
+/// PaddedRoom of its own length: `stored` is read no further than the word that holds its
+/// terminator (where the texts differ, or end together), `text` no further than
+/// PaddedRoom(length). The last word is masked to the characters left and the terminator, so
+/// whatever follows a terminator never counts.
+inline bool SamePaddedText(const char* stored, const char* text, size_t length) {
+  static_assert(std::endian::native == std::endian::little, "the mask keeps the first bytes");
+  for (size_t k = 0;; k += 8) {
+    uint64_t a, b;
+    memcpy(&a, stored + k, 8);
+    memcpy(&b, text + k, 8);
+    if (k + 8 > length)
+      return ((a ^ b) & (~uint64_t{0} >> (8 * (7 - (length - k))))) == 0;
+    if (a != b)
+      return false;
+  }
+}
+
+/// Whether `stored` spells `text` (`length` bytes), byte by byte: for texts of any origin.
+inline bool SameText(const char* stored, const char* text, size_t length) {
+  // Words are short: a loop here costs less than a call.
+  size_t k = 0;
+  while (k < length && stored[k] == text[k])
+    ++k;
+  return k == length && stored[length] == 0;
+}
+
 /// The slot of the text in the word index `words`, or the empty slot where it would go; inline
 /// for the lexer, which looks up every word it reads. The slot holds the text itself, so that a
-/// lookup touches the slot and the text and nothing between them.
+/// lookup touches the slot and the text and nothing between them. With `kPadded` the text is
+/// compared word-wide, as SamePaddedText needs it; slot texts always allow that.
+template <bool kPadded = false>
 inline WordSlot* ProbeWord(WordSlot* words, const char* text, size_t length, uint32_t hash) {
   for (uint32_t i = (hash * 0x9E3779B1u) >> (32 - kWordBits);; i = (i + 1) & (kWordSlots - 1)) {
     WordSlot& slot = words[i];
@@ -94,11 +135,7 @@ inline WordSlot* ProbeWord(WordSlot* words, const char* text, size_t length, uin
       return &slot;
     if (slot.hash != hash)
       continue;
-    // Words are short: a loop here costs less than a call.
-    size_t k = 0;
-    while (k < length && slot.text[k] == text[k])
-      ++k;
-    if (k == length && slot.text[length] == 0)
+    if (kPadded ? SamePaddedText(slot.text, text, length) : SameText(slot.text, text, length))
       return &slot;
   }
 }
@@ -106,12 +143,13 @@ inline WordSlot* ProbeWord(WordSlot* words, const char* text, size_t length, uin
 /// The word index's slot of the text (`length` bytes, hashed by HashWord), or null when the text
 /// is neither a name nor a keyword. One lookup gives the keyword and the name with its kind.
 const WordSlot* FindWord(const char* text, size_t length, uint32_t hash);
-/// FindWord in the word index of `pool`, inline.
+/// FindWord in the word index of `pool`, inline, for a text that SamePaddedText may read word
+/// by word (the lexer's token text).
 inline const WordSlot* FindWordIn(const NamePoolState& pool, const char* text, size_t length,
                                   uint32_t hash) {
   if (!pool.table) // no session
     return nullptr;
-  const WordSlot* slot = ProbeWord(pool.words, text, length, hash);
+  const WordSlot* slot = ProbeWord<true>(pool.words, text, length, hash);
   return slot->name || slot->keyword ? slot : nullptr;
 }
 /// As InternName, for a text of known length and hash.

@@ -1172,6 +1172,9 @@ int ScanNumber(int cls, int c) {
 
 [[gnu::always_inline]] inline int WordToken();
 
+static_assert(sizeof(LexerState::text) >= PaddedRoom(kMaxTokenText),
+              "a word in the token text can be looked up word by word");
+
 /// A word after its first character: 125 in directive lines, else a macro call, a keyword, a
 /// type name or an identifier; 0 when a macro was expanded and scanning starts again.
 int ScanWord(int cls, int c) {

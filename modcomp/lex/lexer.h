@@ -157,7 +157,8 @@ struct InputState {
 /// Lexer state; the lexer fills it in.
 struct LexerState {
   int token;                    // current token code
-  char text[kMaxTokenText + 1]; // its text (a string literal's contents, escapes replaced)
+  char text[kMaxTokenText + 8]; // its text (a string literal's contents, escapes replaced),
+                                // with room for the name pool's word-wide compare
   int length;                   // characters in text
   SourcePosition position;      // position of its first character
   uint32_t value;               // constants: the value; words: the keyword's value or name id
