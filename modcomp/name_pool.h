@@ -49,35 +49,20 @@ struct NamePoolState {
 /// Count 0, empty tree, a fresh table from the memory layer, and a word index holding every
 /// entry of the keyword table.
 void AllocNameTable();
-/// The hash of a word's text, as the word index keys it; inline, as every word the lexer reads
-/// is hashed. The bytes are gathered into words of eight, each mixed in by one multiplication,
-/// so that a name costs about one step per eight characters rather than per character; the last
-/// word is read overlapping the one before it (or as two halves or three bytes when the text is
-/// shorter), so that no byte is read past the text and no loop runs over the rest.
+/// The hash of a word's text after one more character. A word's hash is built a character at
+/// a time (FNV-1a), so that the lexer hashes a name while it scans it, with no second pass; names
+/// are short, and a step costs less than the set-up of a wider hash would.
+inline uint32_t HashStep(uint32_t hash, unsigned char c) {
+  return (hash ^ c) * 0x01000193u;
+}
+constexpr uint32_t kHashStart = 0x811C9DC5u; // the hash of the empty text
+
+/// The hash of a word's text, as the word index keys it: HashStep over its characters.
 inline uint32_t HashWord(const char* text, size_t length) {
-  constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
-  uint64_t hash = length;
-  uint64_t rest = 0;
-  if (length >= 8) {
-    for (size_t i = 0; i + 8 < length; i += 8) {
-      uint64_t word;
-      memcpy(&word, text + i, 8);
-      hash = (hash ^ word) * kMix;
-      hash ^= hash >> 29;
-    }
-    memcpy(&rest, text + length - 8, 8);
-  } else if (length >= 4) {
-    uint32_t head, tail;
-    memcpy(&head, text, 4);
-    memcpy(&tail, text + length - 4, 4);
-    rest = head | static_cast<uint64_t>(tail) << 32;
-  } else if (length > 0) {
-    rest = static_cast<unsigned char>(text[0]) |
-           static_cast<uint64_t>(static_cast<unsigned char>(text[length / 2])) << 8 |
-           static_cast<uint64_t>(static_cast<unsigned char>(text[length - 1])) << 16;
-  }
-  hash = (hash ^ rest) * kMix;
-  return static_cast<uint32_t>(hash >> 32);
+  uint32_t hash = kHashStart;
+  for (size_t i = 0; i < length; ++i)
+    hash = HashStep(hash, static_cast<unsigned char>(text[i]));
+  return hash;
 }
 
 // The word index: open addressing with linear probing, at most kMaxNames + the keywords in

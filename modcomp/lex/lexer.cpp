@@ -1170,7 +1170,7 @@ int ScanNumber(int cls, int c) {
   return TK_CONSTANT;
 }
 
-[[gnu::always_inline]] inline int WordToken();
+[[gnu::always_inline]] inline int WordToken(uint32_t hash);
 
 static_assert(sizeof(LexerState::text) >= PaddedRoom(kMaxTokenText),
               "a word in the token text can be looked up word by word");
@@ -1197,16 +1197,15 @@ int ScanWord(int cls, int c) {
   lx.inToken = false; // a macro call may go on over the next lines, directives included
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
-  return WordToken();
+  return WordToken(HashWord(lx.text, static_cast<size_t>(lx.length)));
 }
 
-/// The word in the token text, read up to the character after it: a macro call (TK_FAILED once
-/// expanded), a keyword, a type name or an identifier.
-[[gnu::always_inline]] inline int WordToken() {
+/// The word in the token text (`hash` its HashWord), read up to the character after it: a macro
+/// call (TK_FAILED once expanded), a keyword, a type name or an identifier.
+[[gnu::always_inline]] inline int WordToken(uint32_t hash) {
   LexerState& lx = gState.lexer;
   // One lookup in the word index tells a macro, a keyword and a name apart.
   size_t length = static_cast<size_t>(lx.length);
-  uint32_t hash = HashWord(lx.text, length);
   const WordSlot* word = FindWordIn(gState.pool, lx.text, length, hash);
   const NameEntry* names = gState.pool.table;
   if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO && ExpandMacro())
@@ -1501,25 +1500,30 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   const int c = line[i];
   int j = i + 1; // the character after the token
   if (state == kWord) {
+    uint32_t hash;
     if (end - i <= kMaxTokenText) {
-      // The text holds any name that the rest of the line can hold: it is copied as it is
-      // scanned.
+      // The text holds any name that the rest of the line can hold: it is copied and hashed as
+      // it is scanned.
       text[0] = static_cast<char>(c);
-      for (int ch; IsIdentifierClass(CharClassOf(ch = line[j])); ++j)
+      hash = HashStep(kHashStart, static_cast<unsigned char>(c));
+      for (int ch; IsIdentifierClass(CharClassOf(ch = line[j])); ++j) {
         text[j - i] = static_cast<char>(ch);
+        hash = HashStep(hash, static_cast<unsigned char>(ch));
+      }
     } else {
       while (IsIdentifierClass(CharClassOf(line[j])))
         ++j;
       if (j - i > kMaxTokenText)
         return kSlowToken; // message 1
       memcpy(text, line + i, static_cast<size_t>(j - i));
+      hash = HashWord(text, static_cast<size_t>(j - i));
     }
     int stop = CharClassOf(line[j]);
     if (j >= end || stop == CC_BACKSLASH || stop == CC_EOF)
       return kSlowToken;
     EndToken(lx, e, line, i, j, true);
     lx.inToken = false;
-    int code = WordToken();
+    int code = WordToken(hash);
     return code == TK_FAILED ? kScanAgain : code;
   }
   if (state >= kFinal && state < kFloating) { // a token of one character

@@ -134,8 +134,8 @@ TEST_F(MemoryTest, AKeywordIsNoNameUntilItIsInternedAndThenIsBoth) {
 }
 
 TEST_F(MemoryTest, WordsOfEveryLengthAreFoundAndDifferInTheirLastCharacter) {
-  // The hash reads a text's tail in one piece (three bytes, two halves or an overlapping word
-  // of eight): every length and every last character must still tell the words apart.
+  // Every length and every last character must tell the words apart, whatever the hash and
+  // the compare make of a text's tail.
   StartWithEmptyPool();
   const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::vector<uint16_t> ids;
