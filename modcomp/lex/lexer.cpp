@@ -2,6 +2,7 @@
 // their columns, comments, and the scanning of tokens.
 #include "modcomp/lex/lexer.h"
 
+#include <stddef.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -1433,7 +1434,13 @@ constexpr int kScanAgain = -2; // ScanOnLine: a macro was expanded, scanning sta
 /// Whether the fast lane may read: not while a directive line, a false conditional or a macro's
 /// arguments are read, where words, line ends and blanks mean more.
 bool FastLaneOpen(const LexerState& lx) {
-  return !lx.directiveScan && !lx.skipMode && !lx.collectingMacro && !lx.held;
+  static_assert(offsetof(LexerState, directiveScan) == offsetof(LexerState, held) + 1 &&
+                    offsetof(LexerState, skipMode) == offsetof(LexerState, held) + 2 &&
+                    offsetof(LexerState, collectingMacro) == offsetof(LexerState, held) + 3,
+                "the four flags stand side by side");
+  uint32_t closed; // held, directiveScan, skipMode and collectingMacro, all false as 0
+  memcpy(&closed, &lx.held, sizeof closed);
+  return closed == 0;
 }
 
 /// The position of a token whose first character ends at `column` of the top entry.
