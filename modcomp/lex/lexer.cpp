@@ -147,6 +147,20 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
 
 uint16_t ColumnAfter(char c, uint16_t column);
 
+/// The characters that a block comment's scan must look at: '/' (which may end the comment or
+/// open another), a tab (its column), a backslash and the end-of-file bytes (which need GetChar).
+/// Every other character moves the column by one.
+struct CommentStopTable {
+  bool stops[256];
+};
+constexpr CommentStopTable MakeCommentStops() {
+  CommentStopTable t{};
+  for (int c : {int{'/'}, int{'\t'}, int{'\\'}, 0x04, 0x1A})
+    t.stops[c] = true;
+  return t;
+}
+constexpr CommentStopTable kCommentStops = MakeCommentStops();
+
 /// Where a block comment whose text starts at `start` ends, when it ends on its line with no "/*"
 /// inside it and no character that needs GetChar (a backslash, an end-of-file byte): the index
 /// after it, with `column` moved past it and `before` the column before its last character, as
@@ -156,12 +170,21 @@ int CommentEndOnLine(const unsigned char* line, int start, int end, uint16_t* co
   uint16_t at = *column;
   for (int k = start; k < end; ++k) {
     int c = line[k];
-    int cls = CharClassOf(c);
-    if (cls == CC_BACKSLASH || cls == CC_EOF || (c == '/' && k + 1 < end && line[k + 1] == '*'))
-      return -1;
-    *before = at;
-    at = ColumnAfter(static_cast<char>(c), at);
-    if (c == '/' && k > start && line[k - 1] == '*') {
+    if (!kCommentStops.stops[c]) {
+      ++at;
+      continue;
+    }
+    if (c != '/') {
+      if (c != '\t')
+        return -1; // a backslash or an end-of-file byte
+      at = ColumnAfter('\t', at);
+      continue;
+    }
+    if (k + 1 < end && line[k + 1] == '*')
+      return -1; // a comment opened inside it
+    ++at;
+    if (k > start && line[k - 1] == '*') {
+      *before = static_cast<uint16_t>(at - 1);
       *column = at;
       return k + 1;
     }
