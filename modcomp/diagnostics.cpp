@@ -5,6 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
 #include "modcomp/message_format.h"
 #include "modcomp/state.h"
 #include "platform/strings.h"
@@ -28,7 +32,35 @@ uint32_t ReadLe32(const unsigned char* bytes) {
   return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
+/// The message file's bytes, read whole on the first call after it was opened: a message
+/// then costs no seek and no read of its own. Null when no file is open. The state keeps a
+/// plain buffer, not a string: the library's unload resets the state after static destructors.
+std::string_view MessageImage() {
+  DiagnosticsState& d = gState.diag;
+  if (!d.messageFile)
+    return {};
+  if (!d.messageImageRead) {
+    d.messageImageRead = true;
+    long size = fseek(d.messageFile, 0, SEEK_END) == 0 ? ftell(d.messageFile) : -1;
+    if (size > 0 && fseek(d.messageFile, 0, SEEK_SET) == 0)
+      d.messageImage = static_cast<char*>(malloc(static_cast<size_t>(size)));
+    if (d.messageImage)
+      d.messageImageSize = fread(d.messageImage, 1, static_cast<size_t>(size), d.messageFile);
+  }
+  return {d.messageImage, d.messageImageSize};
+}
+
 /// Reads the index entry of a number; false when the file gives none that lies after the index.
+bool ReadIndexEntry(std::string_view file, unsigned number, uint32_t* offset, uint32_t* length) {
+  if (number < 1 || number > kLastMessage || 8u * number + 4 > file.size())
+    return false;
+  const auto* entry = reinterpret_cast<const unsigned char*>(file.data()) + 8u * number - 4;
+  *offset = ReadLe32(entry);
+  *length = ReadLe32(entry + 4);
+  return *offset >= kIndexEnd;
+}
+
+/// Reads the index entry of a number from an open file, as above.
 bool ReadIndexEntry(FILE* file, unsigned number, uint32_t* offset, uint32_t* length) {
   unsigned char entry[8];
   if (number < 1 || number > kLastMessage || fseek(file, 8L * number - 4, SEEK_SET) != 0 ||
@@ -37,6 +69,16 @@ bool ReadIndexEntry(FILE* file, unsigned number, uint32_t* offset, uint32_t* len
   *offset = ReadLe32(entry);
   *length = ReadLe32(entry + 4);
   return *offset >= kIndexEnd;
+}
+
+/// Copies `length` text bytes at `offset` into `out`, where the file also holds their
+/// terminating zero.
+bool ReadText(std::string_view file, uint32_t offset, uint32_t length, char* out) {
+  if (offset > file.size() || file.size() - offset < length + 1ull)
+    return false;
+  memcpy(out, file.data() + offset, length);
+  out[length] = 0;
+  return true;
 }
 
 /// Reads `length` text bytes and the terminating zero at `offset` into `out`.
@@ -91,11 +133,34 @@ FileRecord* FindMessageRecord(const SourcePosition* position, uint16_t* line, ui
   return nullptr;
 }
 
-/// The name a message shows for a record, upper case, in `out`.
+/// Writes " [MDC#n]" and its terminator; returns its length.
+size_t FormatTag(char* out, unsigned number) {
+  static const char kHead[] = " [MDC#";
+  memcpy(out, kHead, sizeof kHead - 1);
+  char* end = std::to_chars(out + sizeof kHead - 1, out + 24, number).ptr;
+  *end++ = ']';
+  *end = 0;
+  return static_cast<size_t>(end - out);
+}
+
+/// Writes the number right-aligned in `width` columns, as "%*u" does; returns the end.
+char* PutPadded(char* out, unsigned value, int width) {
+  char digits[12];
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  for (int pad = width - static_cast<int>(end - digits); pad > 0; --pad)
+    *out++ = ' ';
+  memcpy(out, digits, static_cast<size_t>(end - digits));
+  return out + (end - digits);
+}
+
+/// The name a message shows for a record, upper case, in `out` (cut to its size).
 void RecordDisplayName(const FileRecord* record, char* out, size_t size) {
   const char* name =
       gState.session.options[OPT_PATHINMSG] ? record->fullPath : BaseNameOf(record->fullPath);
-  snprintf(out, size, "%s", plat::ToUpper(name).c_str());
+  std::string upper = plat::ToUpper(name);
+  size_t n = std::min(upper.size(), size - 1);
+  memcpy(out, upper.data(), n);
+  out[n] = 0;
 }
 
 void Send(int level, const char* text) {
@@ -117,11 +182,24 @@ void Deliver(int level, const SourcePosition* position, const char* text) {
   char piece[kMaxPath + 32];
 
   if (gState.session.callback && !gState.session.messageOutput) {
-    snprintf(piece, sizeof piece, "%-8s ", word);
+    // The pieces as "%-8s " and " %4hu(%3hu):" write them, without a formatter call each.
+    size_t wordLength = strlen(word);
+    memcpy(piece, word, wordLength);
+    for (; wordLength < 8; ++wordLength)
+      piece[wordLength] = ' ';
+    piece[wordLength++] = ' ';
+    piece[wordLength] = 0;
     Send(callbackLevel, piece);
     if (record) {
       Send(CMX_MSG_INFO, name);
-      snprintf(piece, sizeof piece, " %4hu(%3hu):", line, column);
+      char* end = piece;
+      *end++ = ' ';
+      end = PutPadded(end, line, 4);
+      *end++ = '(';
+      end = PutPadded(end, column, 3);
+      *end++ = ')';
+      *end++ = ':';
+      *end = 0;
       Send(CMX_MSG_INFO, piece);
     } else if (names.baseName[0]) {
       Send(CMX_MSG_INFO, names.baseName);
@@ -235,22 +313,29 @@ void OpenMessageFile() {
 }
 
 void CloseMessageFile() {
-  if (gState.diag.messageFile)
-    fclose(gState.diag.messageFile);
-  gState.diag.messageFile = nullptr;
+  DiagnosticsState& d = gState.diag;
+  if (d.messageFile)
+    fclose(d.messageFile);
+  d.messageFile = nullptr;
+  free(d.messageImage);
+  d.messageImage = nullptr;
+  d.messageImageSize = 0;
+  d.messageImageRead = false;
 }
 
 const char* GetMessageText(unsigned number, bool withTag) {
   DiagnosticsState& d = gState.diag;
-  snprintf(d.tagBuffer, sizeof d.tagBuffer, " [MDC#%u]", number);
+  size_t tagLength = FormatTag(d.tagBuffer, number);
   if (!gState.session.options[OPT_ERRORNUMBERS]) {
-    snprintf(d.textBuffer, sizeof d.textBuffer, "%s", d.tagBuffer);
+    memcpy(d.textBuffer, d.tagBuffer, tagLength + 1);
     return d.textBuffer;
   }
   uint32_t offset, length;
-  size_t tagLength = withTag ? strlen(d.tagBuffer) : 0;
-  if (!d.messageFile || !ReadIndexEntry(d.messageFile, number, &offset, &length) ||
-      length >= 1023 - tagLength || !ReadText(d.messageFile, offset, length, d.textBuffer))
+  if (!withTag)
+    tagLength = 0;
+  std::string_view image = MessageImage();
+  if (!ReadIndexEntry(image, number, &offset, &length) || length >= 1023 - tagLength ||
+      !ReadText(image, offset, length, d.textBuffer))
     return Unavailable(number);
   if (withTag)
     memcpy(d.textBuffer + length, d.tagBuffer, tagLength + 1);

@@ -1,5 +1,6 @@
 // Numbered diagnostics: levels, positions, the message file and the sinks a message goes to.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -49,6 +50,9 @@ struct DiagnosticsState {
   int warningsOn;                      // pragma warnings_on/off; default on
   int fyiOn;                           // pragma fyi_on/off; default off
   FILE* messageFile;                   // the open message file, held for the session
+  char* messageImage;                  // its bytes (malloc), read when a text is first asked for
+  size_t messageImageSize;             // and their count
+  bool messageImageRead;               // messageImage holds what the file held
   char textBuffer[kTextBufferSize];    // the last message text read
   char tagBuffer[32];                  // the number tag " [MDC#n]"
   char scratchBuffer[kTextBufferSize]; // formatted texts and traps

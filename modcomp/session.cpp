@@ -97,7 +97,9 @@ void StringOptionBody(void* context) {
 /// A session left open (Unlock without a compile) is released when the library is unloaded,
 /// and so is the library it loaded.
 __attribute__((destructor)) void ReleaseOnUnload() {
-  ResetCompilerState();
+  // Only what the process holds: the state itself goes with the library, and clearing its
+  // 200 KiB at every exit would be work for nothing.
+  ReleaseCompilerResources();
   UnloadTypeCatalog();
 }
 
@@ -306,12 +308,18 @@ void PollCancel() {
     gState.diag.worstLevel = MSG_SEVERE;
 }
 
-void ResetCompilerState() {
+void ReleaseCompilerResources() {
   CloseAllFiles();
   CloseDependencyRecording(); // a session that ended without its compile still holds it
   free(gState.session.outputStem);
+  gState.session.outputStem = nullptr;
   free(gState.session.finalText);
+  gState.session.finalText = nullptr;
   MemFreeAll();
+}
+
+void ResetCompilerState() {
+  ReleaseCompilerResources();
   gState.session = SessionState{};
   gState.names = SourceNames{};
   gState.diag = DiagnosticsState{};

@@ -104,5 +104,7 @@ void HandleAbort(bool foreign);
 void PollCancel();
 /// True when the mode flags hold an interface mode (S or F).
 bool InInterfaceMode();
+/// Closes every file the compiler holds and frees its memory; the rest of the state stays.
+void ReleaseCompilerResources();
 /// Resets every process-wide state of the compiler, as at load.
 void ResetCompilerState();

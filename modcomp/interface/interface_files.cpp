@@ -6,6 +6,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <charconv>
 #include <iterator>
 #include <vector>
 
@@ -153,12 +154,16 @@ void WriteBifConnection(const Connection& c) {
       c.polled ? 1u : 0u,
       c.sync ? 1u : 0u,
       c.config ? 1u : 0u};
+  // The line is put together here and appended once: the digits are mostly single ones.
+  char line[std::size(digits) * 11 + 1];
+  char* end = line;
   for (size_t i = 0; i < std::size(digits); ++i) {
     if (i)
-      out += ' ';
-    AppendNumber(out, digits[i]);
+      *end++ = ' ';
+    end = std::to_chars(end, line + sizeof line, digits[i]).ptr;
   }
-  out += '\n';
+  *end++ = '\n';
+  out.append(line, static_cast<size_t>(end - line));
 }
 
 void WriteBifTagRecord(const SymbolEntry* tag) {
@@ -183,8 +188,13 @@ void WriteBifNvType(const NvSpecNode* spec) {
   size_t countAt = out.size() - 5; // the placeholder "   1"
   int lines = WriteTypeDescription(spec->valueType, 0, nullptr, 0, kInterfaceFileMode,
                                    spec->typeNameId, out, nullptr, 0);
-  if (lines != 1)
-    out.replace(countAt + 1, 3, plat::Format("%3d", lines));
+  if (lines != 1) { // the count as "%3d" writes it
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, lines).ptr;
+    std::string field(end - digits < 3 ? static_cast<size_t>(3 - (end - digits)) : 0, ' ');
+    field.append(digits, end);
+    out.replace(countAt + 1, 3, field);
+  }
 }
 
 /// True when the element of the NV array gets a record of its own: always in the interface
@@ -367,16 +377,18 @@ bool WriteBifQuotedText(std::string& out, const char* text, size_t length) {
     // escaped too; a quote or backslash would end the text or start an escape.
     bool escape =
         byte < 0x20 || byte > 0x7E || byte == '"' || byte == '\\' || (lastWasEscape && hexDigit);
-    std::string piece =
-        escape ? plat::Format("\\x%02X", byte) : std::string(1, static_cast<char>(byte));
-    if (lineLength == 0 || lineLength + piece.size() > kQuotedLine) {
+    static const char kHex[] = "0123456789ABCDEF";
+    const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    const char plain = static_cast<char>(byte);
+    const size_t pieceLength = escape ? sizeof escaped : 1;
+    if (lineLength == 0 || lineLength + pieceLength > kQuotedLine) {
       if (lineLength)
-        out += "\n";
-      out += "\"";
+        out += '\n';
+      out += '"';
       lineLength = 0;
     }
-    out += piece;
-    lineLength += piece.size();
+    out.append(escape ? escaped : &plain, pieceLength);
+    lineLength += pieceLength;
     lastWasEscape = escape;
   }
   out += "\n";
@@ -402,6 +414,9 @@ void WriteInterfaceBodies() {
   OutputFiles& o = gState.outputs;
   if (!o.bif.fp || !o.bf2.fp)
     return;
+  // Room for the usual records up front, as the .kxt writer keeps it.
+  const CodegenState& cg = gState.codegen;
+  gBif.bif.reserve(gBif.bif.size() + 96u * cg.nvCount + 4096);
   WriteProgramId(gBif.bif);
   WriteProgramId(gBif.bf2);
   WriteBifNodeValues();

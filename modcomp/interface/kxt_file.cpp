@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
-#include <set>
+#include <string_view>
 #include <vector>
 
 #include "modcomp/interface/outputs.h"
@@ -31,13 +31,17 @@ constexpr size_t kCountPlaceholder = 5; // blanks an initial-value record keeps 
 
 /// The writer's state for one compile.
 struct KxtWriter {
-  std::string text;             // the file so far
-  std::vector<uint16_t> queue;  // named aggregates waiting for their TYPE records, newest last
-  std::set<uint16_t> typesDone; // type names that have their TYPE record
-  std::vector<int32_t> cpNvs;   // the NV flags of the CP record being written
+  std::string text;            // the file so far
+  std::vector<uint16_t> queue; // named aggregates waiting for their TYPE records, newest last
+  std::vector<bool> typesDone; // per type name, whether it has its TYPE record
+  std::vector<uint16_t> cpNvs; // the NV indexes of the CP record being written
 };
 KxtWriter gKxt;
 
+/// Text of the writer's own, plain ASCII, which needs no escape.
+void Put(std::string_view text) {
+  gKxt.text.append(text.data(), text.size());
+}
 void Write(const char* text) {
   KxtEscape(gKxt.text, text, strlen(text));
 }
@@ -81,22 +85,27 @@ void WriteKxtBaseTypeName(TypeNode* type) {
     name = "*";
   }
   Write(name);
-  Write(" ");
+  Put(" ");
 }
 
 /// The TYPE record of a typedef or type-library name, once per compile.
 void WriteKxtTypeRecord(uint16_t nameId) {
-  if (nameId == kNoName || !gKxt.typesDone.insert(nameId).second)
+  if (nameId == kNoName)
     return;
+  if (gKxt.typesDone.empty())
+    gKxt.typesDone.resize(size_t{UINT16_MAX} + 1);
+  if (gKxt.typesDone[nameId])
+    return;
+  gKxt.typesDone[nameId] = true;
   TypeNode* type = NamedType(nameId);
   if (!type)
     return;
   std::string description;
   WriteTypeDescription(type, 0, NameText(nameId), 0, kInterfaceTableMode, nameId, description,
                        nullptr, 0);
-  Write("\nTYPE ");
+  Put("\nTYPE ");
   Write(description);
-  Write("\n\n");
+  Put("\n\n");
 }
 
 /// The name in a record: the typedef or type-library name, else the basic-type name.
@@ -121,7 +130,7 @@ uint8_t InitByte(const TreeNode* init, uint32_t offset) {
 
 /// The start of a value on its own continuation line.
 void StartValue() {
-  gKxt.text += " \\\n";
+  Put(" \\\n");
 }
 void WriteNumberValue(long long value) {
   StartValue();
@@ -139,7 +148,7 @@ void WriteCharConstant(uint8_t byte) {
     out += '\'';
     return;
   }
-  out += "'\\x";
+  Put("'\\x");
   if (byte >= 16)
     out += kHex[byte >> 4];
   out += kHex[byte & 15];
@@ -148,35 +157,60 @@ void WriteCharConstant(uint8_t byte) {
 
 } // namespace
 
-void KxtEscape(std::string& out, const char* text, size_t length) {
+namespace {
+
+/// Appends "\x" and the byte's two lower-case hexadecimal digits.
+void AppendHexEscape(std::string& out, uint8_t byte) {
   static const char kHex[] = "0123456789abcdef";
+  const char escape[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+  out.append(escape, sizeof escape);
+}
+
+/// The length of the run of bytes below 0x7F at the start of the text. Eight bytes are tested at
+/// a time: a byte of 0x7F or above sets its top bit in the word or in the word plus one in each
+/// byte (a carry out of a byte comes only from 0xFF, which is found itself).
+size_t PlainRun(const char* text, size_t length) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+  size_t run = 0;
+  for (uint64_t word; run + 8 <= length; run += 8) {
+    memcpy(&word, text + run, 8);
+    if (((word | (word + kOnes)) & kTops) != 0)
+      break;
+  }
+  while (run < length && static_cast<uint8_t>(text[run]) < 0x7F)
+    ++run;
+  return run;
+}
+
+} // namespace
+
+void KxtEscape(std::string& out, const char* text, size_t length) {
   size_t i = 0;
   while (i < length) {
     // The bytes that stand as they are go over in one piece.
-    size_t run = i;
-    while (run < length && static_cast<uint8_t>(text[run]) < 0x7F)
-      ++run;
+    size_t run = i + PlainRun(text + i, length - i);
     out.append(text + i, run - i);
     if (run == length)
       return;
-    auto byte = static_cast<uint8_t>(text[run]);
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 15];
+    AppendHexEscape(out, static_cast<uint8_t>(text[run]));
     i = run + 1;
   }
 }
 
 void KxtEscapeQuoted(std::string& out, const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    auto byte = static_cast<uint8_t>(text[i]);
-    if (byte < 0x20 || byte == '"' || byte == '\\') {
-      char escape[8];
-      snprintf(escape, sizeof escape, "\\x%02x", byte);
-      out += escape;
-    } else {
-      KxtEscape(out, text + i, 1);
+  size_t i = 0;
+  while (i < length) {
+    size_t run = i;
+    for (; run < length; ++run) {
+      auto byte = static_cast<uint8_t>(text[run]);
+      if (byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x7F)
+        break;
     }
+    out.append(text + i, run - i);
+    if (run == length)
+      return;
+    AppendHexEscape(out, static_cast<uint8_t>(text[run]));
+    i = run + 1;
   }
 }
 
@@ -255,9 +289,9 @@ void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueT
     return;
   }
   Write(recordName);
-  Write(" ");
+  Put(" ");
   WriteNumber(index);
-  Write(" ");
+  Put(" ");
   size_t placeholder = gKxt.text.size();
   gKxt.text.append(kCountPlaceholder, ' ');
   uint32_t base = element * TypeSizeQuiet(ValueTypeOf(valueType));
@@ -265,7 +299,7 @@ void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueT
   std::string number;
   AppendNumber(number, count);
   gKxt.text.replace(placeholder, std::min(number.size(), kCountPlaceholder), number);
-  Write("\n\n");
+  Put("\n\n");
 }
 
 void QueueTypeDefinition(uint16_t nameId) {
@@ -290,7 +324,7 @@ void WriteKxtMtRecords() {
       any = true;
     }
   if (any)
-    Write("\n");
+    Put("\n");
 }
 
 const BindInfoNode* BindOf(const NvSpecNode* spec) {
@@ -305,61 +339,64 @@ void WriteKxtNvRecord(unsigned index, const SymbolEntry* nv) {
   const BindInfoNode* bind = BindOf(spec);
   bool isArray = nv->type && nv->type->kind == NK_ARRAY_TYPE;
   unsigned element = index - nv->data.nv.firstIndex;
-  Write("NV ");
+  Put("NV ");
   WriteNumber(index);
-  Write(" ");
+  Put(" ");
   Write(NameText(nv->nameId));
   if (isArray) {
-    Write("~");
+    Put("~");
     WriteNumber(element + 1);
   }
-  Write(" ");
+  Put(" ");
   WriteRecordTypeName(spec->typeNameId, spec->valueType);
   uint16_t conn = bind->connFlags;
   uint16_t prio = bind->prioFlags;
-  std::string digits = " 0 ";
-  digits += Digit(nv->data.nv.storage & STORAGE_EEPROM);
-  digits += ' ';
-  digits += Digit(nv->data.nv.storage & STORAGE_CONST);
-  digits += ' ';
-  digits += Digit((prio & PRIO_GIVEN) && (prio & PRIO_PRIORITY));
-  digits += ' ';
-  digits += Digit(spec->directionFlags & NV_OUTPUT);
-  digits += ' ';
-  digits += static_cast<char>(
-      '0' + (conn & BIND_SERVICE_GIVEN ? (conn & BIND_SERVICE_MASK) >> kServiceShift : 0));
-  digits += ' ';
-  digits += Digit((conn & BIND_AUTH_GIVEN) && (conn & BIND_AUTHENTICATED));
-  digits += ' ';
-  digits += Digit(spec->directionFlags & NV_POLLED);
-  digits += ' ';
-  digits += Digit(spec->directionFlags & NV_SYNC);
-  Write(digits);
   std::string& out = gKxt.text;
-  out += " changeable:";
+  const char digits[] = {
+      ' ',
+      '0',
+      ' ',
+      Digit(nv->data.nv.storage & STORAGE_EEPROM),
+      ' ',
+      Digit(nv->data.nv.storage & STORAGE_CONST),
+      ' ',
+      Digit((prio & PRIO_GIVEN) && (prio & PRIO_PRIORITY)),
+      ' ',
+      Digit(spec->directionFlags & NV_OUTPUT),
+      ' ',
+      static_cast<char>(
+          '0' + (conn & BIND_SERVICE_GIVEN ? (conn & BIND_SERVICE_MASK) >> kServiceShift : 0)),
+      ' ',
+      Digit((conn & BIND_AUTH_GIVEN) && (conn & BIND_AUTHENTICATED)),
+      ' ',
+      Digit(spec->directionFlags & NV_POLLED),
+      ' ',
+      Digit(spec->directionFlags & NV_SYNC)};
+  out.append(digits, sizeof digits);
+  Put(" changeable:");
   out += Digit(spec->changeableType);
-  out += " cp:";
+  Put(" cp:");
   out += Digit(spec->cpSpec);
-  out += " \"";
+  Put(" \"");
   WriteQuoted(gState.codegen.nvSdStrings[index]);
-  out += "\" key:";
+  Put("\" key:");
   WriteNumber(nv->nameId);
-  out += " inheriting:";
+  Put(" inheriting:");
   out += Digit(spec->inheritsType);
   auto notConfigurable = [](uint16_t flags, uint16_t mask, int shift) {
     return ConfigurabilityOf(flags, mask, shift) == CFG_NONCONFIG;
   };
-  out += " auth-cfg:";
+  Put(" auth-cfg:");
   out += Digit(!notConfigurable(conn, BIND_AUTH_CFG_MASK, kAuthCfgShift));
-  out += " prio-cfg:";
+  Put(" prio-cfg:");
   out += Digit(!notConfigurable(prio, PRIO_CFG_MASK, kPriorityCfgShift));
-  out += " svc-cfg:";
+  Put(" svc-cfg:");
   out += Digit(!notConfigurable(conn, BIND_SERVICE_CFG_MASK, kServiceCfgShift));
-  out += " max-rate:";
+  Put(" max-rate:");
   WriteNumber(bind->maxRateEst);
-  out += " mean-rate:";
+  Put(" mean-rate:");
   WriteNumber(bind->rateEst);
-  out += "\n";
+  Put("\n");
   WriteKxtTypeRecord(spec->typeNameId);
   WriteKxtInitRecord("NVI", index, spec->valueType, nv->data.nv.initialiser, element);
 }
@@ -373,7 +410,7 @@ void WriteKxtNvRecords() {
       any = true;
     }
   if (any)
-    Write("\n");
+    Put("\n");
 }
 
 bool IsConfigNvRecord(const CpRecordNode* r) {
@@ -404,13 +441,13 @@ void WriteKxtCpRecord(const CpRecordNode* r, const char* reference) {
   auto* cp = r->cpSpec;
   TypeNode* valueType = GetCpType(const_cast<CpRecordNode*>(r));
   unsigned index = CpIndexOf(r);
-  Write("CP ");
+  Put("CP ");
   WriteNumber(index);
-  Write(" ");
+  Put(" ");
   Write(NameText(r->target->nameId));
-  Write("_");
+  Put("_");
   WriteNumber(index);
-  Write(" ");
+  Put(" ");
   WriteRecordTypeName(cp ? cp->typeNameId : kNoName, valueType);
   unsigned arrayCount = CpValueCount(cp, valueType);
   std::string& out = gKxt.text;
@@ -418,11 +455,11 @@ void WriteKxtCpRecord(const CpRecordNode* r, const char* reference) {
   WriteNumber(arrayCount);
   out += ' ';
   out += Digit(cp && (cp->declFlags & STORAGE_CONST));
-  out += " \"";
+  Put(" \"");
   WriteQuoted(reference);
-  out += "\" key:";
+  Put("\" key:");
   WriteNumber(r->target->nameId);
-  out += " inheriting:";
+  Put(" inheriting:");
   out += Digit(cp && (cp->cpTypeFlags & CPT_INHERITING));
   out += '\n';
   if (cp)
@@ -433,46 +470,32 @@ void WriteKxtCpRecord(const CpRecordNode* r, const char* reference) {
 
 /// One CPFS or CPNS record with the NV list.
 void WriteCpNvRecord(char letter, const std::string& name, uint16_t key, unsigned index,
-                     uint16_t marks, const std::vector<int32_t>& flags) {
+                     uint16_t marks, const std::vector<uint16_t>& indexes) {
   std::string& out = gKxt.text;
-  out += "CP";
+  Put("CP");
   out += letter;
-  out += "S name:";
+  Put("S name:");
   Write(name);
-  out += " key:";
+  Put(" key:");
   WriteNumber(key);
-  out += " index:";
+  Put(" index:");
   WriteNumber(index);
-  out += " nvcount:";
+  Put(" nvcount:");
   WriteNumber(marks);
-  // Mostly the flags are clear: runs of clear ones are passed over a block at a time, and the
-  // scan ends once there are as many flags as marks (marks may fall twice on one index).
-  static const int32_t kClear[64] = {};
-  unsigned found = 0;
-  for (unsigned i = 0; i < flags.size() && found < marks;) {
-    if (i + std::size(kClear) <= flags.size() && memcmp(&flags[i], kClear, sizeof kClear) == 0) {
-      i += std::size(kClear);
-      continue;
-    }
-    if (flags[i]) {
-      out += " nv:";
-      WriteNumber(i);
-      ++found;
-    }
-    ++i;
+  for (uint16_t nv : indexes) {
+    Put(" nv:");
+    WriteNumber(nv);
   }
   out += '\n';
 }
 
 bool WriteKxtCpNvRecords(const CpRecordNode* r) {
   const CodegenState& cg = gState.codegen;
-  // Marks fall on the NV indexes in use, so the flags of the others need not be asked for:
-  // a list of every index the NV maximum allows, for every record, made the writing quadratic.
+  // Marks fall on the NV indexes in use, so those past them need not be asked for.
   unsigned limit = std::min<unsigned>({cg.nvMaximum, kMaxNvIndex, cg.nvCount});
-  std::vector<int32_t>& flags = gKxt.cpNvs;
-  flags.resize(limit);
+  std::vector<uint16_t>& indexes = gKxt.cpNvs;
   uint16_t marks = 0;
-  CollectCpNvs(r, &marks, static_cast<uint16_t>(limit), flags.data());
+  CollectCpNvs(r, &marks, static_cast<uint16_t>(limit), &indexes);
   if (marks == 0)
     return false;
   const SymbolEntry* target = r->target;
@@ -481,20 +504,20 @@ bool WriteKxtCpNvRecords(const CpRecordNode* r) {
     std::string name = NameText(target->nameId);
     name += '_';
     AppendNumber(name, index);
-    WriteCpNvRecord('F', name, target->nameId, index, marks, flags);
+    WriteCpNvRecord('F', name, target->nameId, index, marks, indexes);
     return true;
   }
   unsigned first = target->data.nv.firstIndex;
   const char* name = NameText(target->nameId);
   if (NvElementCount(target) <= 1 && !(target->type && target->type->kind == NK_ARRAY_TYPE)) {
-    WriteCpNvRecord('N', name, target->nameId, first, marks, flags);
+    WriteCpNvRecord('N', name, target->nameId, first, marks, indexes);
   } else if (r->appliesTo == CP_APPLIES_NV_GLOBAL || r->appliesTo == CP_APPLIES_FB_GLOBAL) {
     for (unsigned e = 0; e < NvElementCount(target); ++e)
       WriteCpNvRecord('N', plat::Format("%s~%u", name, e + 1), target->nameId, first + e, marks,
-                      flags);
+                      indexes);
   } else {
     WriteCpNvRecord('N', plat::Format("%s~%u", name, r->elementOffset + 1u), target->nameId,
-                    first + r->elementOffset, marks, flags);
+                    first + r->elementOffset, marks, indexes);
   }
   return true;
 }
@@ -510,13 +533,13 @@ void WriteKxtCpRecords() {
     }
   }
   if (any)
-    Write("\n");
+    Put("\n");
   any = false;
   for (unsigned i = 0; i < t.cpListCount; ++i)
     if (const CpRecordNode* r = t.cpList[i].record; r && r->target)
       any = WriteKxtCpNvRecords(r) || any;
   if (any)
-    Write("\n");
+    Put("\n");
 }
 
 void WriteQueuedTypes() {
@@ -536,25 +559,31 @@ void WriteKxtFbRecords() {
     const FbSpecNode* spec = fb ? FbSpecOf(fb) : nullptr;
     if (!spec)
       continue;
-    std::string suffix = spec->fbFlags & FB_ARRAY ? plat::Format("~%u", i - FbFirstIndex(fb)) : "";
-    Write("FB index:");
+    std::string suffix;
+    if (spec->fbFlags & FB_ARRAY) {
+      suffix = '~';
+      AppendNumber(suffix, i - FbFirstIndex(fb));
+    }
+    Put("FB index:");
     WriteNumber(i);
-    Write(" int:");
+    Put(" int:");
     Write(NameText(fb->nameId));
     Write(suffix);
-    Write(" ext:\"");
+    Put(" ext:\"");
     WriteQuoted(spec->externalName ? spec->externalName : NameText(fb->nameId));
     WriteQuoted(suffix.c_str());
-    Write(plat::Format("\" profile:%s\n", NameText(spec->profileNameId)));
+    Put("\" profile:");
+    Write(NameText(spec->profileNameId));
+    Put("\n");
     any = true;
   }
   if (any)
-    Write("\n");
+    Put("\n");
 }
 
 void WriteKxtSiData() {
   Write(FormatSiRecords(BuildSiData()));
-  Write("\n");
+  Put("\n");
 }
 
 } // namespace
@@ -578,6 +607,10 @@ void OpenKxtFile() {
 void WriteKxtBody() {
   if (!gState.outputs.kxt.fp)
     return;
+  // Room for the usual records up front, so that the text is seldom moved as it grows; a
+  // larger file grows as it must.
+  const CodegenState& cg = gState.codegen;
+  gKxt.text.reserve(gKxt.text.size() + 256u * (cg.nvCount + cg.tables.cpListCount) + 4096);
   WriteKxtMtRecords();
   WriteKxtNvRecords();
   WriteKxtCpRecords();

@@ -3,6 +3,7 @@
 // checks of the properties that several NVs share.
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <string>
@@ -668,18 +669,24 @@ void ListFamilyRecords(const CpSpecNode* spec, uint32_t appliesTo) {
       ListRecord(r);
 }
 
-/// Where marks go: a flag for each NV index below the size, and the count of marks.
+/// Where marks go: a flag for each NV index below the size, or the marked indexes in the
+/// order marked; and the count of marks.
 struct MarkSink {
   int32_t* flags;
   unsigned size;
   uint16_t* count;
+  std::vector<uint16_t>* indexes;
 };
 
 void MarkIndexes(const MarkSink& marks, unsigned first, unsigned count) {
   for (unsigned i = 0; i < count; ++i) {
     unsigned index = first + i;
-    if (index < marks.size)
-      marks.flags[index] = 1;
+    if (index < marks.size) {
+      if (marks.flags)
+        marks.flags[index] = 1;
+      else
+        marks.indexes->push_back(static_cast<uint16_t>(index));
+    }
     ++*marks.count;
   }
 }
@@ -754,24 +761,27 @@ std::string PairText(uint16_t a, uint16_t b) {
 
 void MarkCpNvs(const CpRecordNode* record, CpNvMarks* marks) {
   memset(marks, 0, sizeof *marks);
-  const MarkSink sink{marks->flags, kMaxNvIndex, &marks->count};
+  const MarkSink sink{marks->flags, kMaxNvIndex, &marks->count, nullptr};
   for (const CpRecordNode* r = record; r; r = r->firstSharer)
     MarkRecordNvs(r, sink);
 }
 
-void CollectCpNvs(const CpRecordNode* record, uint16_t* count, uint16_t limit, int32_t* flags) {
+void CollectCpNvs(const CpRecordNode* record, uint16_t* count, uint16_t limit,
+                  std::vector<uint16_t>* indexes) {
   *count = 0;
+  indexes->clear();
   if (limit > kMaxNvIndex)
     limit = kMaxNvIndex;
-  memset(flags, 0, limit * sizeof *flags);
   // A device property applies to no network variable.
   if (!record || record->appliesTo == CP_APPLIES_DEVICE)
     return;
-  // Straight into the caller's flags: a record marks a few indexes, and a table of all of
-  // them, cleared and copied for every record, made the writer's pass quadratic.
-  const MarkSink sink{flags, limit, count};
+  // A record marks a few indexes: a flag for each NV index, cleared and scanned for every
+  // record, made the writer's pass quadratic.
+  const MarkSink sink{nullptr, limit, count, indexes};
   for (const CpRecordNode* r = record; r; r = r->firstSharer)
     MarkRecordNvs(r, sink);
+  std::sort(indexes->begin(), indexes->end());
+  indexes->erase(std::unique(indexes->begin(), indexes->end()), indexes->end());
 }
 
 bool SameNvType(uint16_t a, uint16_t b) {

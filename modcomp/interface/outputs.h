@@ -43,6 +43,10 @@ TypeNode* NamedType(uint16_t nameId);
 /// Appends a number's decimal digits, as "%d" and "%u" write them. The writers append their
 /// many numbers this way: a formatter call per number costs more than the rest of a record.
 inline void AppendNumber(std::string& out, long long value) {
+  if (value >= 0 && value < 10) { // most are flags and small counts
+    out += static_cast<char>('0' + value);
+    return;
+  }
   char digits[24];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }

@@ -6,9 +6,11 @@
 #include <string.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modcomp/interface/netobjects.h"
+#include "modcomp/interface/outputs.h"
 #include "modcomp/name_pool.h"
 #include "modcomp/sema/attributes.h"
 #include "modcomp/sema/fblocks.h"
@@ -31,7 +33,7 @@ char* LayerCopy(const std::string& text) {
 }
 
 void AppendNumber(std::string* text, unsigned value) {
-  *text += std::to_string(value);
+  ::AppendNumber(*text, value);
 }
 
 bool IsConfigNvRecord(const CpRecordNode* r) {
@@ -130,53 +132,65 @@ const NvSpecNode* OwnerNvSpec(const CpRecordNode* r) {
 
 // ---- merging
 
-/// The comma-separated fields of a reference, up to its final ';'.
+/// The comma-separated fields of a reference, up to its final ';'. Merging looks at the first
+/// six fields only, so only the starts of the first seven are kept (a field ends before the
+/// next one's start).
 struct Fields {
-  std::vector<size_t> starts; // the start of each field
-  size_t end;                 // the position of the final ';'
+  static constexpr size_t kKept = 7;
+  size_t starts[kKept]; // the start of each of the first fields
+  size_t count;         // the number of fields
+  size_t end;           // the position of the final ';'
 };
 
-Fields Split(const std::string& text) {
+Fields Split(std::string_view text) {
   Fields f;
   f.end = text.size() && text.back() == ';' ? text.size() - 1 : text.size();
-  f.starts.push_back(0);
+  f.starts[0] = 0;
+  f.count = 1;
   for (size_t i = 0; i < f.end; ++i)
-    if (text[i] == ',')
-      f.starts.push_back(i + 1);
+    if (text[i] == ',') {
+      if (f.count < Fields::kKept)
+        f.starts[f.count] = i + 1;
+      ++f.count;
+    }
   return f;
 }
 
-std::string Field(const std::string& text, const Fields& f, size_t n) {
+/// Field n (below Fields::kKept - 1) of the text.
+std::string_view Field(std::string_view text, const Fields& f, size_t n) {
   size_t start = f.starts[n];
-  size_t stop = n + 1 < f.starts.size() ? f.starts[n + 1] - 1 : f.end;
+  size_t stop = n + 1 < f.count ? f.starts[n + 1] - 1 : f.end;
   return text.substr(start, stop - start);
 }
 
-bool PlainNumber(const std::string& s, unsigned* value) {
+bool PlainNumber(std::string_view s, unsigned* value) {
   if (s.empty() || s.size() > 9)
     return false;
-  for (char c : s)
+  unsigned n = 0;
+  for (char c : s) {
     if (c < '0' || c > '9')
       return false;
-  *value = static_cast<unsigned>(std::stoul(s));
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  *value = n;
   return true;
 }
 
 /// What of a reference decides whether it merges: its selector, its index and the text after
-/// the index field.
+/// the index field. The texts are views of the reference.
 struct MergeKey {
   bool mergeable = false;
   unsigned index = 0;
-  std::string selector, rest;
+  std::string_view selector, rest;
 };
 
-MergeKey KeyOf(const std::string& text) {
+MergeKey KeyOf(std::string_view text) {
   MergeKey key;
   Fields f = Split(text);
-  if (f.starts.size() < 5 || !PlainNumber(Field(text, f, 1), &key.index))
+  if (f.count < 5 || !PlainNumber(Field(text, f, 1), &key.index))
     return key;
   // Field 5 must be empty or absent: the count goes there.
-  if (f.starts.size() > 5 && !Field(text, f, 5).empty())
+  if (f.count > 5 && !Field(text, f, 5).empty())
     return key;
   key.mergeable = true;
   key.selector = Field(text, f, 0);
@@ -190,7 +204,7 @@ std::string MergeCpReference(const std::string& head, const std::string& indexTe
   Fields f = Split(head);
   std::string text = head.substr(0, f.starts[1]) + indexText + head.substr(f.starts[2] - 1);
   Fields g = Split(text);
-  if (g.starts.size() > 5)
+  if (g.count > 5)
     text.insert(g.starts[5], std::to_string(count));
   else
     text.insert(g.end, "," + std::to_string(count));
@@ -218,7 +232,10 @@ void CloseGroup(Group* g) {
     MemFreeT(&g->head->reference);
     g->head->reference = LayerCopy(merged);
   }
-  *g = Group{};
+  g->head = nullptr;
+  g->key = MergeKey{};
+  g->indexes.clear(); // its room is kept for the next group
+  g->run = false;
 }
 
 bool CanJoin(const Group& g, const MergeKey& key) {
@@ -481,7 +498,9 @@ char* BuildCpReference(CpRecordNode* record) {
     break;
   case CP_APPLIES_NV_STATIC:
   case CP_APPLIES_FB_STATIC:
-    text += std::to_string(owner) + "-" + std::to_string(last);
+    AppendNumber(&text, owner);
+    text += '-';
+    AppendNumber(&text, last);
     break;
   case CP_APPLIES_NV_GLOBAL:
   case CP_APPLIES_FB_GLOBAL:
@@ -493,7 +512,8 @@ char* BuildCpReference(CpRecordNode* record) {
   text += ",";
   text += static_cast<char>('0' + spec->typeScope);
   text += static_cast<char>(CpFlagsChar(spec, NamedStorage(record)));
-  text += "," + std::to_string(spec->typeIndex);
+  text += ',';
+  AppendNumber(&text, spec->typeIndex);
   bool array = false;
   if (!configNv) {
     const TypeNode* type;
@@ -504,9 +524,11 @@ char* BuildCpReference(CpRecordNode* record) {
       count = static_cast<const ArrayTypeNode*>(type)->count;
     if (size % count)
       ReportTrap(143);
-    text += "," + std::to_string(size / count);
+    text += ',';
+    AppendNumber(&text, size / count);
     if (count > 1) {
-      text += "," + std::to_string(count);
+      text += ',';
+      AppendNumber(&text, count);
       array = true;
     }
   }

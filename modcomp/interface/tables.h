@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 struct CpRecordNode;
 struct FbSpecNode;
@@ -108,9 +109,11 @@ struct NetObjectTables {
 
 /// The FB index of a block's first element.
 uint16_t FbFirstIndex(const SymbolEntry* block);
-/// The NV indexes a CP record applies to: flags[i] is 1 for each marked NV index below
-/// `limit`, *count the number of marks (an index marked twice counts twice).
-void CollectCpNvs(const CpRecordNode* record, uint16_t* count, uint16_t limit, int32_t* flags);
+/// The NV indexes a CP record applies to: the marked NV indexes below `limit`, each once, in
+/// ascending order, and *count the number of marks (an index marked twice counts twice, and so
+/// does one at or past the limit).
+void CollectCpNvs(const CpRecordNode* record, uint16_t* count, uint16_t limit,
+                  std::vector<uint16_t>* indexes);
 /// The documentation reference of a listed record, or null (see CpListEntry).
 const char* CpReferenceOf(const CpRecordNode* record);
 /// A tag's number in the interface files: a bindable tag's own, a non-bindable tag's after

@@ -58,6 +58,22 @@ TEST_F(DiagnosticsTest, SendsThePiecesOfAMessageWithAndWithoutNumbers) {
   }
 }
 
+TEST_F(DiagnosticsTest, PadsTheLineAndColumnToTheirWidthsAndWidensPastThem) {
+  OpenModelRecord();
+  const std::pair<SourcePosition, const char*> cases[] = {
+      {{1, 1, 1}, "    1(  1):"},
+      {{1, 999, 9999}, " 9999(999):"},
+      {{1, 1234, 65535}, " 65535(1234):"},
+  };
+  for (const auto& [at, piece] : cases) {
+    CapturedPieces().clear();
+    ResetErrorPosition();
+    ReportMessage(MSG_ERROR, 42, &at);
+    ASSERT_GE(CapturedPieces().size(), 3u);
+    EXPECT_EQ(CapturedPieces()[2].second, piece);
+  }
+}
+
 TEST_F(DiagnosticsTest, PointsAtTheModelNameBeforeAnyFileIsOpen) {
   strcpy(gState.names.baseName, "dev");
   strcpy(gState.names.extension, ".kx");

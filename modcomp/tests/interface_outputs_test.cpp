@@ -91,6 +91,34 @@ std::string XifHead(const std::string& name, const char* extension, const char* 
          kProgramId + "\n";
 }
 
+TEST(KxtText, EscapesEachByteWhereverItFallsInTheEightByteBlocksOfTheScan) {
+  // The escapes a byte takes, one at a time: 0x7F and above always, and in a quoted text also
+  // the control characters, the quote and the backslash.
+  auto reference = [](const std::string& text, bool quoted) {
+    std::string out;
+    for (unsigned char c : text) {
+      bool escape = c >= 0x7F || (quoted && (c < 0x20 || c == '"' || c == '\\'));
+      char hex[5];
+      snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += escape ? std::string(hex) : std::string(1, static_cast<char>(c));
+    }
+    return out;
+  };
+  for (int odd : {0x7F, 0x80, 0xFF, 0x01, int('"'), int('\\')})
+    for (size_t length = 1; length <= 19; ++length)
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text[at] = static_cast<char>(odd);
+        if (at + 1 < length)
+          text[at + 1] = '~'; // 0x7E, the last byte that stands as it is, after a carry
+        std::string plain, quoted;
+        KxtEscape(plain, text.data(), text.size());
+        KxtEscapeQuoted(quoted, text.data(), text.size());
+        EXPECT_EQ(plain, reference(text, false)) << odd << " at " << at << " of " << length;
+        EXPECT_EQ(quoted, reference(text, true)) << odd << " at " << at << " of " << length;
+      }
+}
+
 TEST_F(OutputTest, EmptyModelWritesTheHeadersTheNodeValuesAndTheEmptySelfIdentification) {
   Outputs o = Clean("", "empty");
   EXPECT_EQ(o.kxt, KxtHead("empty") + "SISD 00 07 00 00 00 00\nSISD 00\n");

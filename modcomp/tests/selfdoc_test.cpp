@@ -322,6 +322,21 @@ TEST_F(SelfDocTest, TheCpListTakesDeviceThenFamilyThenNvPropertiesAndMergesLikeR
   EXPECT_EQ(t.cpList[1].record->nextInList, t.cpList[2].record);
 }
 
+TEST_F(SelfDocTest, ReferencesWhoseRangeTextHoldsCommasMergeOnTheirWholeText) {
+  // The range text's commas make fields past the ones merging reads.
+  ASSERT_TRUE(CompileAndPass("SCPT_word cp_family range_mod_string(\"0:1,2:3,4:5\") famNv;\n"
+                             "SCPT_word cp_family range_mod_string(\"0:1,2:3,4:6\") famOther;\n"
+                             "network input int a nv_properties { famNv };\n"
+                             "network input int b nv_properties { famNv };\n"
+                             "network input int c nv_properties { famOther };\n"));
+  ExpectDiagnostics("");
+  EXPECT_EQ(CpListOf(), (std::vector<std::string>{
+                            "famNv@0 2,0~1,0\\x80,64,2,2,0:1,2:3,4:5;",
+                            "famNv@1 -",
+                            "famOther@2 2,2,0\\x80,64,2,,0:1,2:3,4:6;",
+                        }));
+}
+
 TEST_F(SelfDocTest, WithoutTemplateCompressionEachRecordKeepsItsReference) {
   ASSERT_TRUE(CompileAndPass("#pragma codegen no_cp_template_compression\n"
                              "cp_family SCPT_word famNv;\n"
@@ -341,10 +356,14 @@ TEST_F(SelfDocTest, ABlocksPropertyAppliesToThePrincipalMembersNv) {
   ExpectDiagnostics("");
   ASSERT_EQ(CpListOf(), std::vector<std::string>{"famB@0 1,0,0\\x80,61,1;"});
   uint16_t count = 0;
-  std::vector<int32_t> flags(4, 9);
-  CollectCpNvs(gState.codegen.tables.cpList[0].record, &count, 4, flags.data());
+  std::vector<uint16_t> indexes{9, 9};
+  CollectCpNvs(gState.codegen.tables.cpList[0].record, &count, 4, &indexes);
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(flags, (std::vector<int32_t>{0, 1, 0, 0}));
+  EXPECT_EQ(indexes, std::vector<uint16_t>{1});
+  // An index past the limit is counted, not listed.
+  CollectCpNvs(gState.codegen.tables.cpList[0].record, &count, 1, &indexes);
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(indexes.empty());
 }
 
 TEST_F(SelfDocTest, AModelWithABlockArraysAndPropertiesDocumentsItself) {
