@@ -1249,12 +1249,20 @@ int ScanWord(int cls, int c) {
         break;
       }
   }
-  uint16_t id = word && word->name ? static_cast<uint16_t>(word->name - 1)
-                                   : InternWord(lx.text, length, hash);
+  if (word && word->name) { // a name seen before: its entry tells a type name
+    uint16_t id = static_cast<uint16_t>(word->name - 1);
+    lx.value = id;
+    const NameEntry& entry = names[id];
+    if (entry.namespaceKind == NS_TYPE_NAME)
+      return TK_TYPENAME;
+    if (!entry.newest && NamesLibraryType(lx.text))
+      return LookupLibraryType();
+    return TK_IDENTIFIER;
+  }
+  // A new name: no kind and no symbol yet.
+  uint16_t id = InternWord(lx.text, length, hash);
   lx.value = id;
-  if (id != kNoName && names[id].namespaceKind == NS_TYPE_NAME)
-    return TK_TYPENAME;
-  if (id != kNoName && !names[id].newest && NamesLibraryType(lx.text))
+  if (id != kNoName && NamesLibraryType(lx.text))
     return LookupLibraryType();
   return TK_IDENTIFIER;
 }
