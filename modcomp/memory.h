@@ -109,7 +109,7 @@ inline void* MemAlloc(uint32_t size) {
 
 /// `size` bytes cleared to zero. Inline, a size known where it is called clears with a few
 /// stores.
-inline void* MemAllocZero(uint32_t size) {
+[[gnu::always_inline]] inline void* MemAllocZero(uint32_t size) {
   void* p = MemAlloc(size);
   memset(p, 0, size);
   return p;

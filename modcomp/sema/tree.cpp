@@ -29,14 +29,15 @@ void FreeNode(TreeNode* node) {
 
 /// Drops a type node's reference; a block's bindings and profile lists go with its last
 /// reference, not with any earlier owner's: the block's symbol still reads them.
-inline void ReleaseTypeNode(TypeNode* type) {
+[[gnu::always_inline]] inline void ReleaseTypeNode(TypeNode* type) {
   if (ReleaseTypeRef(type) == 0 && type->kind == NK_FB_SPEC) [[unlikely]]
     ReleaseBlockLists(As<FbSpecNode>(type));
 }
 
 /// FreeTree of an owned type reference. A type stands alone nearly always, and then only its
 /// count changes; a type with a chain behind it, or a node that is no type, takes the walk.
-inline void ReleaseType(TypeNode** type) {
+/// Inline: every expression node released owns a type.
+[[gnu::always_inline]] inline void ReleaseType(TypeNode** type) {
   TypeNode* t = *type;
   if (!t)
     return;
@@ -192,36 +193,19 @@ TreeNode* CopyOne(const TreeNode* node) {
   return copy;
 }
 
-/// The kinds that own nothing but their expression's type: a constant, a name, a jump or an
-/// empty statement.
-constexpr bool OwnsNothing(uint32_t kind) {
-  switch (kind) {
-  case NK_INT_CONSTANT:
-  case NK_STATIC_ADDRESS:
-  case NK_BANK_INDEX:
-  case NK_IDENTIFIER:
-  case NK_BREAK:
-  case NK_CONTINUE:
-  case NK_GOTO:
-  case NK_EMPTY:
-    return true;
-  default:
-    return false;
-  }
-}
-
 /// FreeTree of a field that a node owns. Most operands are such leaves standing alone, and one
 /// is released here, as the walk would release it, without the walk's call.
-inline void ReleaseOwned(TreeNode** field) {
+[[gnu::always_inline]] inline void ReleaseOwned(TreeNode** field) {
   TreeNode* node = *field;
   if (!node)
     return;
-  if (node->next || !OwnsNothing(node->kind)) {
+  uint8_t flags = NodeKindFlags(node->kind);
+  if (node->next || !(flags & KIND_LEAF)) {
     FreeTreeChain(field);
     return;
   }
   *field = nullptr;
-  if (IsExprKind(node->kind))
+  if (flags & KIND_EXPR)
     ReleaseType(&As<ExprNode>(node)->type);
   FreeNode(node);
 }
@@ -239,6 +223,8 @@ inline void ReleaseOwned(TreeNode** field) {
   }
   if (flags & KIND_EXPR)
     ReleaseType(&As<ExprNode>(node)->type);
+  if (flags & KIND_LEAF)
+    return true;
   switch (kind) {
   case NK_LIST:
     ReleaseOwned(&As<ListNode>(node)->head);
@@ -723,8 +709,14 @@ TreeNode* CopyExprTree(const TreeNode* node) {
 }
 
 void FreeTreeChain(TreeNode** node) {
-  while (TreeNode* first = DetachFirst(node)) {
+  // The chain is taken whole: nothing a node releases reaches back into the chain it is on.
+  TreeNode* first = *node;
+  *node = nullptr;
+  while (first) {
+    TreeNode* next = first->next;
+    first->next = nullptr;
     if (ReleaseChildren(first))
       FreeNode(first);
+    first = next;
   }
 }

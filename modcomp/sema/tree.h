@@ -770,7 +770,9 @@ struct WhenNode : TreeNode { // 98 with priority, 99
 enum NodeKindFlag : uint8_t {
   KIND_BUILT = 0x01, // a kind that is built (not reserved, within range)
   KIND_TYPE = 0x02,  // 27-41, 54, 55
-  KIND_EXPR = 0x04   // an expression head: 2, 4-24, 100-118
+  KIND_EXPR = 0x04,  // an expression head: 2, 4-24, 100-118
+  KIND_LEAF = 0x08   // owns nothing but an expression's type: a constant, a name, a jump, an
+                     // empty statement
 };
 /// Flags of every kind, indexed by kind; the kind tests are lookups here.
 struct NodeKindTable {
@@ -785,8 +787,11 @@ constexpr NodeKindTable MakeNodeKindTable() {
                 (kind >= NK_STATIC_ADDRESS && kind <= NK_INLINE) ||
                 (kind >= NK_EVENT_FIRST && kind <= NK_EVENT_LAST);
     bool built = kind != 3 && kind != 42 && kind != 53;
+    bool leaf = kind == NK_INT_CONSTANT || kind == NK_STATIC_ADDRESS || kind == NK_BANK_INDEX ||
+                kind == NK_IDENTIFIER || kind == NK_BREAK || kind == NK_CONTINUE ||
+                kind == NK_GOTO || kind == NK_EMPTY;
     table.flags[kind] = static_cast<uint8_t>((built ? KIND_BUILT : 0) | (type ? KIND_TYPE : 0) |
-                                             (expr ? KIND_EXPR : 0));
+                                             (expr ? KIND_EXPR : 0) | (leaf ? KIND_LEAF : 0));
   }
   return table;
 }
@@ -798,7 +803,7 @@ inline uint8_t NodeKindFlags(uint32_t kind) {
 
 /// A zeroed node of `size` bytes with the kind and file index 255. Inline, so that a node of a
 /// size known where it is made is cleared and filled in a few stores.
-inline TreeNode* NewNode(uint32_t kind, uint32_t size) {
+[[gnu::always_inline]] inline TreeNode* NewNode(uint32_t kind, uint32_t size) {
   TreeNode* node = static_cast<TreeNode*>(MemAllocZero(size));
   node->kind = kind;
   node->position.file = 255;
