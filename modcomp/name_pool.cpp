@@ -116,15 +116,19 @@ void AllocNameTable() {
   pool.count = 0;
   pool.root = nullptr;
   pool.unlinked = pool.unlinkedLast = nullptr;
-  // One block: the table, then the word index; the release of the table frees both.
+  // One block: the table, the word index, and the keywords' texts padded for the word-wide
+  // compare; the release of the table frees them all.
   size_t tableBytes = sizeof(NameEntry) * kMaxNames;
+  size_t wordBytes = sizeof(WordSlot) * kWordSlots;
   char* block = static_cast<char*>(
-      MemAllocZero(static_cast<uint32_t>(tableBytes + sizeof(WordSlot) * kWordSlots)));
+      MemAllocZero(static_cast<uint32_t>(tableBytes + wordBytes + kKeywordRoom * kKeywordCount)));
   pool.table = reinterpret_cast<NameEntry*>(block);
   pool.words = reinterpret_cast<WordSlot*>(block + tableBytes);
+  char* keywordTexts = block + tableBytes + wordBytes;
   for (uint16_t k = 0; k < kKeywordCount; ++k) {
-    const char* text = kKeywordTable[k].text;
-    size_t length = strlen(text);
+    size_t length = strlen(kKeywordTable[k].text);
+    char* text = keywordTexts + kKeywordRoom * k;
+    memcpy(text, kKeywordTable[k].text, length);
     uint32_t hash = HashWord(text, length);
     WordSlot* slot = ProbeWord(pool.words, text, length, hash);
     *slot = WordSlot{hash, 0, static_cast<uint16_t>(k + 1), text};
@@ -132,7 +136,10 @@ void AllocNameTable() {
 }
 
 const WordSlot* FindWord(const char* text, size_t length, uint32_t hash) {
-  return FindWordIn(gState.pool, text, length, hash);
+  if (!gState.pool.table) // no session
+    return nullptr;
+  const WordSlot* slot = ProbeWord(gState.pool.words, text, length, hash);
+  return slot->name || slot->keyword ? slot : nullptr;
 }
 
 uint16_t InternWord(const char* text, size_t length, uint32_t hash) {
@@ -145,7 +152,10 @@ uint16_t InternWord(const char* text, size_t length, uint32_t hash) {
   if (pool.count >= kMaxNames)
     ReportFatal(330);
   uint16_t id = pool.count;
-  char* copy = static_cast<char*>(MemAlloc(static_cast<uint32_t>(length + 1)));
+  // Padded with zeros, as the slot may hold this text for the word-wide compare.
+  size_t room = PaddedRoom(length);
+  char* copy = static_cast<char*>(MemAlloc(static_cast<uint32_t>(room)));
+  memset(copy + room - 8, 0, 8);
   memcpy(copy, text, length);
   copy[length] = 0;
   pool.table[id] = NameEntry{0, copy, nullptr};

@@ -2,6 +2,7 @@
 // a hashed word index that also holds the keywords, and kept in strcmp order in a
 // height-balanced tree.
 #pragma once
+#include <bit>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -48,35 +49,20 @@ struct NamePoolState {
 /// Count 0, empty tree, a fresh table from the memory layer, and a word index holding every
 /// entry of the keyword table.
 void AllocNameTable();
-/// The hash of a word's text, as the word index keys it; inline, as every word the lexer reads
-/// is hashed. The bytes are gathered into words of eight, each mixed in by one multiplication,
-/// so that a name costs about one step per eight characters rather than per character; the last
-/// word is read overlapping the one before it (or as two halves or three bytes when the text is
-/// shorter), so that no byte is read past the text and no loop runs over the rest.
+/// The hash of a word's text after one more character. A word's hash is built a character at
+/// a time (FNV-1a), so that the lexer hashes a name while it scans it, with no second pass; names
+/// are short, and a step costs less than the set-up of a wider hash would.
+inline uint32_t HashStep(uint32_t hash, unsigned char c) {
+  return (hash ^ c) * 0x01000193u;
+}
+constexpr uint32_t kHashStart = 0x811C9DC5u; // the hash of the empty text
+
+/// The hash of a word's text, as the word index keys it: HashStep over its characters.
 inline uint32_t HashWord(const char* text, size_t length) {
-  constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
-  uint64_t hash = length;
-  uint64_t rest = 0;
-  if (length >= 8) {
-    for (size_t i = 0; i + 8 < length; i += 8) {
-      uint64_t word;
-      memcpy(&word, text + i, 8);
-      hash = (hash ^ word) * kMix;
-      hash ^= hash >> 29;
-    }
-    memcpy(&rest, text + length - 8, 8);
-  } else if (length >= 4) {
-    uint32_t head, tail;
-    memcpy(&head, text, 4);
-    memcpy(&tail, text + length - 4, 4);
-    rest = head | static_cast<uint64_t>(tail) << 32;
-  } else if (length > 0) {
-    rest = static_cast<unsigned char>(text[0]) |
-           static_cast<uint64_t>(static_cast<unsigned char>(text[length / 2])) << 8 |
-           static_cast<uint64_t>(static_cast<unsigned char>(text[length - 1])) << 16;
-  }
-  hash = (hash ^ rest) * kMix;
-  return static_cast<uint32_t>(hash >> 32);
+  uint32_t hash = kHashStart;
+  for (size_t i = 0; i < length; ++i)
+    hash = HashStep(hash, static_cast<unsigned char>(text[i]));
+  return hash;
 }
 
 // The word index: open addressing with linear probing, at most kMaxNames + the keywords in
@@ -84,9 +70,49 @@ inline uint32_t HashWord(const char* text, size_t length) {
 constexpr int kWordBits = 14;
 constexpr uint32_t kWordSlots = 1u << kWordBits;
 
+/// The room a word's text takes in the word index: its characters and terminator, rounded up
+/// to whole words of eight, so that the lexer's compare may read whole words.
+constexpr size_t PaddedRoom(size_t length) {
+  return (length + 8) & ~size_t{7};
+}
+
+/// The room of each keyword's padded text in the word index's block (the keyword table checks
+/// that each fits).
+constexpr size_t kKeywordRoom = 32;
+
+/// Whether `stored`, a slot's text, spells `text` (`length` characters, none of them NUL, then a
+/// terminator), compared eight bytes at a time. Each must be readable in whole words up to
+/// PaddedRoom of its own length: `stored` is read no further than the word that holds its
+/// terminator (where the texts differ, or end together), `text` no further than
+/// PaddedRoom(length). The last word is masked to the characters left and the terminator, so
+/// whatever follows a terminator never counts.
+inline bool SamePaddedText(const char* stored, const char* text, size_t length) {
+  static_assert(std::endian::native == std::endian::little, "the mask keeps the first bytes");
+  for (size_t k = 0;; k += 8) {
+    uint64_t a, b;
+    memcpy(&a, stored + k, 8);
+    memcpy(&b, text + k, 8);
+    if (k + 8 > length)
+      return ((a ^ b) & (~uint64_t{0} >> (8 * (7 - (length - k))))) == 0;
+    if (a != b)
+      return false;
+  }
+}
+
+/// Whether `stored` spells `text` (`length` bytes), byte by byte: for texts of any origin.
+inline bool SameText(const char* stored, const char* text, size_t length) {
+  // Words are short: a loop here costs less than a call.
+  size_t k = 0;
+  while (k < length && stored[k] == text[k])
+    ++k;
+  return k == length && stored[length] == 0;
+}
+
 /// The slot of the text in the word index `words`, or the empty slot where it would go; inline
 /// for the lexer, which looks up every word it reads. The slot holds the text itself, so that a
-/// lookup touches the slot and the text and nothing between them.
+/// lookup touches the slot and the text and nothing between them. With `kPadded` the text is
+/// compared word-wide, as SamePaddedText needs it; slot texts always allow that.
+template <bool kPadded = false>
 inline WordSlot* ProbeWord(WordSlot* words, const char* text, size_t length, uint32_t hash) {
   for (uint32_t i = (hash * 0x9E3779B1u) >> (32 - kWordBits);; i = (i + 1) & (kWordSlots - 1)) {
     WordSlot& slot = words[i];
@@ -94,11 +120,7 @@ inline WordSlot* ProbeWord(WordSlot* words, const char* text, size_t length, uin
       return &slot;
     if (slot.hash != hash)
       continue;
-    // Words are short: a loop here costs less than a call.
-    size_t k = 0;
-    while (k < length && slot.text[k] == text[k])
-      ++k;
-    if (k == length && slot.text[length] == 0)
+    if (kPadded ? SamePaddedText(slot.text, text, length) : SameText(slot.text, text, length))
       return &slot;
   }
 }
@@ -106,12 +128,13 @@ inline WordSlot* ProbeWord(WordSlot* words, const char* text, size_t length, uin
 /// The word index's slot of the text (`length` bytes, hashed by HashWord), or null when the text
 /// is neither a name nor a keyword. One lookup gives the keyword and the name with its kind.
 const WordSlot* FindWord(const char* text, size_t length, uint32_t hash);
-/// FindWord in the word index of `pool`, inline.
+/// FindWord in the word index of `pool`, inline, for a text that SamePaddedText may read word
+/// by word (the lexer's token text).
 inline const WordSlot* FindWordIn(const NamePoolState& pool, const char* text, size_t length,
                                   uint32_t hash) {
   if (!pool.table) // no session
     return nullptr;
-  const WordSlot* slot = ProbeWord(pool.words, text, length, hash);
+  const WordSlot* slot = ProbeWord<true>(pool.words, text, length, hash);
   return slot->name || slot->keyword ? slot : nullptr;
 }
 /// As InternName, for a text of known length and hash.

@@ -139,7 +139,7 @@ extern const CharClassTable kCharClasses = MakeClassTable();
 // through the name pool's word index, which holds every entry from the start of a session. The
 // values are operator codes, pin numbers, I/O model numbers, built-in ids, event codes,
 // storage and type bits: whatever the parser's actions need to tell the members of a class.
-const KeywordEntry kKeywordTable[kKeywordCount] = {
+constexpr KeywordEntry kKeywordTable[kKeywordCount] = {
     {"!=", 34, 229},
     {"%=", 37, 170},
     {"&=", 37, 102},
@@ -409,6 +409,22 @@ const KeywordEntry kKeywordTable[kKeywordCount] = {
     {"wink", 46, 115},
     {"|=", 37, 107},
 };
+
+namespace {
+
+constexpr bool KeywordsFitTheirRoom() {
+  for (const KeywordEntry& keyword : kKeywordTable) {
+    size_t length = 0;
+    while (keyword.text[length])
+      ++length;
+    if (PaddedRoom(length) > kKeywordRoom)
+      return false;
+  }
+  return true;
+}
+static_assert(KeywordsFitTheirRoom(), "the name pool pads each keyword in kKeywordRoom bytes");
+
+} // namespace
 
 int LookupKeyword(const char* text, uint16_t* value) {
   size_t length = strlen(text);

@@ -2,6 +2,7 @@
 // their columns, comments, and the scanning of tokens.
 #include "modcomp/lex/lexer.h"
 
+#include <stddef.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -146,6 +147,20 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
 
 uint16_t ColumnAfter(char c, uint16_t column);
 
+/// The characters that a block comment's scan must look at: '/' (which may end the comment or
+/// open another), a tab (its column), a backslash and the end-of-file bytes (which need GetChar).
+/// Every other character moves the column by one.
+struct CommentStopTable {
+  bool stops[256];
+};
+constexpr CommentStopTable MakeCommentStops() {
+  CommentStopTable t{};
+  for (int c : {int{'/'}, int{'\t'}, int{'\\'}, 0x04, 0x1A})
+    t.stops[c] = true;
+  return t;
+}
+constexpr CommentStopTable kCommentStops = MakeCommentStops();
+
 /// Where a block comment whose text starts at `start` ends, when it ends on its line with no "/*"
 /// inside it and no character that needs GetChar (a backslash, an end-of-file byte): the index
 /// after it, with `column` moved past it and `before` the column before its last character, as
@@ -155,12 +170,21 @@ int CommentEndOnLine(const unsigned char* line, int start, int end, uint16_t* co
   uint16_t at = *column;
   for (int k = start; k < end; ++k) {
     int c = line[k];
-    int cls = CharClassOf(c);
-    if (cls == CC_BACKSLASH || cls == CC_EOF || (c == '/' && k + 1 < end && line[k + 1] == '*'))
-      return -1;
-    *before = at;
-    at = ColumnAfter(static_cast<char>(c), at);
-    if (c == '/' && k > start && line[k - 1] == '*') {
+    if (!kCommentStops.stops[c]) {
+      ++at;
+      continue;
+    }
+    if (c != '/') {
+      if (c != '\t')
+        return -1; // a backslash or an end-of-file byte
+      at = ColumnAfter('\t', at);
+      continue;
+    }
+    if (k + 1 < end && line[k + 1] == '*')
+      return -1; // a comment opened inside it
+    ++at;
+    if (k > start && line[k - 1] == '*') {
+      *before = static_cast<uint16_t>(at - 1);
       *column = at;
       return k + 1;
     }
@@ -1170,7 +1194,10 @@ int ScanNumber(int cls, int c) {
   return TK_CONSTANT;
 }
 
-[[gnu::always_inline]] inline int WordToken();
+[[gnu::always_inline]] inline int WordToken(uint32_t hash);
+
+static_assert(sizeof(LexerState::text) >= PaddedRoom(kMaxTokenText),
+              "a word in the token text can be looked up word by word");
 
 /// A word after its first character: 125 in directive lines, else a macro call, a keyword, a
 /// type name or an identifier; 0 when a macro was expanded and scanning starts again.
@@ -1194,16 +1221,15 @@ int ScanWord(int cls, int c) {
   lx.inToken = false; // a macro call may go on over the next lines, directives included
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
-  return WordToken();
+  return WordToken(HashWord(lx.text, static_cast<size_t>(lx.length)));
 }
 
-/// The word in the token text, read up to the character after it: a macro call (TK_FAILED once
-/// expanded), a keyword, a type name or an identifier.
-[[gnu::always_inline]] inline int WordToken() {
+/// The word in the token text (`hash` its HashWord), read up to the character after it: a macro
+/// call (TK_FAILED once expanded), a keyword, a type name or an identifier.
+[[gnu::always_inline]] inline int WordToken(uint32_t hash) {
   LexerState& lx = gState.lexer;
   // One lookup in the word index tells a macro, a keyword and a name apart.
   size_t length = static_cast<size_t>(lx.length);
-  uint32_t hash = HashWord(lx.text, length);
   const WordSlot* word = FindWordIn(gState.pool, lx.text, length, hash);
   const NameEntry* names = gState.pool.table;
   if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO && ExpandMacro())
@@ -1223,12 +1249,20 @@ int ScanWord(int cls, int c) {
         break;
       }
   }
-  uint16_t id = word && word->name ? static_cast<uint16_t>(word->name - 1)
-                                   : InternWord(lx.text, length, hash);
+  if (word && word->name) { // a name seen before: its entry tells a type name
+    uint16_t id = static_cast<uint16_t>(word->name - 1);
+    lx.value = id;
+    const NameEntry& entry = names[id];
+    if (entry.namespaceKind == NS_TYPE_NAME)
+      return TK_TYPENAME;
+    if (!entry.newest && NamesLibraryType(lx.text))
+      return LookupLibraryType();
+    return TK_IDENTIFIER;
+  }
+  // A new name: no kind and no symbol yet.
+  uint16_t id = InternWord(lx.text, length, hash);
   lx.value = id;
-  if (id != kNoName && names[id].namespaceKind == NS_TYPE_NAME)
-    return TK_TYPENAME;
-  if (id != kNoName && !names[id].newest && NamesLibraryType(lx.text))
+  if (id != kNoName && NamesLibraryType(lx.text))
     return LookupLibraryType();
   return TK_IDENTIFIER;
 }
@@ -1431,7 +1465,13 @@ constexpr int kScanAgain = -2; // ScanOnLine: a macro was expanded, scanning sta
 /// Whether the fast lane may read: not while a directive line, a false conditional or a macro's
 /// arguments are read, where words, line ends and blanks mean more.
 bool FastLaneOpen(const LexerState& lx) {
-  return !lx.directiveScan && !lx.skipMode && !lx.collectingMacro && !lx.held;
+  static_assert(offsetof(LexerState, directiveScan) == offsetof(LexerState, held) + 1 &&
+                    offsetof(LexerState, skipMode) == offsetof(LexerState, held) + 2 &&
+                    offsetof(LexerState, collectingMacro) == offsetof(LexerState, held) + 3,
+                "the four flags stand side by side");
+  uint32_t closed; // held, directiveScan, skipMode and collectingMacro, all false as 0
+  memcpy(&closed, &lx.held, sizeof closed);
+  return closed == 0;
 }
 
 /// The position of a token whose first character ends at `column` of the top entry.
@@ -1498,25 +1538,30 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   const int c = line[i];
   int j = i + 1; // the character after the token
   if (state == kWord) {
+    uint32_t hash;
     if (end - i <= kMaxTokenText) {
-      // The text holds any name that the rest of the line can hold: it is copied as it is
-      // scanned.
+      // The text holds any name that the rest of the line can hold: it is copied and hashed as
+      // it is scanned.
       text[0] = static_cast<char>(c);
-      for (int ch; IsIdentifierClass(CharClassOf(ch = line[j])); ++j)
+      hash = HashStep(kHashStart, static_cast<unsigned char>(c));
+      for (int ch; IsIdentifierClass(CharClassOf(ch = line[j])); ++j) {
         text[j - i] = static_cast<char>(ch);
+        hash = HashStep(hash, static_cast<unsigned char>(ch));
+      }
     } else {
       while (IsIdentifierClass(CharClassOf(line[j])))
         ++j;
       if (j - i > kMaxTokenText)
         return kSlowToken; // message 1
       memcpy(text, line + i, static_cast<size_t>(j - i));
+      hash = HashWord(text, static_cast<size_t>(j - i));
     }
     int stop = CharClassOf(line[j]);
     if (j >= end || stop == CC_BACKSLASH || stop == CC_EOF)
       return kSlowToken;
     EndToken(lx, e, line, i, j, true);
     lx.inToken = false;
-    int code = WordToken();
+    int code = WordToken(hash);
     return code == TK_FAILED ? kScanAgain : code;
   }
   if (state >= kFinal && state < kFloating) { // a token of one character

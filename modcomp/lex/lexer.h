@@ -157,25 +157,27 @@ struct InputState {
 /// Lexer state; the lexer fills it in.
 struct LexerState {
   int token;                    // current token code
-  char text[kMaxTokenText + 1]; // its text (a string literal's contents, escapes replaced)
+  char text[kMaxTokenText + 8]; // its text (a string literal's contents, escapes replaced),
+                                // with room for the name pool's word-wide compare
   int length;                   // characters in text
   SourcePosition position;      // position of its first character
   uint32_t value;               // constants: the value; words: the keyword's value or name id
   uint16_t constantFlags;       // constants: 8 suffix L, 32 suffix U, 2 decimal
   bool tooLong;                 // message 1 was given for this token
   // The pushed-back character.
-  bool held;             // a character is held
   int heldChar;          // it
   int heldClass;         // its class
   uint16_t heldColumn;   // the column after it
   uint16_t columnBefore; // the column before the last character read
+  // What closes the token loop's fast lane, side by side: one load tests all four.
+  bool held;            // a character is held
+  bool directiveScan;   // a directive line is being read: words come back as 125
+  bool skipMode;        // a false conditional is being read past
+  bool collectingMacro; // a macro body or arguments are being read
   // Modes.
   bool endOfInput;              // the input stack ran empty
-  bool directiveScan;           // a directive line is being read: words come back as 125
-  bool skipMode;                // a false conditional is being read past
   bool rawString;               // escapes in literals are kept as written
   bool inToken;                 // a token, comment or continuation spans a line end
-  bool collectingMacro;         // a macro body or arguments are being read
   bool reportedOpenConditional; // message 255 was given
 };
 

@@ -512,7 +512,7 @@ int ProcessDirective() {
         quiet = true;
       } else {
         DiagnosticsState& d = gState.diag;
-        snprintf(d.scratchBuffer, sizeof d.scratchBuffer, "%s", lx.text);
+        snprintf(d.scratchBuffer, sizeof d.scratchBuffer, "%.*s", kMaxTokenText, lx.text);
         ReportMessage(name[0] == 'e' ? MSG_ERROR3 : MSG_WARNING, 0, &hashAt);
       }
     }

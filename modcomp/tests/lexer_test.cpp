@@ -161,6 +161,14 @@ TEST_F(TokenTest, CommentsKeepTheColumnsOfWhatFollowsThem) {
   EXPECT_EQ(run.messages, "7");
 }
 
+TEST_F(TokenTest, ASlashOrStarsInsideACommentOnItsLineDoNotEndIt) {
+  TokenRun run = Read("/* a/b * **/w");
+  ASSERT_EQ(run.lines.size(), 1u);
+  EXPECT_EQ(Fields(run.lines[0])[1], "w");
+  EXPECT_EQ(Fields(run.lines[0])[4], "13");
+  EXPECT_EQ(run.messages, "");
+}
+
 TEST_F(TokenTest, LineEndsOfEitherFormGiveTheSameStream) {
   const std::string lf = "int a; /* two\nlines */ b\n#define M(x) x+\\\n1\nM(c) \"s\"\n'q'\n";
   std::string crlf;

@@ -134,8 +134,8 @@ TEST_F(MemoryTest, AKeywordIsNoNameUntilItIsInternedAndThenIsBoth) {
 }
 
 TEST_F(MemoryTest, WordsOfEveryLengthAreFoundAndDifferInTheirLastCharacter) {
-  // The hash reads a text's tail in one piece (three bytes, two halves or an overlapping word
-  // of eight): every length and every last character must still tell the words apart.
+  // Every length and every last character must tell the words apart, whatever the hash and
+  // the compare make of a text's tail.
   StartWithEmptyPool();
   const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::vector<uint16_t> ids;
@@ -148,6 +148,62 @@ TEST_F(MemoryTest, WordsOfEveryLengthAreFoundAndDifferInTheirLastCharacter) {
     EXPECT_EQ(FindName(word.c_str()), kNoName) << word;
     EXPECT_EQ(FindName(letters.substr(1, length).c_str()), kNoName) << word;
   }
+}
+
+/// A text as the lexer's lookup sees it: terminated, then bytes of an earlier, longer text up
+/// to its padded room.
+std::string WithLeftovers(const std::string& text) {
+  std::string padded = text + '\0';
+  padded.resize(PaddedRoom(text.size()), 'q');
+  return padded;
+}
+
+TEST_F(MemoryTest, TheWordWideCompareSeesTheTextAndItsTerminatorOnly) {
+  struct Case {
+    const char* stored;
+    const char* text;
+    bool same;
+  };
+  const Case cases[] = {
+      {"a", "a", true},
+      {"abc", "abd", false},
+      {"abcdefg", "abcdefg", true},   // the terminator is the first word's last byte
+      {"abcdefgh", "abcdefgh", true}, // the terminator opens a word of its own
+      {"abcdefgh", "abcdefg", false},
+      {"abcdefg", "abcdefgh", false},
+      {"abcdefghijklmnop", "abcdefghijklmnoq", false},
+      {"abcdefghijklmnopq", "abcdefghijklmnop", false},
+      {"abcdefghijklmnopq", "abcdefghijklmnopq", true},
+  };
+  for (const Case& c : cases) {
+    std::string stored = WithLeftovers(c.stored), text = WithLeftovers(c.text);
+    EXPECT_EQ(SamePaddedText(stored.data(), text.data(), strlen(c.text)), c.same)
+        << c.stored << " / " << c.text;
+  }
+}
+
+TEST_F(MemoryTest, TheLexersLookupFindsEveryLengthOfWordAndKeywordAmongLeftovers) {
+  StartWithEmptyPool();
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::vector<uint16_t> ids;
+  for (size_t length = 1; length <= 26; ++length)
+    ids.push_back(InternName(letters.substr(0, length).c_str()));
+  auto find = [](const std::string& word) {
+    std::string text = WithLeftovers(word);
+    return FindWordIn(gNamePool, text.data(), word.size(), HashWord(text.data(), word.size()));
+  };
+  for (size_t length = 1; length <= 26; ++length) {
+    std::string word = letters.substr(0, length);
+    const WordSlot* slot = find(word);
+    ASSERT_NE(slot, nullptr) << word;
+    EXPECT_EQ(slot->name, ids[length - 1] + 1) << word;
+    word.back() = '_';
+    EXPECT_EQ(find(word), nullptr) << word;
+  }
+  const WordSlot* keyword = find("io_edgelog_single_preload"); // the longest keyword
+  ASSERT_NE(keyword, nullptr);
+  EXPECT_STREQ(kKeywordTable[keyword->keyword - 1].text, "io_edgelog_single_preload");
+  EXPECT_EQ(find("io_edgelog_single_preloa"), nullptr);
 }
 
 TEST_F(MemoryTest, KeepsTheTreeBalancedWhateverTheInsertOrder) {
