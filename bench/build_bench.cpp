@@ -191,7 +191,10 @@ int main(int argc, char** argv) {
   printf("%-10s %9s %9s %9s\n", "", "least ms", "median ms", "peak MiB");
   compile.Print();
   build.Print();
-  printf("build / compile: %.2f (least times)\n", build.Least() / compile.Least());
+  // On a shared machine one lucky compile moves the ratio of the least times a long way; the
+  // ratio of the medians shows whether it held.
+  printf("build / compile: %.2f (least times), %.2f (median times)\n",
+         build.Least() / compile.Least(), build.Median() / compile.Median());
   if (!gError.empty())
     printf("first error: %s\n", gError.c_str());
   return compile.failure || build.failure ? 1 : 0;
