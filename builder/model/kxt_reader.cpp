@@ -215,8 +215,10 @@ std::string ByteConstant(unsigned value) {
   return std::to_string(value) + 'u';
 }
 
-/// An initial value as C constants: a value above 255 as two bytes, high byte first.
-void AddEntries(const char* token, StringList& entries, int& expected) {
+/// An initial value as C constants: a value above 255 as two bytes, high byte first. `expected`
+/// grows with each split value; it starts from the record's own count, which may be any number
+/// the file gives, so it is counted wider than that count.
+void AddEntries(const char* token, StringList& entries, long long& expected) {
   if (token[0] == '\'' || token[0] == '"') {
     entries.AddTail(token);
     return;
@@ -417,7 +419,7 @@ bool CKxt::ReadValues(LineTokens& tokens, int line, bool nvRecord) {
   if (!NextNumber(tokens, index) || !NextNumber(tokens, count))
     return Malformed(line);
   record.index.Set(index);
-  int expected = count;
+  long long expected = count;
   const char* token;
   while (tokens.Next(token))
     if (*token)
