@@ -1232,7 +1232,8 @@ int ScanWord(int cls, int c) {
   size_t length = static_cast<size_t>(lx.length);
   const WordSlot* word = FindWordIn(gState.pool, lx.text, length, hash);
   const NameEntry* names = gState.pool.table;
-  if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO && ExpandMacro())
+  if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO &&
+      ExpandMacro(static_cast<uint16_t>(word->name - 1)))
     return TK_FAILED;
   if (word && word->keyword) {
     const KeywordEntry& keyword = kKeywordTable[word->keyword - 1];
