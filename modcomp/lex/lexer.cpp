@@ -86,7 +86,9 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
   e->lineOffset += e->lineLength;
   bool wasInside = e->insideLine;
   if (e->lineOffset >= e->bufferBytes) {
-    size_t n = e->record && e->record->fp ? fread(e->buffer, 1, kInputBlock, e->record->fp) : 0;
+    size_t n = e->record && e->record->fp
+                   ? fread(e->buffer, 1, static_cast<size_t>(e->readSize), e->record->fp)
+                   : 0;
     if (n == 0) {
       // A missing final line end is supplied: two after a lone backslash, one after any other
       // unfinished line, one after a backslash and line end (the continuation has no line).
@@ -114,7 +116,7 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
     }
     // A block that ends between the CR and the LF of a line end gives its CR to the next one,
     // so that the pair is seen whole (after a backslash it is a continuation).
-    if (n == static_cast<size_t>(kInputBlock) && e->buffer[n - 1] == '\r' &&
+    if (n == static_cast<size_t>(e->readSize) && e->buffer[n - 1] == '\r' &&
         ungetc('\r', e->record->fp) != EOF)
       --n;
     e->bufferBytes = static_cast<int>(n);
@@ -437,7 +439,13 @@ bool PushInput(int kind, const char* name, MacroSegment* body, uint16_t nameId, 
     MemFreeT(&e);
     return false;
   }
-  e->buffer = static_cast<char*>(MemAlloc(kInputBlock + 1));
+  // A file is read in large blocks, so that a model takes few reads; one smaller than a block
+  // by its size is read whole, its end found by the same read (a file whose size is not known,
+  // such as a pipe, shows 0).
+  e->readSize = record->size != 0 && record->size < static_cast<uint32_t>(kInputBlock)
+                    ? static_cast<int>(record->size) + 1
+                    : kInputBlock;
+  e->buffer = static_cast<char*>(MemAlloc(static_cast<uint32_t>(e->readSize) + 1));
   e->buffer[0] = 0;
   e->line = e->buffer;
   e->record = record;

@@ -11,7 +11,7 @@ struct MacroSegment;
 constexpr int kMaxFileRecords = 254;  // input files a compile can open
 constexpr uint16_t kNoFile = 255;     // file index "no file"
 constexpr int kMaxTokenText = 1024;   // characters of a token's text kept
-constexpr int kInputBlock = 2048;     // bytes read from a file at a time
+constexpr int kInputBlock = 32768;    // bytes read from a file at a time, at most
 constexpr int kKeywordCount = 268;    // entries of the keyword table
 constexpr uint16_t kModelFile = 1;    // file index of the model file
 constexpr uint16_t kSystemHeader = 2; // file index of corvane.h
@@ -48,7 +48,8 @@ struct InputSource {
   // Files.
   FileRecord* record;      // their record
   FileRecord* savedRecord; // the record current before this one
-  char* buffer;            // kInputBlock + 1 bytes read from the file
+  char* buffer;            // the bytes read from the file, then a terminator
+  int readSize;            // bytes read at a time: kInputBlock, or all of a smaller file
   int bufferBytes;         // bytes in the buffer
   int lineOffset;          // offset of the current line in the buffer
   bool insideLine;         // the previous block ended inside a line

@@ -194,11 +194,12 @@ TEST_F(TokenTest, AContinuedLastLineOfAnIncludeEndsWithItInEitherLineEndForm) {
 }
 
 TEST_F(TokenTest, LinesLongerThanTheReadBlockStayOneLine) {
-  std::string source = "a" + std::string(3000, ' ') + "b" + std::string(2100, ' ') + "c\nd";
+  const size_t gap = kInputBlock + 952;
+  std::string source = "a" + std::string(gap, ' ') + "b" + std::string(2100, ' ') + "c\nd";
   TokenRun run = Read(source);
   ASSERT_EQ(run.lines.size(), 4u);
   EXPECT_EQ(Fields(run.lines[2])[3], "1");
-  EXPECT_EQ(Fields(run.lines[2])[4], "5103");
+  EXPECT_EQ(Fields(run.lines[2])[4], std::to_string(gap + 2103));
   EXPECT_EQ(Fields(run.lines[3])[3], "2");
 }
 
