@@ -1550,13 +1550,17 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
     uint32_t hash;
     if (end - i <= kMaxTokenText) {
       // The text holds any name that the rest of the line can hold: it is copied and hashed as
-      // it is scanned.
-      text[0] = static_cast<char>(c);
-      hash = HashStep(kHashStart, static_cast<unsigned char>(c));
-      for (int ch; IsIdentifierClass(CharClassOf(ch = line[j])); ++j) {
-        text[j - i] = static_cast<char>(ch);
-        hash = HashStep(hash, static_cast<unsigned char>(ch));
-      }
+      // it is scanned, its first character with the rest.
+      hash = kHashStart;
+      const unsigned char* from = line + i;
+      char* to = text;
+      unsigned char ch = *from;
+      do {
+        *to++ = static_cast<char>(ch);
+        hash = HashStep(hash, ch);
+        ch = *++from; // read after the store, which the compiler must take to alias the line
+      } while (kNameCharacters.continues[ch]);
+      j = static_cast<int>(from - line);
     } else {
       while (IsIdentifierClass(CharClassOf(line[j])))
         ++j;

@@ -122,9 +122,15 @@ inline int CharClassOf(int c) {
   return kCharClasses.classes[c & 0xFF];
 }
 /// The classes that may continue a name: '_', the digits and the letters.
-inline bool IsIdentifierClass(int cls) {
+constexpr bool IsIdentifierClass(int cls) {
   return cls == CC_UNDERSCORE || (cls >= CC_ZERO && cls <= CC_LETTER);
 }
+/// For every byte value, whether its class continues a name: the scan of a name tests each
+/// character with one load.
+struct NameCharacterTable {
+  bool continues[256];
+};
+extern const NameCharacterTable kNameCharacters;
 /// The value of a hexadecimal digit of either case, -1 for any other character.
 inline int HexDigitValue(int c) {
   if (c >= '0' && c <= '9')
