@@ -73,6 +73,20 @@ inline void Append(int c) {
 
 // ---- files
 
+/// Whether the file read so far ends in a backslash, alone or before its line end; its last
+/// piece, the current line, tells. Only the end of the file asks, so no line pays for it.
+bool EndsInBackslash(const InputSource* e) {
+  if (e->lineLength == 0)
+    return false;
+  const char* start = e->line;
+  const char* last = start + e->lineLength - 1;
+  if (*last != '\n')
+    return *last == '\\';
+  if (last > start && last[-1] == '\r')
+    --last;
+  return last > start && last[-1] == '\\';
+}
+
 /// Reads the next line of a file entry into entry->line; false when the file has ended.
 bool ReadNextLine(InputSource* e, bool* newLine) {
   static const char kLineEnds[] = "\n\n";
@@ -92,10 +106,11 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
     if (n == 0) {
       // A missing final line end is supplied: two after a lone backslash, one after any other
       // unfinished line, one after a backslash and line end (the continuation has no line).
+      const bool backslash = EndsInBackslash(e);
       int supply = 0;
       if (e->insideLine)
-        supply = e->lastWasBackslash ? 2 : 1;
-      else if (e->lastWasBackslash)
+        supply = backslash ? 2 : 1;
+      else if (backslash)
         supply = 1;
       if (supply == 0) {
         e->finished = true;
@@ -111,7 +126,6 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
         *newLine = true;
       }
       e->insideLine = false;
-      e->lastWasBackslash = false;
       return true;
     }
     // A block that ends between the CR and the LF of a line end gives its CR to the next one,
@@ -130,15 +144,6 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
   e->lineLength = end ? static_cast<int>(end - start) + 1 : room;
   e->readIndex = 0;
   e->insideLine = end == nullptr;
-  // Whether the file so far ends in a backslash (alone, or before its line end).
-  const char* last = start + e->lineLength - 1;
-  if (*last == '\n') {
-    if (last > start && last[-1] == '\r')
-      --last;
-    e->lastWasBackslash = last > start && last[-1] == '\\';
-  } else {
-    e->lastWasBackslash = *last == '\\';
-  }
   if (!wasInside) {
     ++e->position.line;
     e->position.column = 0;

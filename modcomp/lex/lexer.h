@@ -53,7 +53,6 @@ struct InputSource {
   int bufferBytes;         // bytes in the buffer
   int lineOffset;          // offset of the current line in the buffer
   bool insideLine;         // the previous block ended inside a line
-  bool lastWasBackslash;   // the file's last byte so far was a backslash
   bool finished;           // no more lines: the file ended (or met an end-of-file byte)
   bool supplied;           // the current line is the line end supplied at the file's end
   // Macros.
