@@ -14,11 +14,13 @@ namespace {
 #include "modcomp/parse/parse_tables.inc"
 
 // Action codes the parse loop runs itself; keep them as parse/model.y numbers them.
-constexpr uint16_t kNoAction = 0;                  // the values are released
-constexpr uint16_t kPassAction = 8;                // the first value is handed on
-constexpr uint16_t kListStartAction = 9;           // a list of the first value
-constexpr uint16_t kTrapStackFull = 50;            // a shift found the value stack full
-constexpr uint16_t kTrapStackFullShiftReduce = 51; // a shift and reduce found it full
+constexpr uint16_t kNoAction = 0;                         // the values are released
+constexpr uint16_t kPassAction = 8;                       // the first value is handed on
+constexpr uint16_t kListStartAction = 9;                  // a list of the first value
+constexpr uint16_t kDeclaredActions[] = {84, 85, 92, 98}; // declarations whose declarators were
+                                                          // declared as read: values released
+constexpr uint16_t kTrapStackFull = 50;                   // a shift found the value stack full
+constexpr uint16_t kTrapStackFullShiftReduce = 51;        // a shift and reduce found it full
 
 /// The lexer's current token as a parse symbol. A word carries its name id or its keyword's
 /// value; a constant or a string literal carries its node, made while the lexer still holds
@@ -97,22 +99,43 @@ void StackFull(const ParseSymbol& symbol, uint16_t trap) {
   ReportTrap(trap, MSG_ERROR3);
 }
 
-/// Which rules are of one symbol whose action hands that value on, taken from the rule table.
-struct PassRules {
-  bool of[kRuleCount];
+/// What a reduction's action does, as far as the parse loop runs it itself.
+enum RuleKind : uint8_t {
+  kRuleBuilds,        // an action of actions.cpp
+  kRuleReleases,      // the values are released, the result is empty
+  kRuleHandsOn,       // the first value is the result
+  kRulePassesThrough, // of one symbol, which is the result
+  kRuleStartsList,    // a list of the first value
 };
-constexpr PassRules kPassRules = [] {
-  PassRules rules{};
-  for (uint16_t rule = 0; rule < kRuleCount; ++rule)
-    rules.of[rule] = kParseRules[rule].length == 1 && kParseRules[rule].action == kPassAction;
-  return rules;
+
+/// The kind of every rule, taken from the rule table.
+struct RuleKinds {
+  RuleKind of[kRuleCount];
+};
+constexpr RuleKinds kRuleKinds = [] {
+  RuleKinds kinds{};
+  for (uint16_t rule = 0; rule < kRuleCount; ++rule) {
+    const ParseRule& r = kParseRules[rule];
+    RuleKind kind = kRuleBuilds;
+    if (r.action == kNoAction)
+      kind = kRuleReleases;
+    for (uint16_t declared : kDeclaredActions)
+      if (r.action == declared)
+        kind = kRuleReleases;
+    if (r.action == kPassAction)
+      kind = r.length == 1 ? kRulePassesThrough : kRuleHandsOn;
+    if (r.action == kListStartAction)
+      kind = kRuleStartsList;
+    kinds.of[rule] = kind;
+  }
+  return kinds;
 }();
 
 /// A rule of one symbol whose action hands that value through unchanged, while actions run (at
 /// a worst level of 3 the values are released instead). Most reductions of a parse are these:
 /// the chains of the expression levels.
 bool PassesThrough(uint16_t rule) {
-  return kPassRules.of[rule] && gState.diag.worstLevel < MSG_ERROR3;
+  return kRuleKinds.of[rule] == kRulePassesThrough && gState.diag.worstLevel < MSG_ERROR3;
 }
 
 static_assert(kStateCount <= 1024 && kRuleCount <= 512 && kDefaultSymbol < 512,
@@ -177,25 +200,27 @@ inline void ReleaseToEmpty(ParseStackEntry* rhs, int count, uint32_t lhs) {
   rhs->value.nameId = kNoName;
 }
 
-/// Runs the action of `r` on its popped right-hand entries, which leaves the left-hand symbol, its
-/// node and its name in the first of them (its symbol last: the actions read the first one's). The
-/// actions that release everything, hand the first value on or start a list with it are a good part
-/// of a parse's actions and cost less than the call to the action switch, so they are taken here;
-/// their cases in the switch give the same results, for the callers that reach it otherwise.
-inline void RunRuleAction(const ParseRule& r, ParseStackEntry* rhs) {
-  switch (r.action) {
-  case kNoAction:
+/// Runs the action of `rule` on its popped right-hand entries, which leaves the left-hand symbol,
+/// its node and its name in the first of them (its symbol last: the actions read the first
+/// one's). The actions that release everything, hand the first value on or start a list with it
+/// are a good part of a parse's actions and cost less than the call to the action, so they are
+/// taken here; their functions in actions.cpp give the same results, for the callers that reach
+/// them otherwise.
+inline void RunRuleAction(uint16_t rule, const ParseRule& r, ParseStackEntry* rhs) {
+  RuleKind kind = kRuleKinds.of[rule];
+  if (kind == kRuleBuilds)
+    return RunAction(r.action, rhs, r.length, r.lhs);
+  switch (kind) {
+  case kRuleReleases:
     return ReleaseToEmpty(rhs, r.length, r.lhs);
-  case kPassAction: // the first value is the result as it stands
-    rhs->value.symbol = r.lhs;
-    return ReleaseNodes(rhs + 1, r.length - 1);
-  case kListStartAction:
+  case kRuleStartsList:
     rhs->value.node = SetPosition(NewList(rhs->value.node), &rhs->value.position);
     rhs->value.nameId = kNoName;
     rhs->value.symbol = r.lhs;
     return ReleaseNodes(rhs + 1, r.length - 1);
-  default:
-    return RunAction(r.action, rhs, r.length, r.lhs);
+  default: // the first value is the result as it stands
+    rhs->value.symbol = r.lhs;
+    return ReleaseNodes(rhs + 1, r.length - 1);
   }
 }
 
@@ -310,7 +335,7 @@ struct ParseCursor {
           reduced(rule);
         }
         if (gState.diag.worstLevel < MSG_ERROR3)
-          RunRuleAction(r, rhs);
+          RunRuleAction(rule, r, rhs);
         else
           ReleaseToEmpty(rhs, r.length, r.lhs);
         if (rule == 0) {
