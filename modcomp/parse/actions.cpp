@@ -1093,11 +1093,10 @@ void RunOwn(uint16_t, ParseStackEntry* rhs, int count, uint32_t lhs) {
 
 constexpr uint16_t kExternalDeclaration = 1; // a declaration and its ';'
 constexpr uint16_t kExpressionStatement = 178;
-constexpr int kActionCodes = 239; // 0 to the last code of parse/model.y
 
 /// The runner of every action code: its own function, else the switch.
 struct ActionRunners {
-  ActionRunner of[kActionCodes];
+  ActionRunner of[kActionCodeCount];
 };
 constexpr ActionRunners kRunners = [] {
   ActionRunners runners{};

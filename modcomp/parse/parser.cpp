@@ -99,6 +99,15 @@ void StackFull(const ParseSymbol& symbol, uint16_t trap) {
   ReportTrap(trap, MSG_ERROR3);
 }
 
+static_assert(
+    [] {
+      for (const ParseRule& r : kParseRules)
+        if (r.action >= kActionCodeCount)
+          return false;
+      return true;
+    }(),
+    "every rule's action has a runner");
+
 /// What a reduction's action does, as far as the parse loop runs it itself.
 enum RuleKind : uint8_t {
   kRuleBuilds,        // an action of actions.cpp

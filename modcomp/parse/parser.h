@@ -10,6 +10,7 @@ struct TreeNode;
 constexpr int kParseStackSize = 132;     // value stack entries; deeper nesting is trap 50 or 51
 constexpr uint32_t kDefaultSymbol = 261; // the action entry that matches any symbol
 constexpr uint32_t kFirstNonterminal = 125;
+constexpr uint16_t kActionCodeCount = 239; // semantic action codes 0 to 238
 
 /// One symbol of the parse: a token, or the left-hand symbol of a reduced rule.
 struct ParseSymbol {
