@@ -243,8 +243,9 @@ struct ParseCursor {
 /// One step for `symbol` from the cursor: every reduction it allows, until it is shifted or
 /// refused. The parser's state and depth are brought up to date before anything else reads them
 /// (the error protocol, a full stack, a nested step, the token source's rule callback), and the
-/// cursor taken back from them after what may change them.
-[[gnu::always_inline]] inline void Step(const ParseSymbol& symbol, ParseCursor& at) {
+/// cursor taken back from them after what may change them. True when the symbol was shifted at
+/// once: the step called nothing, so it changed no message level and no end of the parse.
+[[gnu::always_inline]] inline bool Step(const ParseSymbol& symbol, ParseCursor& at) {
   ParserState& p = gState.parser;
   void (*const reduced)(uint16_t) = gSource->reduced;
   ParseStackEntry* const stack = p.stack;
@@ -257,11 +258,14 @@ struct ParseCursor {
   auto done = [&] {
     at.state = state;
     at.depth = depth;
+    return false;
   };
   auto reload = [&] {
     at.state = p.state;
     at.depth = p.depth;
+    return false;
   };
+  bool reducing = false; // a reduction came before the shift
   const ParseSymbol* current = &symbol;
   ParseSymbol passed; // the symbol after a shift and reduce by a pass-through rule
   uint16_t action = ActionOf(state, current->symbol);
@@ -274,7 +278,8 @@ struct ParseCursor {
       }
       PushToken(stack[depth++], *current, state);
       state = static_cast<uint16_t>(action - kShiftBase - 1);
-      return done();
+      done();
+      return !reducing;
     }
     if (action == 0) {
       // A copy: the retries shift other tokens where this one may lie.
@@ -284,6 +289,7 @@ struct ParseCursor {
       return reload();
     }
     p.reportsAllowed = true;
+    reducing = true;
     // A shift and reduce takes the symbol: the step ends with the reductions it leads to.
     const bool shifted = action > kRuleCount;
     uint16_t rule = static_cast<uint16_t>(shifted ? action - kRuleCount - 1 : action - 1);
@@ -449,6 +455,9 @@ void Parse(const char* modelPath) {
     // After the first level-3 error the rest of the input is still read, so that the lexer and
     // the preprocessor check it, but no longer parsed.
     ParseSymbol spare; // the token when the stack is full
+    // The last step shifted its token at once: since the tests of the stack and the end, only
+    // the token source has run, so they still hold.
+    bool shiftedAtOnce = false;
     for (;;) {
       // The token is read into the entry above the top, where a shift leaves it, and the
       // lexer's without the call through the source.
@@ -456,9 +465,12 @@ void Parse(const char* modelPath) {
       const char* text = "";
       int code = fromLexer ? NextLexerToken(token, &text) : gSource->next(token, &text);
       p.tokenText = text;
-      if (gState.diag.worstLevel < MSG_ERROR3 && !p.overflowed)
-        Step(*token, at);
-      if (gState.diag.worstLevel >= MSG_SEVERE || p.accepted || code == TK_EOF)
+      if (gState.diag.worstLevel < MSG_ERROR3 && (shiftedAtOnce || !p.overflowed))
+        shiftedAtOnce = Step(*token, at);
+      else
+        shiftedAtOnce = false;
+      if (code == TK_EOF ||
+          (!shiftedAtOnce && (gState.diag.worstLevel >= MSG_SEVERE || p.accepted)))
         break;
     }
     p.state = at.state;
