@@ -14,13 +14,13 @@ namespace {
 #include "modcomp/parse/parse_tables.inc"
 
 // Action codes the parse loop runs itself; keep them as parse/model.y numbers them.
-constexpr uint16_t kNoAction = 0;                         // the values are released
-constexpr uint16_t kPassAction = 8;                       // the first value is handed on
-constexpr uint16_t kListStartAction = 9;                  // a list of the first value
-constexpr uint16_t kDeclaredActions[] = {84, 85, 92, 98}; // declarations whose declarators were
-                                                          // declared as read: values released
-constexpr uint16_t kTrapStackFull = 50;                   // a shift found the value stack full
-constexpr uint16_t kTrapStackFullShiftReduce = 51;        // a shift and reduce found it full
+constexpr uint16_t kNoAction = 0;                  // the values are released
+constexpr uint16_t kPassAction = 8;                // the first value is handed on
+constexpr uint16_t kListStartAction = 9;           // a list of the first value
+constexpr uint16_t kTrapStackFull = 50;            // a shift found the value stack full
+constexpr uint16_t kTrapStackFullShiftReduce = 51; // a shift and reduce found it full
+// The declarations whose declarators were each declared as it was read: the values are released.
+constexpr uint16_t kDeclaredActions[] = {84, 85, 92, 98};
 
 /// The lexer's current token as a parse symbol. A word carries its name id or its keyword's
 /// value; a constant or a string literal carries its node, made while the lexer still holds
