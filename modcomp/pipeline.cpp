@@ -132,7 +132,7 @@ void OpenCompileOutput(OutputFile* slot, const char* extension, bool intermediat
     ReportMessage(MSG_SEVERE, 238, nullptr);
 }
 
-void WriteOutputText(OutputFile* slot, const std::string& text) {
+void WriteOutputText(OutputFile* slot, std::string_view text) {
   if (!slot->fp || gState.diag.worstLevel >= MSG_SEVERE)
     return;
   if (fwrite(text.data(), 1, text.size(), slot->fp) != text.size() || fflush(slot->fp) != 0)

@@ -739,18 +739,29 @@ const SiData* BuildSiData() {
   return &si;
 }
 
-std::string FormatSiRecords(const SiData* data) {
+void AppendSiRecords(OutputText& out, const SiData* data) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string text;
+  // Each byte takes its two digits and a blank, or a record's line end and head.
+  char* at = out.Room(data->length * 8);
   for (uint32_t i = 0; i < data->length; ++i) {
-    if (i == 0 || data->recordStarts[i] == kSiRecordStart)
-      text += i == 0 ? "SISD " : "\nSISD ";
-    else
-      text += ' ';
-    text += kHex[data->bytes[i] >> 4];
-    text += kHex[data->bytes[i] & 15];
+    if (i == 0 || data->recordStarts[i] == kSiRecordStart) {
+      if (i)
+        *at++ = '\n';
+      memcpy(at, "SISD ", 5);
+      at += 5;
+    } else {
+      *at++ = ' ';
+    }
+    *at++ = kHex[data->bytes[i] >> 4];
+    *at++ = kHex[data->bytes[i] & 15];
   }
-  return text;
+  out.Commit(at);
+}
+
+std::string FormatSiRecords(const SiData* data) {
+  OutputText text;
+  AppendSiRecords(text, data);
+  return std::string(text.view());
 }
 
 std::string FormatSiAssembly(const SiData* data) {

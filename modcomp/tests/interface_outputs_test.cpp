@@ -111,12 +111,49 @@ TEST(KxtText, EscapesEachByteWhereverItFallsInTheEightByteBlocksOfTheScan) {
         text[at] = static_cast<char>(odd);
         if (at + 1 < length)
           text[at + 1] = '~'; // 0x7E, the last byte that stands as it is, after a carry
-        std::string plain, quoted;
+        OutputText plain, quoted;
         KxtEscape(plain, text.data(), text.size());
         KxtEscapeQuoted(quoted, text.data(), text.size());
-        EXPECT_EQ(plain, reference(text, false)) << odd << " at " << at << " of " << length;
-        EXPECT_EQ(quoted, reference(text, true)) << odd << " at " << at << " of " << length;
+        EXPECT_EQ(plain.view(), reference(text, false)) << odd << " at " << at << " of " << length;
+        EXPECT_EQ(quoted.view(), reference(text, true)) << odd << " at " << at << " of " << length;
       }
+}
+
+TEST(OutputTextBuffer, WritesNumbersAsPrintfDoes) {
+  for (long long value : {0LL, 9LL, 10LL, -1LL, -9LL, -10LL, 99LL, 65535LL, 2147483647LL,
+                          -2147483648LL, 9223372036854775807LL, -9223372036854775807LL - 1}) {
+    OutputText text;
+    text.Number(value);
+    EXPECT_EQ(text.view(), std::to_string(value));
+  }
+}
+
+TEST(OutputTextBuffer, KeepsItsTextAsAStringWouldThroughGrowthAndReplacements) {
+  // Pieces, numbers and replacements of every kind in a fixed random order, past many growths.
+  OutputText text;
+  std::string expected;
+  srand(23);
+  for (int step = 0; step < 4000; ++step) {
+    std::string piece(static_cast<size_t>(rand() % 40), static_cast<char>('a' + step % 26));
+    switch (rand() % 4) {
+    case 0:
+      text.Put(piece);
+      expected += piece;
+      break;
+    case 1:
+      text.Put('#');
+      text.Number(step - 2000);
+      expected += '#' + std::to_string(step - 2000);
+      break;
+    default: {
+      size_t at = expected.empty() ? 0 : static_cast<size_t>(rand()) % expected.size();
+      size_t width = std::min(expected.size() - at, static_cast<size_t>(rand() % 8));
+      text.Replace(at, width, piece.data(), piece.size());
+      expected.replace(at, width, piece);
+    }
+    }
+    ASSERT_EQ(text.view(), expected) << "step " << step;
+  }
 }
 
 TEST_F(OutputTest, EmptyModelWritesTheHeadersTheNodeValuesAndTheEmptySelfIdentification) {
