@@ -40,8 +40,8 @@ struct KxtWriter {
 KxtWriter gKxt;
 
 /// Text of the writer's own, plain ASCII, which needs no escape.
-void Put(std::string_view text) {
-  gKxt.text.Put(text);
+template <size_t N> void Put(const char (&literal)[N]) {
+  gKxt.text.Put(literal);
 }
 void Put(char c) {
   gKxt.text.Put(c);

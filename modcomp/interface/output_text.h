@@ -8,6 +8,11 @@
 #include <new>
 #include <string_view>
 
+// The writers call Room and Put for almost every piece, so both are forced inline (the compiler
+// would otherwise keep one out-of-line copy called tens of thousands of times a compile); only
+// the rare growth is a call.
+#define NX_OUTPUT_INLINE [[gnu::always_inline]] inline
+
 class OutputText {
 public:
   OutputText() = default;
@@ -28,7 +33,7 @@ public:
   char& operator[](size_t at) { return begin_[at]; }
 
   /// Where the next `length` bytes go; the writer fills them and hands the end to Commit.
-  char* Room(size_t length) {
+  NX_OUTPUT_INLINE char* Room(size_t length) {
     if (static_cast<size_t>(limit_ - end_) < length)
       Grow(length);
     return end_;
@@ -36,17 +41,19 @@ public:
   void Commit(char* end) { end_ = end; }
   void Reserve(size_t length) { Room(length); }
 
-  void Put(char c) {
+  NX_OUTPUT_INLINE void Put(char c) {
     *Room(1) = c;
     ++end_;
   }
-  void Put(const char* text, size_t length) {
+  NX_OUTPUT_INLINE void Put(const char* text, size_t length) {
     memcpy(Room(length), text, length);
     end_ += length;
   }
-  void Put(std::string_view text) { Put(text.data(), text.size()); }
+  NX_OUTPUT_INLINE void Put(std::string_view text) { Put(text.data(), text.size()); }
+  /// A literal, whose length the compiler knows.
+  template <size_t N> NX_OUTPUT_INLINE void Put(const char (&literal)[N]) { Put(literal, N - 1); }
   /// A number's decimal digits, as "%d" and "%u" write them.
-  void Number(long long value) { end_ = PutDecimal(Room(kMaxDigits), value); }
+  NX_OUTPUT_INLINE void Number(long long value) { end_ = PutDecimal(Room(kMaxDigits), value); }
 
   /// Puts `length` bytes of text in place of the `width` bytes at `at`, moving the text after
   /// them as needed.
@@ -71,7 +78,7 @@ public:
   static constexpr size_t kMaxDigits = 20; // of a long long, with its sign
 
   /// Writes the decimal digits of the value at `at` and returns their end.
-  static char* PutDecimal(char* at, long long value) {
+  NX_OUTPUT_INLINE static char* PutDecimal(char* at, long long value) {
     unsigned long long magnitude = static_cast<unsigned long long>(value);
     if (value < 0) {
       *at++ = '-';
@@ -102,7 +109,7 @@ private:
   }
   /// Makes room for `length` more bytes, doubling at least: a large buffer grows in place
   /// where the allocator can remap it, without copying the text.
-  void Grow(size_t length) {
+  [[gnu::noinline]] void Grow(size_t length) {
     size_t used = size(), capacity = static_cast<size_t>(limit_ - begin_);
     size_t wanted = capacity * 2 > used + length ? capacity * 2 : used + length;
     if (wanted < 256)
