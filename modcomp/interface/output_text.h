@@ -67,6 +67,8 @@ public:
     }
     memcpy(begin_ + at, text, length);
   }
+  /// Cuts the text to its first `length` bytes.
+  void Truncate(size_t length) { end_ = begin_ + length; }
   /// Forgets the text and keeps its room.
   void Clear() { end_ = begin_; }
   /// Forgets the text and gives its memory back.

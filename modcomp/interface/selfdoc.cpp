@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "modcomp/interface/netobjects.h"
@@ -256,21 +257,31 @@ bool CanJoin(const Group& g, const MergeKey& key) {
 
 // ---- self-documentation strings
 
-std::string ExternalNameText(const SymbolEntry* block, const FbSpecNode* spec) {
-  if (spec->fbFlags & FB_EXTERNAL_RESOURCE_NAME)
-    return "\x80" + std::to_string(spec->resourceScope) + ":" + std::to_string(spec->resourceIndex);
-  if (spec->externalName)
-    return spec->externalName;
+void PutExternalName(OutputText& out, const SymbolEntry* block, const FbSpecNode* spec) {
+  if (spec->fbFlags & FB_EXTERNAL_RESOURCE_NAME) {
+    out.Put('\x80');
+    out.Number(spec->resourceScope);
+    out.Put(':');
+    out.Number(spec->resourceIndex);
+    return;
+  }
   // A block without an external name goes by its own name, as the interface table writes it.
-  return NameText(block->nameId);
+  out.Put(std::string_view(spec->externalName ? spec->externalName : NameText(block->nameId)));
 }
 
-bool SameExternalName(const FbSpecNode* a, const FbSpecNode* b) {
-  bool ra = a->fbFlags & FB_EXTERNAL_RESOURCE_NAME, rb = b->fbFlags & FB_EXTERNAL_RESOURCE_NAME;
-  if (ra || rb)
-    return ra && rb && a->resourceScope == b->resourceScope && a->resourceIndex == b->resourceIndex;
-  return a->externalName && b->externalName && strcmp(a->externalName, b->externalName) == 0;
-}
+/// The blocks seen so far by the external name they give: a resource name by its numbers, a
+/// written one by its text. A block with neither shares its name with none.
+struct ExternalNames {
+  std::unordered_map<uint64_t, std::vector<const SymbolEntry*>> resources;
+  std::unordered_map<std::string_view, std::vector<const SymbolEntry*>> texts;
+
+  /// The earlier blocks of the same name, to which the block is then added; null for none.
+  std::vector<const SymbolEntry*>* Enter(const FbSpecNode* spec) {
+    if (spec->fbFlags & FB_EXTERNAL_RESOURCE_NAME)
+      return &resources[uint64_t{spec->resourceScope} << 32 | spec->resourceIndex];
+    return spec->externalName ? &texts[spec->externalName] : nullptr;
+  }
+};
 
 void ParseVersion(const char* text, int* major, int* minor) {
   *major = *minor = 0;
@@ -281,46 +292,56 @@ void ParseVersion(const char* text, int* major, int* minor) {
 void BuildNodeString() {
   CodegenState& cg = gState.codegen;
   const char* version = cg.guidelineVersion ? cg.guidelineVersion : kDefaultGuidelines;
-  std::string text = "&" + std::string(version) + "@";
+  OutputText text;
+  text.Put('&');
+  text.Put(std::string_view(version));
+  text.Put('@');
   int major, minor;
   ParseVersion(version, &major, &minor);
   if (gState.decls.implSpecificMembers && (major > 4 || (major == 3 && minor >= 4)))
     ReportMessageArgs(MSG_WARNING, 605, nullptr, version);
-  std::vector<const SymbolEntry*> blocks;
+  ExternalNames names;
+  bool first = true;
   for (uint16_t i = 0; i < cg.fbCount && i < kMaxFbIndex; ++i) {
     const SymbolEntry* block = cg.fbTable[i];
     const FbSpecNode* spec = FbSpecOf(block);
     if (!spec || FbFirstIndex(block) != i)
       continue;
-    if (!blocks.empty() && spec->profileKey == 0)
+    if (!first && spec->profileKey == 0)
       ReportWarning(459, &spec->position);
-    for (const SymbolEntry* earlier : blocks)
-      if (SameExternalName(FbSpecOf(earlier), spec))
+    if (std::vector<const SymbolEntry*>* same = names.Enter(spec)) {
+      for (const SymbolEntry* earlier : *same)
         ReportMessageArgs(MSG_ERROR, 482, &spec->position, NameText(earlier->nameId),
                           NameText(block->nameId));
-    std::string item = blocks.empty() ? "" : ",";
-    AppendNumber(&item, spec->profileKey);
-    if (spec->fbFlags & FB_ARRAY)
-      item += "[" + std::to_string(spec->arrayCount);
-    item += ExternalNameText(block, spec);
-    blocks.push_back(block);
-    if (text.size() + item.size() >= kSdTextSize) {
+      same->push_back(block);
+    }
+    size_t before = text.size();
+    if (!first)
+      text.Put(',');
+    first = false;
+    text.Number(spec->profileKey);
+    if (spec->fbFlags & FB_ARRAY) {
+      text.Put('[');
+      text.Number(spec->arrayCount);
+    }
+    PutExternalName(text, block, spec);
+    if (text.size() >= kSdTextSize) {
+      text.Truncate(before);
       ReportMessage(MSG_ERROR3, 562, &spec->position);
       break;
     }
-    text += item;
   }
   if (cg.nodeSdString) {
     if (!InInterfaceMode() && cg.nodeSdString[0] == '&')
       ReportWarning(442, nullptr);
-    text += ";";
-    text += cg.nodeSdString;
+    text.Put(';');
+    text.Put(std::string_view(cg.nodeSdString));
     if (text.size() > kMaxText) {
-      text.resize(kMaxText);
+      text.Truncate(kMaxText);
       ReportWarning(443, nullptr);
     }
   }
-  cg.nodeSdString = LayerCopy(text);
+  cg.nodeSdString = LayerCopy(text.view());
 }
 
 void PrefixMemberStrings() {
