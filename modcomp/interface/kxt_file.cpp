@@ -40,10 +40,10 @@ struct KxtWriter {
 KxtWriter gKxt;
 
 /// Text of the writer's own, plain ASCII, which needs no escape.
-template <size_t N> void Put(const char (&literal)[N]) {
+template <size_t N> NX_OUTPUT_INLINE void Put(const char (&literal)[N]) {
   gKxt.text.Put(literal);
 }
-void Put(char c) {
+NX_OUTPUT_INLINE void Put(char c) {
   gKxt.text.Put(c);
 }
 void Write(const char* text) {
@@ -53,7 +53,7 @@ void Write(std::string_view text) {
   KxtEscape(gKxt.text, text.data(), text.size());
 }
 /// A number, which needs no escape.
-void WriteNumber(long long value) {
+NX_OUTPUT_INLINE void WriteNumber(long long value) {
   gKxt.text.Number(value);
 }
 void WriteQuoted(const char* text) {
@@ -167,63 +167,53 @@ void WriteCharConstant(uint8_t byte) {
 
 namespace {
 
-/// Appends "\x" and the byte's two lower-case hexadecimal digits.
-void AppendHexEscape(OutputText& out, uint8_t byte) {
+/// Writes "\x" and the byte's two lower-case hexadecimal digits at `at`; returns their end.
+char* PutHexEscape(char* at, uint8_t byte) {
   static const char kHex[] = "0123456789abcdef";
-  char* at = out.Room(4);
   at[0] = '\\';
   at[1] = 'x';
   at[2] = kHex[byte >> 4];
   at[3] = kHex[byte & 15];
-  out.Commit(at + 4);
-}
-
-/// The length of the run of bytes below 0x7F at the start of the text. Eight bytes are tested at
-/// a time: a byte of 0x7F or above sets its top bit in the word or in the word plus one in each
-/// byte (a carry out of a byte comes only from 0xFF, which is found itself).
-size_t PlainRun(const char* text, size_t length) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
-  size_t run = 0;
-  for (uint64_t word; run + 8 <= length; run += 8) {
-    memcpy(&word, text + run, 8);
-    if (((word | (word + kOnes)) & kTops) != 0)
-      break;
-  }
-  while (run < length && static_cast<uint8_t>(text[run]) < 0x7F)
-    ++run;
-  return run;
+  return at + 4;
 }
 
 } // namespace
 
+// Both escapes write straight into room for every byte escaped, which a text seldom needs.
+
 void KxtEscape(OutputText& out, const char* text, size_t length) {
+  // Eight bytes are tested and copied at a time: a byte of 0x7F or above sets its top bit in the
+  // word or in the word plus one in each byte (a carry out of a byte comes only from 0xFF, which
+  // is found itself). From a word that holds one, the bytes go one at a time up to it.
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+  char* at = out.Room(4 * length);
   size_t i = 0;
-  while (i < length) {
-    // The bytes that stand as they are go over in one piece.
-    size_t run = i + PlainRun(text + i, length - i);
-    out.Put(text + i, run - i);
-    if (run == length)
-      return;
-    AppendHexEscape(out, static_cast<uint8_t>(text[run]));
-    i = run + 1;
+  for (;;) {
+    for (uint64_t word; i + 8 <= length; i += 8, at += 8) {
+      memcpy(&word, text + i, 8);
+      if (((word | (word + kOnes)) & kTops) != 0)
+        break;
+      memcpy(at, &word, 8);
+    }
+    while (i < length && static_cast<uint8_t>(text[i]) < 0x7F)
+      *at++ = text[i++];
+    if (i == length)
+      break;
+    at = PutHexEscape(at, static_cast<uint8_t>(text[i++]));
   }
+  out.Commit(at);
 }
 
 void KxtEscapeQuoted(OutputText& out, const char* text, size_t length) {
-  size_t i = 0;
-  while (i < length) {
-    size_t run = i;
-    for (; run < length; ++run) {
-      auto byte = static_cast<uint8_t>(text[run]);
-      if (byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x7F)
-        break;
-    }
-    out.Put(text + i, run - i);
-    if (run == length)
-      return;
-    AppendHexEscape(out, static_cast<uint8_t>(text[run]));
-    i = run + 1;
+  char* at = out.Room(4 * length);
+  for (size_t i = 0; i < length; ++i) {
+    auto byte = static_cast<uint8_t>(text[i]);
+    if (byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x7F)
+      at = PutHexEscape(at, byte);
+    else
+      *at++ = static_cast<char>(byte);
   }
+  out.Commit(at);
 }
 
 int WriteKxtInitValues(int count, TypeNode* type, const TreeNode* init, uint32_t offset) {

@@ -40,13 +40,6 @@ SymbolEntry* LibraryTypeSymbol(uint16_t nameId);
 /// The type a typedef or type-library name stands for, or null.
 TypeNode* NamedType(uint16_t nameId);
 
-/// Appends a number's decimal digits, as "%d" and "%u" write them. The writers append their
-/// many numbers this way: a formatter call per number costs more than the rest of a record.
-inline void AppendNumber(std::string& out, long long value) {
-  char digits[OutputText::kMaxDigits];
-  out.append(digits, static_cast<size_t>(OutputText::PutDecimal(digits, value) - digits));
-}
-
 /// Appends the text as the .kxt receives it: bytes 0x7F to 0xFF as "\x" and two lower-case
 /// digits, every other byte as it is.
 void KxtEscape(OutputText& out, const char* text, size_t length);

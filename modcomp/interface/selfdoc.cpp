@@ -37,10 +37,6 @@ char* LayerCopy(std::string_view text, std::string_view more = {}) {
   return copy;
 }
 
-void AppendNumber(std::string* text, unsigned value) {
-  ::AppendNumber(*text, value);
-}
-
 bool IsConfigNvRecord(const CpRecordNode* r) {
   return r->cpSpec && (r->cpSpec->cpFlags & CP_CONFIG_PROP);
 }
