@@ -135,6 +135,9 @@ void OpenCompileOutput(OutputFile* slot, const char* extension, bool intermediat
 void WriteOutputText(OutputFile* slot, std::string_view text) {
   if (!slot->fp || gState.diag.worstLevel >= MSG_SEVERE)
     return;
+  // This is the stream's only write: unbuffered, the text goes out in one call, where a buffered
+  // stream would pass its whole buffers on and keep the rest for a second.
+  setvbuf(slot->fp, nullptr, _IONBF, 0);
   if (fwrite(text.data(), 1, text.size(), slot->fp) != text.size() || fflush(slot->fp) != 0)
     ReportMessage(MSG_FATAL, 238, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -407,6 +408,32 @@ TEST_F(OutputTest, FailedCompileLeavesTheEarlierOutputsAndWritesNone) {
   for (const auto& entry : fs::directory_iterator(folder_.Path("")))
     files += entry.path().filename().string().find(".tmp") == std::string::npos ? 1 : 100;
   EXPECT_EQ(files, 4) << "the model and its three outputs, no temporary left";
+}
+
+TEST_F(OutputTest, ASoundCompileReplacesTheEarlierOutputsAndLeavesNeitherTextBehind) {
+  namespace fs = std::filesystem;
+  Clean("network output unsigned long before = 1;\n");
+  Restart();
+  Outputs after = Clean("network output unsigned long after = 2;\n");
+  EXPECT_NE(after.kxt.find(" after "), std::string::npos) << after.kxt;
+  EXPECT_EQ(after.kxt.find(" before "), std::string::npos) << after.kxt;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(folder_.Path("")))
+    files += entry.path().filename().string().find(".tmp") == std::string::npos ? 1 : 100;
+  EXPECT_EQ(files, 4) << "the model and its three outputs, no temporary left";
+  mode_t mask = umask(0);
+  umask(mask);
+  for (const char* extension : {".kxt", ".bif", ".bf2"})
+    EXPECT_EQ(static_cast<mode_t>(fs::status(stem_ + extension).permissions()), 0666 & ~mask)
+        << extension << ": the permissions a plain create gives";
+}
+
+TEST_F(OutputTest, AnOutputNameTakenByAFolderIsMessage238AndTheFolderStays) {
+  namespace fs = std::filesystem;
+  fs::create_directory(folder_.Path("model.bf2"));
+  EXPECT_NE(CompileModel("network output unsigned long x = 1;\n"), 0);
+  EXPECT_NE(CapturedText().find("[MDC#238]"), std::string::npos) << CapturedText();
+  EXPECT_TRUE(fs::is_directory(folder_.Path("model.bf2")));
 }
 
 TEST_F(OutputTest, AFailedWriteIsMessage238AtLevel5AndLeavesTheEarlierOutputs) {
