@@ -33,6 +33,7 @@ struct BifWriter {
   OutputText bif;
   OutputText bf2;
   size_t versionAt;
+  std::vector<uint8_t> value; // the bytes of the value being written to the .bf2
 };
 BifWriter gBif;
 
@@ -266,9 +267,11 @@ void WriteBifNvRecords() {
 // ---- the .bf2 files
 
 /// The bytes of a property value: a constant's low byte for a one-byte value, else two bytes
-/// high first; a blob's bytes; zeros without a value.
-std::vector<uint8_t> ValueBytes(const TreeNode* value, size_t size, size_t offset) {
-  std::vector<uint8_t> bytes(size);
+/// high first; a blob's bytes; zeros without a value. In the writer's value bytes, whose room
+/// serves every value.
+const std::vector<uint8_t>& ValueBytes(const TreeNode* value, size_t size, size_t offset) {
+  std::vector<uint8_t>& bytes = gBif.value;
+  bytes.assign(size, 0);
   if (IsIntConstant(value)) {
     uint16_t v = ConstantValueOf(value);
     if (size == 1)
@@ -323,7 +326,7 @@ void WriteBf2ValueFile(bool readOnly) {
                                          : nullptr;
     if (value && !IsIntConstant(value) && value->kind != NK_INIT_DATA)
       ReportTrap(146);
-    std::vector<uint8_t> bytes = ValueBytes(value, GetCpSize(r), 0);
+    const std::vector<uint8_t>& bytes = ValueBytes(value, GetCpSize(r), 0);
     WriteBf2Bytes(bytes.data(), bytes.size());
   }
   if (written)
@@ -367,7 +370,7 @@ void WriteBf2NvValues() {
     started = true;
     for (uint16_t e = 0; e < count; ++e)
       if (used[e]) {
-        std::vector<uint8_t> bytes = ValueBytes(value, size, static_cast<size_t>(e) * size);
+        const std::vector<uint8_t>& bytes = ValueBytes(value, size, static_cast<size_t>(e) * size);
         WriteBf2Bytes(bytes.data(), bytes.size());
       }
   }

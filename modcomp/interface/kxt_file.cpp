@@ -291,7 +291,7 @@ void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueT
     return;
   }
   OutputText& out = gKxt.text;
-  Write(recordName);
+  out.Put(std::string_view(recordName)); // the writer's own
   Put(' ');
   WriteNumber(index);
   Put(' ');

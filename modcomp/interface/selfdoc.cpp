@@ -510,7 +510,9 @@ char* BuildCpReference(CpRecordNode* record) {
     return nullptr;
   const CpSpecNode* spec = record->cpSpec;
   bool configNv = IsConfigNvRecord(record);
-  OutputText text;
+  // One buffer's room serves every reference; each is copied out when it is complete.
+  static OutputText text;
+  text.Clear();
   if (configNv)
     text.Put('&');
   uint32_t appliesTo = record->appliesTo;
