@@ -79,6 +79,13 @@ public:
 
   static constexpr size_t kMaxDigits = 20; // of a long long, with its sign
 
+  /// Writes a literal at `at` and returns its end: for a record's pieces put into room asked
+  /// for once.
+  template <size_t N> NX_OUTPUT_INLINE static char* PutLiteral(char* at, const char (&literal)[N]) {
+    memcpy(at, literal, N - 1);
+    return at + N - 1;
+  }
+
   /// Writes the decimal digits of the value at `at` and returns their end.
   NX_OUTPUT_INLINE static char* PutDecimal(char* at, long long value) {
     unsigned long long magnitude = static_cast<unsigned long long>(value);

@@ -696,6 +696,9 @@ const SiData* BuildSiData() {
   uint16_t n = cg.nvCount;
   bool longForm = n >= 256 || n != cg.nvDeclarationCount;
   SiBuilder b;
+  // Two descriptor bytes an NV and the head, then the texts: room for the usual data.
+  b.bytes.reserve(2u * n + 1024);
+  b.starts.reserve(2u * n + 1024);
   b.LineByte(0xFF);
   b.Byte(0xFF);
   b.Byte(longForm ? 0 : static_cast<uint8_t>(n));
