@@ -152,20 +152,19 @@ void WriteBifConnection(const Connection& c) {
   }
   // Every field but the fixed 63 is one digit: flags, and the service's two-bit code.
   static_assert((BIND_SERVICE_MASK >> kServiceShift) < 10);
-  const uint8_t digits[] = {
-      conn & BIND_OFFLINE ? 1 : 0,
-      (conn & BIND_CHOICE_GIVEN) && (conn & BIND_NONBIND) ? 0 : 1,
-      c.input ? 0 : 1,
-      static_cast<uint8_t>(conn & BIND_SERVICE_GIVEN ? (conn & BIND_SERVICE_MASK) >> kServiceShift
-                                                     : 0),
-      cfg(conn, BIND_SERVICE_CFG_MASK, kServiceCfgShift) == CFG_NONCONFIG ? 0 : 1,
-      (conn & BIND_AUTH_GIVEN) && (conn & BIND_AUTHENTICATED) ? 1 : 0,
-      cfg(conn, BIND_AUTH_CFG_MASK, kAuthCfgShift) == CFG_NONCONFIG ? 0 : 1,
-      priority ? 1 : 0,
-      priorityCfg ? 1 : 0,
-      c.polled ? 1 : 0,
-      c.sync ? 1 : 0,
-      c.config ? 1 : 0};
+  const unsigned digits[] = {
+      conn & BIND_OFFLINE ? 1u : 0u,
+      (conn & BIND_CHOICE_GIVEN) && (conn & BIND_NONBIND) ? 0u : 1u,
+      c.input ? 0u : 1u,
+      conn & BIND_SERVICE_GIVEN ? (conn & BIND_SERVICE_MASK) >> kServiceShift : 0u,
+      cfg(conn, BIND_SERVICE_CFG_MASK, kServiceCfgShift) == CFG_NONCONFIG ? 0u : 1u,
+      (conn & BIND_AUTH_GIVEN) && (conn & BIND_AUTHENTICATED) ? 1u : 0u,
+      cfg(conn, BIND_AUTH_CFG_MASK, kAuthCfgShift) == CFG_NONCONFIG ? 0u : 1u,
+      priority ? 1u : 0u,
+      priorityCfg ? 1u : 0u,
+      c.polled ? 1u : 0u,
+      c.sync ? 1u : 0u,
+      c.config ? 1u : 0u};
   static constexpr char kLine[] = "0 0 63 0 0 0 0 0 0 0 0 0 0\n";
   static constexpr uint8_t kDigitAt[] = {0, 2, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25};
   static_assert(std::size(kDigitAt) == std::size(digits));
