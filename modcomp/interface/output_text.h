@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <array>
 #include <new>
 #include <string_view>
 
@@ -97,14 +98,21 @@ public:
       *at = static_cast<char>('0' + magnitude);
       return at + 1;
     }
-    char digits[kMaxDigits];
-    char* first = digits + sizeof digits;
+    // The digits are written backwards from their end, which their count gives.
+    static constexpr auto kPowers = [] {
+      std::array<unsigned long long, kMaxDigits> powers{1};
+      for (size_t i = 1; i < powers.size(); ++i)
+        powers[i] = powers[i - 1] * 10;
+      return powers;
+    }();
+    size_t length = 2;
+    while (length < kPowers.size() && magnitude >= kPowers[length])
+      ++length;
+    char* end = at + length;
     do {
-      *--first = static_cast<char>('0' + magnitude % 10);
+      *--end = static_cast<char>('0' + magnitude % 10);
       magnitude /= 10;
     } while (magnitude);
-    size_t length = static_cast<size_t>(digits + sizeof digits - first);
-    memcpy(at, first, length);
     return at + length;
   }
 
