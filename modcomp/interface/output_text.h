@@ -47,6 +47,8 @@ public:
     ++end_;
   }
   NX_OUTPUT_INLINE void Put(const char* text, size_t length) {
+    if (length == 0) // an empty text may have no data at all, nor the buffer yet
+      return;
     memcpy(Room(length), text, length);
     end_ += length;
   }
