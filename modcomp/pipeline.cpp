@@ -132,9 +132,12 @@ void OpenCompileOutput(OutputFile* slot, const char* extension, bool intermediat
     ReportMessage(MSG_SEVERE, 238, nullptr);
 }
 
-void WriteOutputText(OutputFile* slot, const std::string& text) {
+void WriteOutputText(OutputFile* slot, std::string_view text) {
   if (!slot->fp || gState.diag.worstLevel >= MSG_SEVERE)
     return;
+  // This is the stream's only write: unbuffered, the text goes out in one call, where a buffered
+  // stream would pass its whole buffers on and keep the rest for a second.
+  setvbuf(slot->fp, nullptr, _IONBF, 0);
   if (fwrite(text.data(), 1, text.size(), slot->fp) != text.size() || fflush(slot->fp) != 0)
     ReportMessage(MSG_FATAL, 238, nullptr);
 }

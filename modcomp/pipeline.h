@@ -1,6 +1,7 @@
 // The compile pipeline: the names of the compile, its stages in order and its output files.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "modcomp/search_paths.h"
 
@@ -33,8 +34,9 @@ bool CreateCompileOutput(OutputFile* slot, const char* extension, bool intermedi
 /// Opens one output of the compile by its extension; a failure is message 238 at level 4.
 void OpenCompileOutput(OutputFile* slot, const char* extension, bool intermediate = true);
 /// Writes the whole text of an output, built in memory, to its open file at once, unless the
-/// worst level has reached 4; a failed write is message 238 at level 5.
-void WriteOutputText(OutputFile* slot, const std::string& text);
+/// worst level has reached 4; a failed write is message 238 at level 5. Nothing else may have
+/// been written to the file.
+void WriteOutputText(OutputFile* slot, std::string_view text);
 /// Option regression: the outputs' headers show fixed texts, so that outputs compare.
 bool Regression();
 /// Runs the pipeline on one model file; the worst level afterwards is the result.

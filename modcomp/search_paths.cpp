@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -266,6 +267,25 @@ bool OpenOutputFile(OutputFile* slot, const char* path, bool text) {
   return true;
 }
 
+namespace {
+
+/// Puts the finished file in place of an earlier one atomically. Exchanging the two names and
+/// then removing the old text spares the wait that replacing a file by a rename costs on a
+/// file system that writes the new file's data out first (several milliseconds a file); a
+/// first output, anything but a plain file in the way, or a file system without the exchange
+/// takes the plain rename.
+bool ReplaceFile(const char* temp, const char* path) {
+  struct stat existing;
+  if (lstat(path, &existing) == 0 && S_ISREG(existing.st_mode) &&
+      renameat2(AT_FDCWD, temp, AT_FDCWD, path, RENAME_EXCHANGE) == 0) {
+    unlink(temp);
+    return true;
+  }
+  return rename(temp, path) == 0;
+}
+
+} // namespace
+
 void CloseOutputFile(int writeResult, OutputFile* slot) {
   if (!slot->fp)
     return;
@@ -273,7 +293,7 @@ void CloseOutputFile(int writeResult, OutputFile* slot) {
   if (fclose(slot->fp) != 0)
     sound = false;
   slot->fp = nullptr;
-  if (sound && slot->commit && rename(slot->tempPath, slot->path) != 0)
+  if (sound && slot->commit && !ReplaceFile(slot->tempPath, slot->path))
     sound = false;
   if (!sound || !slot->commit)
     unlink(slot->tempPath);

@@ -31,7 +31,8 @@ constexpr size_t kCountPlaceholder = 5; // blanks an initial-value record keeps 
 
 /// The writer's state for one compile.
 struct KxtWriter {
-  std::string text;            // the file so far
+  OutputText text;             // the file so far
+  OutputText description;      // the TYPE record being described
   std::vector<uint16_t> queue; // named aggregates waiting for their TYPE records, newest last
   std::vector<bool> typesDone; // per type name, whether it has its TYPE record
   std::vector<uint16_t> cpNvs; // the NV indexes of the CP record being written
@@ -39,18 +40,21 @@ struct KxtWriter {
 KxtWriter gKxt;
 
 /// Text of the writer's own, plain ASCII, which needs no escape.
-void Put(std::string_view text) {
-  gKxt.text.append(text.data(), text.size());
+template <size_t N> NX_OUTPUT_INLINE void Put(const char (&literal)[N]) {
+  gKxt.text.Put(literal);
+}
+NX_OUTPUT_INLINE void Put(char c) {
+  gKxt.text.Put(c);
 }
 void Write(const char* text) {
   KxtEscape(gKxt.text, text, strlen(text));
 }
-void Write(const std::string& text) {
+void Write(std::string_view text) {
   KxtEscape(gKxt.text, text.data(), text.size());
 }
 /// A number, which needs no escape.
-void WriteNumber(long long value) {
-  AppendNumber(gKxt.text, value);
+NX_OUTPUT_INLINE void WriteNumber(long long value) {
+  gKxt.text.Number(value);
 }
 void WriteQuoted(const char* text) {
   if (text)
@@ -85,7 +89,7 @@ void WriteKxtBaseTypeName(TypeNode* type) {
     name = "*";
   }
   Write(name);
-  Put(" ");
+  Put(' ');
 }
 
 /// The TYPE record of a typedef or type-library name, once per compile.
@@ -100,11 +104,14 @@ void WriteKxtTypeRecord(uint16_t nameId) {
   TypeNode* type = NamedType(nameId);
   if (!type)
     return;
-  std::string description;
+  // Described apart and escaped whole; a description only queues the types it names, so the
+  // one buffer serves every record.
+  OutputText& description = gKxt.description;
+  description.Clear();
   WriteTypeDescription(type, 0, NameText(nameId), 0, kInterfaceTableMode, nameId, description,
                        nullptr, 0);
   Put("\nTYPE ");
-  Write(description);
+  Write(description.view());
   Put("\n\n");
 }
 
@@ -140,78 +147,73 @@ void WriteNumberValue(long long value) {
 void WriteCharConstant(uint8_t byte) {
   static const char kHex[] = "0123456789ABCDEF";
   StartValue();
-  std::string& out = gKxt.text;
+  char* at = gKxt.text.Room(7);
+  *at++ = '\'';
   // A quote or backslash between single quotes would not read as a character constant.
   if (byte > ' ' && byte < 0x7F && byte != '\'' && byte != '\\') {
-    out += '\'';
-    out += static_cast<char>(byte);
-    out += '\'';
-    return;
+    *at++ = static_cast<char>(byte);
+  } else {
+    *at++ = '\\';
+    *at++ = 'x';
+    if (byte >= 16)
+      *at++ = kHex[byte >> 4];
+    *at++ = kHex[byte & 15];
   }
-  Put("'\\x");
-  if (byte >= 16)
-    out += kHex[byte >> 4];
-  out += kHex[byte & 15];
-  out += '\'';
+  *at++ = '\'';
+  gKxt.text.Commit(at);
 }
 
 } // namespace
 
 namespace {
 
-/// Appends "\x" and the byte's two lower-case hexadecimal digits.
-void AppendHexEscape(std::string& out, uint8_t byte) {
+/// Writes "\x" and the byte's two lower-case hexadecimal digits at `at`; returns their end.
+char* PutHexEscape(char* at, uint8_t byte) {
   static const char kHex[] = "0123456789abcdef";
-  const char escape[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-  out.append(escape, sizeof escape);
-}
-
-/// The length of the run of bytes below 0x7F at the start of the text. Eight bytes are tested at
-/// a time: a byte of 0x7F or above sets its top bit in the word or in the word plus one in each
-/// byte (a carry out of a byte comes only from 0xFF, which is found itself).
-size_t PlainRun(const char* text, size_t length) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
-  size_t run = 0;
-  for (uint64_t word; run + 8 <= length; run += 8) {
-    memcpy(&word, text + run, 8);
-    if (((word | (word + kOnes)) & kTops) != 0)
-      break;
-  }
-  while (run < length && static_cast<uint8_t>(text[run]) < 0x7F)
-    ++run;
-  return run;
+  at[0] = '\\';
+  at[1] = 'x';
+  at[2] = kHex[byte >> 4];
+  at[3] = kHex[byte & 15];
+  return at + 4;
 }
 
 } // namespace
 
-void KxtEscape(std::string& out, const char* text, size_t length) {
+// Both escapes write straight into room for every byte escaped, which a text seldom needs.
+
+void KxtEscape(OutputText& out, const char* text, size_t length) {
+  // Eight bytes are tested and copied at a time: a byte of 0x7F or above sets its top bit in the
+  // word or in the word plus one in each byte (a carry out of a byte comes only from 0xFF, which
+  // is found itself). From a word that holds one, the bytes go one at a time up to it.
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+  char* at = out.Room(4 * length);
   size_t i = 0;
-  while (i < length) {
-    // The bytes that stand as they are go over in one piece.
-    size_t run = i + PlainRun(text + i, length - i);
-    out.append(text + i, run - i);
-    if (run == length)
-      return;
-    AppendHexEscape(out, static_cast<uint8_t>(text[run]));
-    i = run + 1;
+  for (;;) {
+    for (uint64_t word; i + 8 <= length; i += 8, at += 8) {
+      memcpy(&word, text + i, 8);
+      if (((word | (word + kOnes)) & kTops) != 0)
+        break;
+      memcpy(at, &word, 8);
+    }
+    while (i < length && static_cast<uint8_t>(text[i]) < 0x7F)
+      *at++ = text[i++];
+    if (i == length)
+      break;
+    at = PutHexEscape(at, static_cast<uint8_t>(text[i++]));
   }
+  out.Commit(at);
 }
 
-void KxtEscapeQuoted(std::string& out, const char* text, size_t length) {
-  size_t i = 0;
-  while (i < length) {
-    size_t run = i;
-    for (; run < length; ++run) {
-      auto byte = static_cast<uint8_t>(text[run]);
-      if (byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x7F)
-        break;
-    }
-    out.append(text + i, run - i);
-    if (run == length)
-      return;
-    AppendHexEscape(out, static_cast<uint8_t>(text[run]));
-    i = run + 1;
+void KxtEscapeQuoted(OutputText& out, const char* text, size_t length) {
+  char* at = out.Room(4 * length);
+  for (size_t i = 0; i < length; ++i) {
+    auto byte = static_cast<uint8_t>(text[i]);
+    if (byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x7F)
+      at = PutHexEscape(at, byte);
+    else
+      *at++ = static_cast<char>(byte);
   }
+  out.Commit(at);
 }
 
 int WriteKxtInitValues(int count, TypeNode* type, const TreeNode* init, uint32_t offset) {
@@ -262,7 +264,7 @@ int WriteKxtInitValues(int count, TypeNode* type, const TreeNode* init, uint32_t
         low = InitByte(init, offset + 1);
       }
       WriteNumberValue(high);
-      gKxt.text += ' ';
+      Put(' ');
       WriteNumber(low);
       return count + 2;
     }
@@ -288,17 +290,21 @@ void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueT
     ReportWarning(520, &init->position);
     return;
   }
-  Write(recordName);
-  Put(" ");
+  OutputText& out = gKxt.text;
+  out.Put(std::string_view(recordName)); // the writer's own
+  Put(' ');
   WriteNumber(index);
-  Put(" ");
-  size_t placeholder = gKxt.text.size();
-  gKxt.text.append(kCountPlaceholder, ' ');
+  Put(' ');
+  size_t placeholder = out.size();
+  char* blanks = out.Room(kCountPlaceholder);
+  memset(blanks, ' ', kCountPlaceholder);
+  out.Commit(blanks + kCountPlaceholder);
   uint32_t base = element * TypeSizeQuiet(ValueTypeOf(valueType));
   int count = WriteKxtInitValues(0, valueType, init, base);
-  std::string number;
-  AppendNumber(number, count);
-  gKxt.text.replace(placeholder, std::min(number.size(), kCountPlaceholder), number);
+  // The count takes the placeholder's first blanks; a longer one pushes the values on.
+  char number[OutputText::kMaxDigits];
+  size_t digits = static_cast<size_t>(OutputText::PutDecimal(number, count) - number);
+  out.Replace(placeholder, std::min(digits, kCountPlaceholder), number, digits);
   Put("\n\n");
 }
 
@@ -310,17 +316,27 @@ namespace {
 
 // ---- records
 
+void WriteKxtMtRecord(const SymbolEntry* tag, char bindable) {
+  Put("MT ");
+  WriteNumber(InterfaceTagNumber(tag));
+  Put(' ');
+  Write(NameText(tag->nameId));
+  Put(' ');
+  Put(bindable);
+  Put('\n');
+}
+
 void WriteKxtMtRecords() {
   const CodegenState& cg = gState.codegen;
   bool any = false;
   for (unsigned slot = 0; slot < cg.bindableTags; ++slot)
     if (const SymbolEntry* tag = cg.msgTagTable[slot]) {
-      Write(plat::Format("MT %u %s 1\n", InterfaceTagNumber(tag), NameText(tag->nameId)));
+      WriteKxtMtRecord(tag, '1');
       any = true;
     }
   for (unsigned k = 0; k < cg.nonBindableTags && k < cg.msgTagCapacity; ++k)
     if (const SymbolEntry* tag = cg.msgTagTable[cg.msgTagCapacity - 1 - k]) {
-      Write(plat::Format("MT %u %s 0\n", InterfaceTagNumber(tag), NameText(tag->nameId)));
+      WriteKxtMtRecord(tag, '0');
       any = true;
     }
   if (any)
@@ -351,7 +367,7 @@ void WriteKxtNvRecord(unsigned index, const SymbolEntry* nv) {
   WriteRecordTypeName(spec->typeNameId, spec->valueType);
   uint16_t conn = bind->connFlags;
   uint16_t prio = bind->prioFlags;
-  std::string& out = gKxt.text;
+  OutputText& out = gKxt.text;
   const char digits[] = {
       ' ',
       '0',
@@ -372,31 +388,36 @@ void WriteKxtNvRecord(unsigned index, const SymbolEntry* nv) {
       Digit(spec->directionFlags & NV_POLLED),
       ' ',
       Digit(spec->directionFlags & NV_SYNC)};
-  out.append(digits, sizeof digits);
-  Put(" changeable:");
-  out += Digit(spec->changeableType);
-  Put(" cp:");
-  out += Digit(spec->cpSpec);
-  Put(" \"");
+  out.Put(digits, sizeof digits);
+  // The fixed pieces around the NV's string go into room asked for once each.
+  char* at = out.Room(32);
+  at = OutputText::PutLiteral(at, " changeable:");
+  *at++ = Digit(spec->changeableType);
+  at = OutputText::PutLiteral(at, " cp:");
+  *at++ = Digit(spec->cpSpec);
+  at = OutputText::PutLiteral(at, " \"");
+  out.Commit(at);
   WriteQuoted(gState.codegen.nvSdStrings[index]);
-  Put("\" key:");
-  WriteNumber(nv->nameId);
-  Put(" inheriting:");
-  out += Digit(spec->inheritsType);
-  auto notConfigurable = [](uint16_t flags, uint16_t mask, int shift) {
-    return ConfigurabilityOf(flags, mask, shift) == CFG_NONCONFIG;
+  auto configurable = [](uint16_t flags, uint16_t mask, int shift) {
+    return ConfigurabilityOf(flags, mask, shift) != CFG_NONCONFIG;
   };
-  Put(" auth-cfg:");
-  out += Digit(!notConfigurable(conn, BIND_AUTH_CFG_MASK, kAuthCfgShift));
-  Put(" prio-cfg:");
-  out += Digit(!notConfigurable(prio, PRIO_CFG_MASK, kPriorityCfgShift));
-  Put(" svc-cfg:");
-  out += Digit(!notConfigurable(conn, BIND_SERVICE_CFG_MASK, kServiceCfgShift));
-  Put(" max-rate:");
-  WriteNumber(bind->maxRateEst);
-  Put(" mean-rate:");
-  WriteNumber(bind->rateEst);
-  Put("\n");
+  at = out.Room(96 + 3 * OutputText::kMaxDigits);
+  at = OutputText::PutLiteral(at, "\" key:");
+  at = OutputText::PutDecimal(at, nv->nameId);
+  at = OutputText::PutLiteral(at, " inheriting:");
+  *at++ = Digit(spec->inheritsType);
+  at = OutputText::PutLiteral(at, " auth-cfg:");
+  *at++ = Digit(configurable(conn, BIND_AUTH_CFG_MASK, kAuthCfgShift));
+  at = OutputText::PutLiteral(at, " prio-cfg:");
+  *at++ = Digit(configurable(prio, PRIO_CFG_MASK, kPriorityCfgShift));
+  at = OutputText::PutLiteral(at, " svc-cfg:");
+  *at++ = Digit(configurable(conn, BIND_SERVICE_CFG_MASK, kServiceCfgShift));
+  at = OutputText::PutLiteral(at, " max-rate:");
+  at = OutputText::PutDecimal(at, bind->maxRateEst);
+  at = OutputText::PutLiteral(at, " mean-rate:");
+  at = OutputText::PutDecimal(at, bind->rateEst);
+  *at++ = '\n';
+  out.Commit(at);
   WriteKxtTypeRecord(spec->typeNameId);
   WriteKxtInitRecord("NVI", index, spec->valueType, nv->data.nv.initialiser, element);
 }
@@ -450,43 +471,62 @@ void WriteKxtCpRecord(const CpRecordNode* r, const char* reference) {
   Put(" ");
   WriteRecordTypeName(cp ? cp->typeNameId : kNoName, valueType);
   unsigned arrayCount = CpValueCount(cp, valueType);
-  std::string& out = gKxt.text;
-  out += ' ';
-  WriteNumber(arrayCount);
-  out += ' ';
-  out += Digit(cp && (cp->declFlags & STORAGE_CONST));
-  Put(" \"");
+  OutputText& out = gKxt.text;
+  char* at = out.Room(8 + OutputText::kMaxDigits);
+  *at++ = ' ';
+  at = OutputText::PutDecimal(at, arrayCount);
+  *at++ = ' ';
+  *at++ = Digit(cp && (cp->declFlags & STORAGE_CONST));
+  at = OutputText::PutLiteral(at, " \"");
+  out.Commit(at);
   WriteQuoted(reference);
-  Put("\" key:");
-  WriteNumber(r->target->nameId);
-  Put(" inheriting:");
-  out += Digit(cp && (cp->cpTypeFlags & CPT_INHERITING));
-  out += '\n';
+  at = out.Room(24 + OutputText::kMaxDigits);
+  at = OutputText::PutLiteral(at, "\" key:");
+  at = OutputText::PutDecimal(at, r->target->nameId);
+  at = OutputText::PutLiteral(at, " inheriting:");
+  *at++ = Digit(cp && (cp->cpTypeFlags & CPT_INHERITING));
+  *at++ = '\n';
+  out.Commit(at);
   if (cp)
     WriteKxtTypeRecord(cp->typeNameId);
   const TreeNode* value = r->initValue ? r->initValue : cp ? cp->defaultValue : nullptr;
   WriteKxtInitRecord("CPI", index, valueType, value, 0);
 }
 
+/// The name of a CPFS or CPNS record: a name, and a separator and number after it unless the
+/// separator is 0.
+struct CpNvName {
+  const char* name;
+  char separator;
+  unsigned number;
+};
+
 /// One CPFS or CPNS record with the NV list.
-void WriteCpNvRecord(char letter, const std::string& name, uint16_t key, unsigned index,
+void WriteCpNvRecord(char letter, const CpNvName& name, uint16_t key, unsigned index,
                      uint16_t marks, const std::vector<uint16_t>& indexes) {
-  std::string& out = gKxt.text;
+  OutputText& out = gKxt.text;
   Put("CP");
-  out += letter;
+  out.Put(letter);
   Put("S name:");
-  Write(name);
+  Write(name.name);
+  if (name.separator) {
+    Put(name.separator);
+    WriteNumber(name.number);
+  }
   Put(" key:");
   WriteNumber(key);
   Put(" index:");
   WriteNumber(index);
   Put(" nvcount:");
   WriteNumber(marks);
+  constexpr size_t kEntry = 4 + 5; // " nv:" and an index's digits at most
+  char* at = out.Room(indexes.size() * kEntry + 1);
   for (uint16_t nv : indexes) {
-    Put(" nv:");
-    WriteNumber(nv);
+    memcpy(at, " nv:", 4);
+    at = OutputText::PutDecimal(at + 4, nv);
   }
-  out += '\n';
+  *at++ = '\n';
+  out.Commit(at);
 }
 
 bool WriteKxtCpNvRecords(const CpRecordNode* r) {
@@ -501,22 +541,19 @@ bool WriteKxtCpNvRecords(const CpRecordNode* r) {
   const SymbolEntry* target = r->target;
   if (!IsConfigNvRecord(r)) {
     unsigned index = CpIndexOf(r);
-    std::string name = NameText(target->nameId);
-    name += '_';
-    AppendNumber(name, index);
-    WriteCpNvRecord('F', name, target->nameId, index, marks, indexes);
+    WriteCpNvRecord('F', {NameText(target->nameId), '_', index}, target->nameId, index, marks,
+                    indexes);
     return true;
   }
   unsigned first = target->data.nv.firstIndex;
   const char* name = NameText(target->nameId);
   if (NvElementCount(target) <= 1 && !(target->type && target->type->kind == NK_ARRAY_TYPE)) {
-    WriteCpNvRecord('N', name, target->nameId, first, marks, indexes);
+    WriteCpNvRecord('N', {name, 0, 0}, target->nameId, first, marks, indexes);
   } else if (r->appliesTo == CP_APPLIES_NV_GLOBAL || r->appliesTo == CP_APPLIES_FB_GLOBAL) {
     for (unsigned e = 0; e < NvElementCount(target); ++e)
-      WriteCpNvRecord('N', plat::Format("%s~%u", name, e + 1), target->nameId, first + e, marks,
-                      indexes);
+      WriteCpNvRecord('N', {name, '~', e + 1}, target->nameId, first + e, marks, indexes);
   } else {
-    WriteCpNvRecord('N', plat::Format("%s~%u", name, r->elementOffset + 1u), target->nameId,
+    WriteCpNvRecord('N', {name, '~', r->elementOffset + 1u}, target->nameId,
                     first + r->elementOffset, marks, indexes);
   }
   return true;
@@ -559,10 +596,10 @@ void WriteKxtFbRecords() {
     const FbSpecNode* spec = fb ? FbSpecOf(fb) : nullptr;
     if (!spec)
       continue;
-    std::string suffix;
+    char suffix[1 + OutputText::kMaxDigits + 1] = "";
     if (spec->fbFlags & FB_ARRAY) {
-      suffix = '~';
-      AppendNumber(suffix, i - FbFirstIndex(fb));
+      suffix[0] = '~';
+      *OutputText::PutDecimal(suffix + 1, i - FbFirstIndex(fb)) = 0;
     }
     Put("FB index:");
     WriteNumber(i);
@@ -571,7 +608,7 @@ void WriteKxtFbRecords() {
     Write(suffix);
     Put(" ext:\"");
     WriteQuoted(spec->externalName ? spec->externalName : NameText(fb->nameId));
-    WriteQuoted(suffix.c_str());
+    WriteQuoted(suffix);
     Put("\" profile:");
     Write(NameText(spec->profileNameId));
     Put("\n");
@@ -582,8 +619,9 @@ void WriteKxtFbRecords() {
 }
 
 void WriteKxtSiData() {
-  Write(FormatSiRecords(BuildSiData()));
-  Put("\n");
+  // Hexadecimal digits, blanks and line ends, which need no escape.
+  AppendSiRecords(gKxt.text, BuildSiData());
+  Put('\n');
 }
 
 } // namespace
@@ -610,13 +648,13 @@ void WriteKxtBody() {
   // Room for the usual records up front, so that the text is seldom moved as it grows; a
   // larger file grows as it must.
   const CodegenState& cg = gState.codegen;
-  gKxt.text.reserve(gKxt.text.size() + 256u * (cg.nvCount + cg.tables.cpListCount) + 4096);
+  gKxt.text.Reserve(256u * (cg.nvCount + cg.tables.cpListCount) + 4096);
   WriteKxtMtRecords();
   WriteKxtNvRecords();
   WriteKxtCpRecords();
   WriteQueuedTypes();
   WriteKxtFbRecords();
   WriteKxtSiData();
-  WriteOutputText(&gState.outputs.kxt, gKxt.text);
+  WriteOutputText(&gState.outputs.kxt, gKxt.text.view());
   gKxt = KxtWriter{};
 }

@@ -3,9 +3,9 @@
 #pragma once
 #include <stdint.h>
 
-#include <charconv>
 #include <string>
 
+#include "modcomp/interface/output_text.h"
 #include "modcomp/sema/tree.h"
 
 /// Modes of WriteTypeDescription.
@@ -28,7 +28,7 @@ struct BitFieldState {
 /// enclosing structure's state, null outside one; `arrayCount` the count of an array whose
 /// element this is, 0 for none.
 int WriteTypeDescription(TypeNode* type, int count, const char* name, uint16_t offset, int mode,
-                         uint16_t typeNameId, std::string& out, BitFieldState* bits,
+                         uint16_t typeNameId, OutputText& out, BitFieldState* bits,
                          uint16_t arrayCount);
 
 /// Queues a named structure or union for a TYPE record of its own (the .kxt writer's queue,
@@ -40,29 +40,18 @@ SymbolEntry* LibraryTypeSymbol(uint16_t nameId);
 /// The type a typedef or type-library name stands for, or null.
 TypeNode* NamedType(uint16_t nameId);
 
-/// Appends a number's decimal digits, as "%d" and "%u" write them. The writers append their
-/// many numbers this way: a formatter call per number costs more than the rest of a record.
-inline void AppendNumber(std::string& out, long long value) {
-  if (value >= 0 && value < 10) { // most are flags and small counts
-    out += static_cast<char>('0' + value);
-    return;
-  }
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 /// Appends the text as the .kxt receives it: bytes 0x7F to 0xFF as "\x" and two lower-case
 /// digits, every other byte as it is.
-void KxtEscape(std::string& out, const char* text, size_t length);
+void KxtEscape(OutputText& out, const char* text, size_t length);
 /// Appends a text that stands between double quotes in a .kxt record: as KxtEscape, and also
 /// the quote, the backslash and the control characters escaped, so that the value neither ends
 /// the quoted token nor the record early, nor reads as an escape it was not.
-void KxtEscapeQuoted(std::string& out, const char* text, size_t length);
+void KxtEscapeQuoted(OutputText& out, const char* text, size_t length);
 /// Appends a text as quoted lines of the .bif and .bf2 files: lines of a double quote and at
 /// most 60 characters; a byte outside 0x20-0x7E, a quote, a backslash, and a hexadecimal digit
 /// right after an escape as "\x" and two upper-case digits, never split between lines. False
 /// when there was nothing to write.
-bool WriteBifQuotedText(std::string& out, const char* text, size_t length);
+bool WriteBifQuotedText(OutputText& out, const char* text, size_t length);
 
 /// Writes the values of an initial-value record, walking the value type from the byte offset;
 /// returns the number of values so far (`count` before).

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "modcomp/interface/netobjects.h"
@@ -26,23 +27,23 @@ constexpr size_t kMaxText = kSdTextSize - 1; // characters of a text before its 
 constexpr size_t kIndexTextLimit = 1014;     // an index list stops growing here
 constexpr const char* kDefaultGuidelines = "3.4";
 
-char* LayerCopy(const std::string& text) {
-  auto* copy = static_cast<char*>(MemAlloc(static_cast<uint32_t>(text.size() + 1)));
-  memcpy(copy, text.c_str(), text.size() + 1);
+/// A copy in layer memory of the text, and of a second text after it.
+char* LayerCopy(std::string_view text, std::string_view more = {}) {
+  auto* copy = static_cast<char*>(MemAlloc(static_cast<uint32_t>(text.size() + more.size() + 1)));
+  memcpy(copy, text.data(), text.size());
+  if (!more.empty())
+    memcpy(copy + text.size(), more.data(), more.size());
+  copy[text.size() + more.size()] = 0;
   return copy;
-}
-
-void AppendNumber(std::string* text, unsigned value) {
-  ::AppendNumber(*text, value);
 }
 
 bool IsConfigNvRecord(const CpRecordNode* r) {
   return r->cpSpec && (r->cpSpec->cpFlags & CP_CONFIG_PROP);
 }
 
-/// The owner indexes of every record of the family with the same placement (and, for a
+/// Appends the owner indexes of every record of the family with the same placement (and, for a
 /// configuration NV, the same element offset), as runs.
-std::string GlobalIndexField(const CpRecordNode* record) {
+void PutGlobalIndexField(OutputText& out, const CpRecordNode* record) {
   struct Run {
     unsigned first, last;
   };
@@ -66,20 +67,21 @@ std::string GlobalIndexField(const CpRecordNode* record) {
     for (const CpRecordNode* s = r->firstSharer; s; s = s->firstSharer)
       add(s);
   }
-  std::string text;
   if (runs.size() == 1 && runs[0].last > runs[0].first) {
-    text = std::to_string(runs[0].first) + "-" + std::to_string(runs[0].last);
-    return text;
+    out.Number(runs[0].first);
+    out.Put('-');
+    out.Number(runs[0].last);
+    return;
   }
+  size_t start = out.size();
   for (const Run& run : runs)
     for (unsigned i = run.first; i <= run.last; ++i) {
-      if (text.size() >= kIndexTextLimit)
-        return text;
-      if (!text.empty())
-        text += '.';
-      AppendNumber(&text, i);
+      if (out.size() - start >= kIndexTextLimit)
+        return;
+      if (out.size() != start)
+        out.Put('.');
+      out.Number(i);
     }
-  return text;
 }
 
 uint16_t NamedStorage(const CpRecordNode* r) {
@@ -100,7 +102,7 @@ void RecordValue(const CpRecordNode* r, const TypeNode** type, unsigned* size) {
 }
 
 /// Puts a configuration NV's reference in front of its own string.
-void PlaceConfigNvReference(const CpRecordNode* record, std::string reference) {
+void PlaceConfigNvReference(const CpRecordNode* record, std::string_view reference) {
   CodegenState& cg = gState.codegen;
   const SymbolEntry* nv = record->target;
   if (!nv || nv->data.nv.firstIndex == kNoNvIndex)
@@ -110,15 +112,14 @@ void PlaceConfigNvReference(const CpRecordNode* record, std::string reference) {
   uint16_t to = record->wholeArray ? static_cast<uint16_t>(first + count) : from + 1;
   for (uint16_t i = from; i < to && i < kMaxNvIndex; ++i) {
     const char* own = cg.nvSdStrings[i];
-    std::string text = reference;
+    std::string_view head = reference;
     if (own) {
       if (own[0] == '@' || own[0] == '&')
         ReportWarning(411, &record->position);
-      text += own;
-    } else if (!text.empty() && text.back() == ';') {
-      text.pop_back();
+    } else if (!head.empty() && head.back() == ';') {
+      head.remove_suffix(1);
     }
-    cg.nvSdStrings[i] = LayerCopy(text);
+    cg.nvSdStrings[i] = LayerCopy(head, own ? std::string_view(own) : std::string_view());
   }
 }
 
@@ -198,19 +199,6 @@ MergeKey KeyOf(std::string_view text) {
   return key;
 }
 
-/// The head's reference with the group's index text and its count.
-std::string MergeCpReference(const std::string& head, const std::string& indexText,
-                             unsigned count) {
-  Fields f = Split(head);
-  std::string text = head.substr(0, f.starts[1]) + indexText + head.substr(f.starts[2] - 1);
-  Fields g = Split(text);
-  if (g.count > 5)
-    text.insert(g.starts[5], std::to_string(count));
-  else
-    text.insert(g.end, "," + std::to_string(count));
-  return text;
-}
-
 struct Group {
   CpListEntry* head = nullptr;
   MergeKey key;
@@ -220,17 +208,33 @@ struct Group {
 
 void CloseGroup(Group* g) {
   if (g->head && g->indexes.size() > 1) {
-    std::string indexText;
+    // The head's reference with the group's indexes in its index field and their count in
+    // field 5, or after the last field when it has only five. The index text holds no comma,
+    // so the head's fields stand where they stood, after it.
+    std::string_view head = g->head->reference;
+    Fields f = Split(head);
+    size_t countAt = f.count > 5 ? f.starts[5] : f.end;
+    size_t restAt = f.starts[2] - 1;
+    OutputText merged;
+    merged.Put(head.substr(0, f.starts[1]));
     if (g->run) {
-      indexText = std::to_string(g->indexes.front()) + "~" + std::to_string(g->indexes.back());
+      merged.Number(g->indexes.front());
+      merged.Put('~');
+      merged.Number(g->indexes.back());
     } else {
-      for (unsigned index : g->indexes)
-        indexText += (indexText.empty() ? "" : "/") + std::to_string(index);
+      for (size_t i = 0; i < g->indexes.size(); ++i) {
+        if (i)
+          merged.Put('/');
+        merged.Number(g->indexes[i]);
+      }
     }
-    std::string merged =
-        MergeCpReference(g->head->reference, indexText, static_cast<unsigned>(g->indexes.size()));
+    merged.Put(head.substr(restAt, countAt - restAt));
+    if (f.count <= 5)
+      merged.Put(',');
+    merged.Number(static_cast<long long>(g->indexes.size()));
+    merged.Put(head.substr(countAt));
     MemFreeT(&g->head->reference);
-    g->head->reference = LayerCopy(merged);
+    g->head->reference = LayerCopy(merged.view());
   }
   g->head = nullptr;
   g->key = MergeKey{};
@@ -249,21 +253,31 @@ bool CanJoin(const Group& g, const MergeKey& key) {
 
 // ---- self-documentation strings
 
-std::string ExternalNameText(const SymbolEntry* block, const FbSpecNode* spec) {
-  if (spec->fbFlags & FB_EXTERNAL_RESOURCE_NAME)
-    return "\x80" + std::to_string(spec->resourceScope) + ":" + std::to_string(spec->resourceIndex);
-  if (spec->externalName)
-    return spec->externalName;
+void PutExternalName(OutputText& out, const SymbolEntry* block, const FbSpecNode* spec) {
+  if (spec->fbFlags & FB_EXTERNAL_RESOURCE_NAME) {
+    out.Put('\x80');
+    out.Number(spec->resourceScope);
+    out.Put(':');
+    out.Number(spec->resourceIndex);
+    return;
+  }
   // A block without an external name goes by its own name, as the interface table writes it.
-  return NameText(block->nameId);
+  out.Put(std::string_view(spec->externalName ? spec->externalName : NameText(block->nameId)));
 }
 
-bool SameExternalName(const FbSpecNode* a, const FbSpecNode* b) {
-  bool ra = a->fbFlags & FB_EXTERNAL_RESOURCE_NAME, rb = b->fbFlags & FB_EXTERNAL_RESOURCE_NAME;
-  if (ra || rb)
-    return ra && rb && a->resourceScope == b->resourceScope && a->resourceIndex == b->resourceIndex;
-  return a->externalName && b->externalName && strcmp(a->externalName, b->externalName) == 0;
-}
+/// The blocks seen so far by the external name they give: a resource name by its numbers, a
+/// written one by its text. A block with neither shares its name with none.
+struct ExternalNames {
+  std::unordered_map<uint64_t, std::vector<const SymbolEntry*>> resources;
+  std::unordered_map<std::string_view, std::vector<const SymbolEntry*>> texts;
+
+  /// The earlier blocks of the same name, to which the block is then added; null for none.
+  std::vector<const SymbolEntry*>* Enter(const FbSpecNode* spec) {
+    if (spec->fbFlags & FB_EXTERNAL_RESOURCE_NAME)
+      return &resources[uint64_t{spec->resourceScope} << 32 | spec->resourceIndex];
+    return spec->externalName ? &texts[spec->externalName] : nullptr;
+  }
+};
 
 void ParseVersion(const char* text, int* major, int* minor) {
   *major = *minor = 0;
@@ -274,46 +288,56 @@ void ParseVersion(const char* text, int* major, int* minor) {
 void BuildNodeString() {
   CodegenState& cg = gState.codegen;
   const char* version = cg.guidelineVersion ? cg.guidelineVersion : kDefaultGuidelines;
-  std::string text = "&" + std::string(version) + "@";
+  OutputText text;
+  text.Put('&');
+  text.Put(std::string_view(version));
+  text.Put('@');
   int major, minor;
   ParseVersion(version, &major, &minor);
   if (gState.decls.implSpecificMembers && (major > 4 || (major == 3 && minor >= 4)))
     ReportMessageArgs(MSG_WARNING, 605, nullptr, version);
-  std::vector<const SymbolEntry*> blocks;
+  ExternalNames names;
+  bool first = true;
   for (uint16_t i = 0; i < cg.fbCount && i < kMaxFbIndex; ++i) {
     const SymbolEntry* block = cg.fbTable[i];
     const FbSpecNode* spec = FbSpecOf(block);
     if (!spec || FbFirstIndex(block) != i)
       continue;
-    if (!blocks.empty() && spec->profileKey == 0)
+    if (!first && spec->profileKey == 0)
       ReportWarning(459, &spec->position);
-    for (const SymbolEntry* earlier : blocks)
-      if (SameExternalName(FbSpecOf(earlier), spec))
+    if (std::vector<const SymbolEntry*>* same = names.Enter(spec)) {
+      for (const SymbolEntry* earlier : *same)
         ReportMessageArgs(MSG_ERROR, 482, &spec->position, NameText(earlier->nameId),
                           NameText(block->nameId));
-    std::string item = blocks.empty() ? "" : ",";
-    AppendNumber(&item, spec->profileKey);
-    if (spec->fbFlags & FB_ARRAY)
-      item += "[" + std::to_string(spec->arrayCount);
-    item += ExternalNameText(block, spec);
-    blocks.push_back(block);
-    if (text.size() + item.size() >= kSdTextSize) {
+      same->push_back(block);
+    }
+    size_t before = text.size();
+    if (!first)
+      text.Put(',');
+    first = false;
+    text.Number(spec->profileKey);
+    if (spec->fbFlags & FB_ARRAY) {
+      text.Put('[');
+      text.Number(spec->arrayCount);
+    }
+    PutExternalName(text, block, spec);
+    if (text.size() >= kSdTextSize) {
+      text.Truncate(before);
       ReportMessage(MSG_ERROR3, 562, &spec->position);
       break;
     }
-    text += item;
   }
   if (cg.nodeSdString) {
     if (!InInterfaceMode() && cg.nodeSdString[0] == '&')
       ReportWarning(442, nullptr);
-    text += ";";
-    text += cg.nodeSdString;
+    text.Put(';');
+    text.Put(std::string_view(cg.nodeSdString));
     if (text.size() > kMaxText) {
-      text.resize(kMaxText);
+      text.Truncate(kMaxText);
       ReportWarning(443, nullptr);
     }
   }
-  cg.nodeSdString = LayerCopy(text);
+  cg.nodeSdString = LayerCopy(text.view());
 }
 
 void PrefixMemberStrings() {
@@ -486,34 +510,39 @@ char* BuildCpReference(CpRecordNode* record) {
     return nullptr;
   const CpSpecNode* spec = record->cpSpec;
   bool configNv = IsConfigNvRecord(record);
-  std::string text = configNv ? "&" : "";
+  // One buffer's room serves every reference; each is copied out when it is complete.
+  static OutputText text;
+  text.Clear();
+  if (configNv)
+    text.Put('&');
   uint32_t appliesTo = record->appliesTo;
-  text += appliesTo == CP_APPLIES_DEVICE ? "0," : appliesTo >= CP_APPLIES_FB ? "1," : "2,";
+  text.Put(appliesTo == CP_APPLIES_DEVICE ? '0' : appliesTo >= CP_APPLIES_FB ? '1' : '2');
+  text.Put(',');
   unsigned owner = record->ownerIndex;
   unsigned last = owner + (record->ownerCount ? record->ownerCount - 1u : 0u);
   switch (appliesTo) {
   case CP_APPLIES_NV:
   case CP_APPLIES_FB:
-    AppendNumber(&text, owner);
+    text.Number(owner);
     break;
   case CP_APPLIES_NV_STATIC:
   case CP_APPLIES_FB_STATIC:
-    AppendNumber(&text, owner);
-    text += '-';
-    AppendNumber(&text, last);
+    text.Number(owner);
+    text.Put('-');
+    text.Number(last);
     break;
   case CP_APPLIES_NV_GLOBAL:
   case CP_APPLIES_FB_GLOBAL:
-    text += GlobalIndexField(record);
+    PutGlobalIndexField(text, record);
     break;
   default:
     break;
   }
-  text += ",";
-  text += static_cast<char>('0' + spec->typeScope);
-  text += static_cast<char>(CpFlagsChar(spec, NamedStorage(record)));
-  text += ',';
-  AppendNumber(&text, spec->typeIndex);
+  text.Put(",");
+  text.Put(static_cast<char>('0' + spec->typeScope));
+  text.Put(static_cast<char>(CpFlagsChar(spec, NamedStorage(record))));
+  text.Put(',');
+  text.Number(spec->typeIndex);
   bool array = false;
   if (!configNv) {
     const TypeNode* type;
@@ -524,31 +553,31 @@ char* BuildCpReference(CpRecordNode* record) {
       count = static_cast<const ArrayTypeNode*>(type)->count;
     if (size % count)
       ReportTrap(143);
-    text += ',';
-    AppendNumber(&text, size / count);
+    text.Put(',');
+    text.Number(size / count);
     if (count > 1) {
-      text += ',';
-      AppendNumber(&text, count);
+      text.Put(',');
+      text.Number(count);
       array = true;
     }
   }
   const char* range = record->rangeModString ? record->rangeModString : spec->rangeModString;
   bool wroteRange = false;
   if (range) {
-    text += configNv || array ? "," : ",,";
+    text.Put(configNv || array ? "," : ",,");
     size_t room = kMaxText > text.size() + 1 ? kMaxText - text.size() - 1 : 0;
-    text.append(range, strnlen(range, room));
+    text.Put(range, strnlen(range, room));
     wroteRange = true;
   }
   const NvSpecNode* owner254 = configNv ? OwnerNvSpec(record) : nullptr;
   if (owner254 && owner254->changeableType)
-    text += wroteRange ? ",?" : ",,?";
-  text += ";";
+    text.Put(wroteRange ? ",?" : ",,?");
+  text.Put(";");
   if (configNv) {
-    PlaceConfigNvReference(record, text);
+    PlaceConfigNvReference(record, text.view());
     return nullptr;
   }
-  return LayerCopy(text);
+  return LayerCopy(text.view());
 }
 
 void MergeCpReferences() {
@@ -667,6 +696,9 @@ const SiData* BuildSiData() {
   uint16_t n = cg.nvCount;
   bool longForm = n >= 256 || n != cg.nvDeclarationCount;
   SiBuilder b;
+  // Two descriptor bytes an NV and the head, then the texts: room for the usual data.
+  b.bytes.reserve(2u * n + 1024);
+  b.starts.reserve(2u * n + 1024);
   b.LineByte(0xFF);
   b.Byte(0xFF);
   b.Byte(longForm ? 0 : static_cast<uint8_t>(n));
@@ -739,18 +771,29 @@ const SiData* BuildSiData() {
   return &si;
 }
 
-std::string FormatSiRecords(const SiData* data) {
+void AppendSiRecords(OutputText& out, const SiData* data) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string text;
+  // Each byte takes its two digits and a blank, or a record's line end and head.
+  char* at = out.Room(data->length * 8);
   for (uint32_t i = 0; i < data->length; ++i) {
-    if (i == 0 || data->recordStarts[i] == kSiRecordStart)
-      text += i == 0 ? "SISD " : "\nSISD ";
-    else
-      text += ' ';
-    text += kHex[data->bytes[i] >> 4];
-    text += kHex[data->bytes[i] & 15];
+    if (i == 0 || data->recordStarts[i] == kSiRecordStart) {
+      if (i)
+        *at++ = '\n';
+      memcpy(at, "SISD ", 5);
+      at += 5;
+    } else {
+      *at++ = ' ';
+    }
+    *at++ = kHex[data->bytes[i] >> 4];
+    *at++ = kHex[data->bytes[i] & 15];
   }
-  return text;
+  out.Commit(at);
+}
+
+std::string FormatSiRecords(const SiData* data) {
+  OutputText text;
+  AppendSiRecords(text, data);
+  return std::string(text.view());
 }
 
 std::string FormatSiAssembly(const SiData* data) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class OutputText;
 struct CpRecordNode;
 struct FbSpecNode;
 struct SymbolEntry;
@@ -131,6 +132,8 @@ uint16_t CountSiArrayEntries();
 /// The data in interface style: "SISD " records of upper-case hexadecimal bytes separated by
 /// blanks, one record a line, without a line end after the last.
 std::string FormatSiRecords(const SiData* data);
+/// FormatSiRecords, appended to `out`.
+void AppendSiRecords(OutputText& out, const SiData* data);
 /// The data in the assembly style of the chip modes: "DATA.B" lines, the length counting the
 /// alias lines that stand for the alias byte.
 std::string FormatSiAssembly(const SiData* data);

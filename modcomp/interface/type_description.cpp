@@ -39,13 +39,16 @@ bool IsScalarKind(const TypeNode* type) {
   return type && (type->kind == NK_BASIC_TYPE || type->kind == NK_ENUM_TYPE);
 }
 
-/// "kind 0 0 signed" of a scalar: 0 char, 2 long, 1 anything else (enumerations included).
-std::string ScalarDigits(const TypeNode* type) {
-  if (type->kind != NK_BASIC_TYPE)
-    return "1 0 0 1";
-  uint16_t flags = static_cast<const BasicTypeNode*>(type)->flags;
-  char kind = flags & BT_CHAR ? '0' : flags & BT_LONG ? '2' : '1';
-  return std::string(1, kind) + " 0 0 " + (flags & BT_UNSIGNED ? "0" : "1");
+/// "kind 0 0 signed" of a scalar: 0 char, 2 long, 1 anything else (enumerations included); of
+/// no type, as for an int.
+void PutScalarDigits(OutputText& out, const TypeNode* type) {
+  char digits[] = "1 0 0 1";
+  if (type && type->kind == NK_BASIC_TYPE) {
+    uint16_t flags = static_cast<const BasicTypeNode*>(type)->flags;
+    digits[0] = flags & BT_CHAR ? '0' : flags & BT_LONG ? '2' : '1';
+    digits[6] = flags & BT_UNSIGNED ? '0' : '1';
+  }
+  out.Put(digits, sizeof digits - 1);
 }
 
 uint16_t NameOfAggregate(const TypeNode* type) {
@@ -70,25 +73,29 @@ TypeNode* NamedType(uint16_t nameId) {
 namespace {
 
 /// The scope part of a top element: the library's numbers, or stars for a type of the model.
-std::string ScopePart(uint16_t typeNameId) {
+void PutScopePart(OutputText& out, uint16_t typeNameId) {
   const SymbolEntry* lib = LibraryTypeSymbol(typeNameId);
-  if (!lib)
-    return " scope:* type-idx:* ref-snvt-idx:*";
-  char text[80];
-  snprintf(text, sizeof text, " scope:%u type-idx:%u ref-snvt-idx:%u", lib->data.libraryType.scope,
-           lib->data.libraryType.index, lib->data.libraryType.refIndex);
-  return text;
+  if (!lib) {
+    out.Put(" scope:* type-idx:* ref-snvt-idx:*");
+    return;
+  }
+  out.Put(" scope:");
+  out.Number(lib->data.libraryType.scope);
+  out.Put(" type-idx:");
+  out.Number(lib->data.libraryType.index);
+  out.Put(" ref-snvt-idx:");
+  out.Number(lib->data.libraryType.refIndex);
 }
 
 /// The members of a structure or union in interface-table form, each on a continuation line;
 /// returns the field count and the number of direct member elements written.
-int TableMembers(TypeNode* type, int count, uint16_t offset, std::string& out, int* members) {
+int TableMembers(TypeNode* type, int count, uint16_t offset, OutputText& out, int* members) {
   MemberListNode* list = GetMemberList(type);
   BitFieldState bits{};
   bool isUnion = type->kind == NK_UNION_TYPE;
   for (uint16_t i = 0; list && i < list->count; ++i) {
     const MemberEntry& m = list->members[i];
-    out += " \\\n";
+    out.Put(" \\\n");
     count = WriteTypeDescription(m.type, count, m.nameId == kNoName ? nullptr : NameText(m.nameId),
                                  offset + (isUnion ? 0 : m.offset), kInterfaceTableMode, kNoName,
                                  out, isUnion ? nullptr : &bits, 0);
@@ -100,34 +107,38 @@ int TableMembers(TypeNode* type, int count, uint16_t offset, std::string& out, i
 
 /// A structure or union in interface-table form: a reference to a named one inside another
 /// description, else its line and its members, the member count counting the padding lines.
-int TableAggregate(TypeNode* type, int n, uint16_t offset, uint16_t typeNameId, std::string& out,
+int TableAggregate(TypeNode* type, int n, uint16_t offset, uint16_t typeNameId, OutputText& out,
                    uint16_t arrayCount) {
-  char head[64];
   uint16_t named = NameOfAggregate(type);
   if (n >= 2 && named != kNoName) {
-    snprintf(head, sizeof head, "7 0 0 0 %u ", arrayCount);
-    out += head;
-    out += NameText(named);
+    out.Put("7 0 0 0 ");
+    out.Number(arrayCount);
+    out.Put(' ');
+    out.Put(NameText(named));
     QueueTypeDefinition(named);
     return n;
   }
-  std::string body;
+  // The head counts the members' lines, padding included, so the members are written first.
+  OutputText body;
   int members = 0;
   int count = TableMembers(type, n, offset, body, &members);
   bool top = n == 1;
+  out.Put(type->kind == NK_UNION_TYPE ? '4' : '6');
+  out.Put(" 0 ");
+  out.Number(members);
+  out.Put(" 0 ");
+  out.Number(arrayCount);
   // The unnamed form keeps blanks before the star, where the written count may grow.
   bool namedTop = top && (named != kNoName || typeNameId != kNoName);
-  const char* form = namedTop ? "%d 0 %u 0 %u *" : "%d 0 %u 0 %u   *";
-  snprintf(head, sizeof head, form, type->kind == NK_UNION_TYPE ? 4 : 6, members, arrayCount);
-  out += head;
+  out.Put(namedTop ? " *" : "   *");
   if (top && LibraryTypeSymbol(typeNameId))
-    out += ScopePart(typeNameId);
-  out += body;
+    PutScopePart(out, typeNameId);
+  out.Put(body.view());
   return count;
 }
 
 /// The members of a structure in interface-file form, each at its own offset.
-int FileMembers(TypeNode* type, int count, uint16_t offset, std::string& out) {
+int FileMembers(TypeNode* type, int count, uint16_t offset, OutputText& out) {
   MemberListNode* list = GetMemberList(type);
   for (uint16_t i = 0; list && i < list->count && count < kMaxFieldLines; ++i) {
     const MemberEntry& m = list->members[i];
@@ -140,7 +151,7 @@ int FileMembers(TypeNode* type, int count, uint16_t offset, std::string& out) {
 } // namespace
 
 int WriteTypeDescription(TypeNode* type, int count, const char* name, uint16_t offset, int mode,
-                         uint16_t typeNameId, std::string& out, BitFieldState* bits,
+                         uint16_t typeNameId, OutputText& out, BitFieldState* bits,
                          uint16_t arrayCount) {
   const bool table = mode == kInterfaceTableMode;
   type = Resolved(ValueTypeOf(type));
@@ -156,25 +167,27 @@ int WriteTypeDescription(TypeNode* type, int count, const char* name, uint16_t o
       auto* field = static_cast<BitFieldTypeNode*>(type);
       if (bits->byteKnown && offset != bits->lastByte && bits->lastEnd != 0 &&
           field->bitOffset >= bits->lastEnd) {
-        out += "* 3 0 0 0 0 * \\\n";
+        out.Put("* 3 0 0 0 0 * \\\n");
         ++n;
         ++bits->paddings;
       }
     }
-    out += name ? name : "*";
-    out += ' ';
+    out.Put(name ? std::string_view(name) : std::string_view("*"));
+    out.Put(' ');
   }
-  std::string field;
-  char text[64];
+  // Each field but an aggregate's ends in the same way, after the switch.
   if (!type) {
-    field = "1 0 0 1 0";
+    out.Put("1 0 0 1 0");
   } else if (IsScalarKind(type)) {
-    field = ScalarDigits(type) + " 0";
+    PutScalarDigits(out, type);
+    out.Put(" 0");
   } else if (type->kind == NK_ARRAY_TYPE) {
     uint32_t total = 0;
     TypeNode* element = InnermostElement(static_cast<ArrayTypeNode*>(type), &total);
     if (!element || IsScalarKind(element)) {
-      field = (element ? ScalarDigits(element) : "1 0 0 1") + " " + std::to_string(total);
+      PutScalarDigits(out, element);
+      out.Put(' ');
+      out.Number(total);
     } else if (table && (element->kind == NK_STRUCT_TYPE || element->kind == NK_UNION_TYPE)) {
       // Described once, with the count: the reader takes an aggregate's array size.
       return TableAggregate(element, n, offset, kNoName, out, static_cast<uint16_t>(total));
@@ -184,7 +197,7 @@ int WriteTypeDescription(TypeNode* type, int count, const char* name, uint16_t o
       int lines = count;
       for (uint32_t i = 0; i < total && (table || lines < kMaxFieldLines); ++i) {
         if (table && i)
-          out += " \\\n";
+          out.Put(" \\\n");
         lines = WriteTypeDescription(element, lines, name, offset + i * size, mode, kNoName, out,
                                      nullptr, 0);
       }
@@ -195,8 +208,11 @@ int WriteTypeDescription(TypeNode* type, int count, const char* name, uint16_t o
     TypeNode* base = Resolved(f->base);
     bool isUnsigned = base && base->kind == NK_BASIC_TYPE &&
                       (static_cast<BasicTypeNode*>(base)->flags & BT_UNSIGNED);
-    snprintf(text, sizeof text, "3 %u %u %d 0", f->bitOffset, f->width, isUnsigned ? 0 : 1);
-    field = text;
+    out.Put("3 ");
+    out.Number(f->bitOffset);
+    out.Put(' ');
+    out.Number(f->width);
+    out.Put(isUnsigned ? " 0 0" : " 1 0");
     if (bits) {
       unsigned end = f->bitOffset + f->width;
       bits->byteKnown = true;
@@ -209,14 +225,14 @@ int WriteTypeDescription(TypeNode* type, int count, const char* name, uint16_t o
     if (type->kind == NK_STRUCT_TYPE)
       return FileMembers(type, count, offset, out);
     uint16_t size = TypeSizeQuiet(type);
-    snprintf(text, sizeof text, "4 0 %u 0 0", size > kMaxUnionSize ? kMaxUnionSize : size);
-    field = text;
+    out.Put("4 0 ");
+    out.Number(size > kMaxUnionSize ? kMaxUnionSize : size);
+    out.Put(" 0 0");
   } else {
-    field = "1 0 0 1 0";
+    out.Put("1 0 0 1 0");
   }
-  out += field;
-  out += table ? " *" : "\n";
+  out.Put(table ? std::string_view(" *") : std::string_view("\n"));
   if (table && n == 1)
-    out += ScopePart(typeNameId);
+    PutScopePart(out, typeNameId);
   return n;
 }

@@ -39,7 +39,7 @@ void FreeAll(TreeNode* a, TreeNode* b, TreeNode* c = nullptr) {
 }
 
 /// The attribute flags and type of an identifier of a variable.
-TypeNode* TypeVariable(IdentifierNode* node, SymbolEntry* e) {
+[[gnu::always_inline]] inline TypeNode* TypeVariable(IdentifierNode* node, SymbolEntry* e) {
   uint16_t storage = e->data.variable.storage;
   TypeNode* type = AddTypeRef(e->type);
   node->attribute |= storage & STORAGE_CONST ? ATTR_READ_ONLY : ATTR_ASSIGNABLE;
@@ -184,13 +184,36 @@ TreeNode* MakeIntConstant(const SourcePosition* position, uint16_t flags, uint32
   return node;
 }
 
-TreeNode* MakeIdentifierExpr(const SourcePosition* position, uint16_t nameId, bool allowHidden) {
-  SymbolEntry* e = VisibleEntry(nameId);
-  if (e && SymbolClassOf(e) == SYM_ENUM_CONSTANT)
-    return MakeIntConstant(position, CS_SIGNED_BYTE, e->data.enumConstant.value);
+namespace {
+
+/// The identifier's type and value class set, once its attribute flags are: a name without a
+/// type has void, and `c` VC_NONE keeps it without a value class.
+[[gnu::always_inline]] inline TreeNode* FinishIdentifier(IdentifierNode* node, TypeNode* type,
+                                                         uint8_t c) {
+  if (!type)
+    type = BasicType(PT_VOID);
+  if (TypeIsConst(type))
+    node->attribute |= ATTR_READ_ONLY;
+  node->type = type;
+  SetClass(node, c == VC_NONE ? VC_NONE : GetValueClass(type));
+  return node;
+}
+
+[[gnu::always_inline]] inline IdentifierNode* NewIdentifier(const SourcePosition* position,
+                                                            SymbolEntry* e) {
   auto* node = static_cast<IdentifierNode*>(NewExprNode(NK_IDENTIFIER, sizeof(IdentifierNode)));
   SetPosition(node, position);
   node->symbol = e;
+  return node;
+}
+
+/// Every identifier but a visible variable's: enumerators, other symbols, hidden and unknown
+/// names.
+[[gnu::noinline]] TreeNode* MakeOtherIdentifier(const SourcePosition* position, uint16_t nameId,
+                                                bool allowHidden, SymbolEntry* e) {
+  if (e && SymbolClassOf(e) == SYM_ENUM_CONSTANT)
+    return MakeIntConstant(position, CS_SIGNED_BYTE, e->data.enumConstant.value);
+  IdentifierNode* node = NewIdentifier(position, e);
   TypeNode* type = nullptr;
   uint8_t c = VC_NONE;
   if (!e) {
@@ -220,13 +243,21 @@ TreeNode* MakeIdentifierExpr(const SourcePosition* position, uint16_t nameId, bo
     uint16_t symbolClass = SymbolClassOf(e);
     c = symbolClass == SYM_IO_OBJECT || symbolClass == SYM_MSG_TAG ? VC_NONE : VC_UNTYPED;
   }
-  if (!type)
-    type = BasicType(PT_VOID);
-  if (TypeIsConst(type))
-    node->attribute |= ATTR_READ_ONLY;
-  node->type = type;
-  SetClass(node, c == VC_NONE ? VC_NONE : GetValueClass(type));
-  return node;
+  return FinishIdentifier(node, type, c);
+}
+
+} // namespace
+
+TreeNode* MakeIdentifierExpr(const SourcePosition* position, uint16_t nameId, bool allowHidden) {
+  SymbolEntry* e = VisibleEntry(nameId);
+  // Most identifiers name a visible variable: its node is made here without the dispatch over
+  // the symbol classes, as the general path would make it.
+  if (e && SymbolClassOf(e) == SYM_VARIABLE && !(e->classWord & SYM_HIDDEN)) [[likely]] {
+    IdentifierNode* node = NewIdentifier(position, e);
+    e->classWord |= SYM_REFERENCED;
+    return FinishIdentifier(node, TypeVariable(node, e), VC_UNTYPED);
+  }
+  return MakeOtherIdentifier(position, nameId, allowHidden, e);
 }
 
 TreeNode* MakeBinaryExpr(uint32_t op, TreeNode* left, TreeNode* right) {

@@ -298,6 +298,37 @@ bool TakeSpecifier(Specifiers* s, TreeNode* spec, uint16_t context) {
   }
 }
 
+/// The storage a declaration of the context has when none of its words gives one.
+uint16_t WithDefaultStorage(uint16_t storage, uint16_t context) {
+  if (!(storage & kExplicitStorage)) {
+    if (context == CTX_FILE)
+      storage |= STORAGE_FILE_DEFAULT;
+    else if (context == CTX_FUNCTION)
+      storage |= STORAGE_AUTO;
+    else if (context == CTX_OLD_PARAMETER)
+      storage |= STORAGE_PARAMETER;
+  }
+  return storage;
+}
+
+/// The type of a list of one type word (int, char, long...) with its qualifiers, the commonest
+/// list, or null for any other list. Beside the walk over the specifiers, which gives the same
+/// type and storage for such a list, as one word alone can break no combination rule; the
+/// walk's bookkeeping costs more than the word.
+TypeNode* LoneTypeWord(ListNode* specifiers, uint16_t context, uint16_t* storageOut,
+                       uint16_t* memoryOut) {
+  TreeNode* spec = specifiers ? specifiers->head : nullptr;
+  if (!spec || spec->next || spec->kind != NK_BASIC_TYPE)
+    return nullptr;
+  uint16_t flags = static_cast<BasicTypeNode*>(spec)->flags;
+  uint16_t words = flags & ~BT_QUALIFIERS;
+  if (!words || (words & (words - 1)) || (words & BT_QUAD)) // none, several, or refused
+    return nullptr;
+  *storageOut = WithDefaultStorage(0, context);
+  *memoryOut = 0;
+  return BasicTypeOfFlags(DefaultTypeWords(words) | (flags & BT_QUALIFIERS));
+}
+
 } // namespace
 
 uint16_t CheckStorageWords(const SourcePosition* position, uint16_t context, uint16_t word,
@@ -349,6 +380,8 @@ uint16_t CheckTypeWords(const SourcePosition* position, uint16_t words, uint16_t
 
 TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* position, uint16_t context,
                              uint16_t* storageOut, uint16_t* memoryOut) {
+  if (TypeNode* type = LoneTypeWord(specifiers, context, storageOut, memoryOut))
+    return type;
   Specifiers s;
   for (TreeNode* spec = specifiers ? specifiers->head : nullptr; spec; spec = spec->next) {
     if (IsExtensionOnly(spec) && !CheckExtensionAllowed(&spec->position))
@@ -360,15 +393,7 @@ TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* positio
     }
   }
 
-  uint16_t storage = s.storage;
-  if (!(storage & kExplicitStorage)) {
-    if (context == CTX_FILE)
-      storage |= STORAGE_FILE_DEFAULT;
-    else if (context == CTX_FUNCTION)
-      storage |= STORAGE_AUTO;
-    else if (context == CTX_OLD_PARAMETER)
-      storage |= STORAGE_PARAMETER;
-  }
+  uint16_t storage = WithDefaultStorage(s.storage, context);
   bool isTypedef = storage & STORAGE_TYPEDEF;
   // A typedef of a bare bind_info names the attribute set.
   bool bareBindInfo = s.bindInfo && !s.nv && !s.cp && !s.type && !s.words && isTypedef;

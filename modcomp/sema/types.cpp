@@ -338,6 +338,18 @@ TypeNode* CopyType(TypeNode* type) {
 
 bool TypeIsConstThrough(TypeNode* type) {
   switch (type->kind) {
+  case NK_ARRAY_TYPE:
+    return As<ArrayTypeNode>(type)->qualifiers & kQualConst;
+  case NK_ENUM_TYPE:
+  case NK_STRUCT_TYPE:
+  case NK_UNION_TYPE:
+    return As<TagTypeNode>(type)->qualifiers & kQualConst;
+  case NK_POINTER_TYPE:
+    return As<PointerTypeNode>(type)->qualifiers & kQualConst;
+  case NK_BASIC_TYPE:
+    return As<BasicTypeNode>(type)->flags & BT_CONST;
+  case NK_STORAGE_SPEC:
+    return As<StorageSpecNode>(type)->storage & STORAGE_CONST;
   case NK_TYPEDEF_SPEC: {
     SymbolEntry* entry = As<TypedefSpecNode>(type)->symbol;
     if (!entry)

@@ -115,32 +115,18 @@ uint16_t TypeSize(const SourcePosition* position, TypeNode* type);
 uint16_t TypeSizeQuiet(TypeNode* type);
 /// A fresh copy with reference count 1; a kind it cannot copy is trap 131 and null.
 TypeNode* CopyType(TypeNode* type);
-/// TypeIsConst for a typedef name, an NvSpec or a CpSpec, which look through to another type.
+/// TypeIsConst for every kind but a basic type: the qualifiers a kind holds itself, or those of
+/// the type a typedef name or a network object looks through to.
 bool TypeIsConstThrough(TypeNode* type);
-/// True for a const type, looking through typedefs and network objects to the value type;
-/// inline for the kinds that hold their own qualifiers, as every identifier and declaration
-/// asks it.
-inline bool TypeIsConst(TypeNode* type) {
-  switch (type ? type->kind : 0) {
-  case NK_ARRAY_TYPE:
-    return static_cast<ArrayTypeNode*>(type)->qualifiers & kQualConst;
-  case NK_ENUM_TYPE:
-  case NK_STRUCT_TYPE:
-  case NK_UNION_TYPE:
-    return static_cast<TagTypeNode*>(type)->qualifiers & kQualConst;
-  case NK_POINTER_TYPE:
-    return static_cast<PointerTypeNode*>(type)->qualifiers & kQualConst;
-  case NK_BASIC_TYPE:
-    return static_cast<BasicTypeNode*>(type)->flags & BT_CONST;
-  case NK_STORAGE_SPEC:
-    return static_cast<StorageSpecNode*>(type)->storage & STORAGE_CONST;
-  case NK_TYPEDEF_SPEC:
-  case NK_NV_SPEC:
-  case NK_CP_SPEC:
-    return TypeIsConstThrough(type);
-  default:
+/// True for a const type, looking through typedefs and network objects to the value type. A
+/// basic type, which most identifiers and declarations have, is tested inline; a switch over
+/// the kinds would not be inlined.
+[[gnu::always_inline]] inline bool TypeIsConst(TypeNode* type) {
+  if (!type)
     return false;
-  }
+  if (type->kind == NK_BASIC_TYPE)
+    return static_cast<BasicTypeNode*>(type)->flags & BT_CONST;
+  return TypeIsConstThrough(type);
 }
 /// The const form; consumes one reference of the argument and returns one of the result.
 TypeNode* MakeConstType(TypeNode* type);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -111,12 +112,49 @@ TEST(KxtText, EscapesEachByteWhereverItFallsInTheEightByteBlocksOfTheScan) {
         text[at] = static_cast<char>(odd);
         if (at + 1 < length)
           text[at + 1] = '~'; // 0x7E, the last byte that stands as it is, after a carry
-        std::string plain, quoted;
+        OutputText plain, quoted;
         KxtEscape(plain, text.data(), text.size());
         KxtEscapeQuoted(quoted, text.data(), text.size());
-        EXPECT_EQ(plain, reference(text, false)) << odd << " at " << at << " of " << length;
-        EXPECT_EQ(quoted, reference(text, true)) << odd << " at " << at << " of " << length;
+        EXPECT_EQ(plain.view(), reference(text, false)) << odd << " at " << at << " of " << length;
+        EXPECT_EQ(quoted.view(), reference(text, true)) << odd << " at " << at << " of " << length;
       }
+}
+
+TEST(OutputTextBuffer, WritesNumbersAsPrintfDoes) {
+  for (long long value : {0LL, 9LL, 10LL, -1LL, -9LL, -10LL, 99LL, 65535LL, 2147483647LL,
+                          -2147483648LL, 9223372036854775807LL, -9223372036854775807LL - 1}) {
+    OutputText text;
+    text.Number(value);
+    EXPECT_EQ(text.view(), std::to_string(value));
+  }
+}
+
+TEST(OutputTextBuffer, KeepsItsTextAsAStringWouldThroughGrowthAndReplacements) {
+  // Pieces, numbers and replacements of every kind in a fixed random order, past many growths.
+  OutputText text;
+  std::string expected;
+  srand(23);
+  for (int step = 0; step < 4000; ++step) {
+    std::string piece(static_cast<size_t>(rand() % 40), static_cast<char>('a' + step % 26));
+    switch (rand() % 4) {
+    case 0:
+      text.Put(piece);
+      expected += piece;
+      break;
+    case 1:
+      text.Put('#');
+      text.Number(step - 2000);
+      expected += '#' + std::to_string(step - 2000);
+      break;
+    default: {
+      size_t at = expected.empty() ? 0 : static_cast<size_t>(rand()) % expected.size();
+      size_t width = std::min(expected.size() - at, static_cast<size_t>(rand() % 8));
+      text.Replace(at, width, piece.data(), piece.size());
+      expected.replace(at, width, piece);
+    }
+    }
+    ASSERT_EQ(text.view(), expected) << "step " << step;
+  }
 }
 
 TEST_F(OutputTest, EmptyModelWritesTheHeadersTheNodeValuesAndTheEmptySelfIdentification) {
@@ -370,6 +408,32 @@ TEST_F(OutputTest, FailedCompileLeavesTheEarlierOutputsAndWritesNone) {
   for (const auto& entry : fs::directory_iterator(folder_.Path("")))
     files += entry.path().filename().string().find(".tmp") == std::string::npos ? 1 : 100;
   EXPECT_EQ(files, 4) << "the model and its three outputs, no temporary left";
+}
+
+TEST_F(OutputTest, ASoundCompileReplacesTheEarlierOutputsAndLeavesNeitherTextBehind) {
+  namespace fs = std::filesystem;
+  Clean("network output unsigned long before = 1;\n");
+  Restart();
+  Outputs after = Clean("network output unsigned long after = 2;\n");
+  EXPECT_NE(after.kxt.find(" after "), std::string::npos) << after.kxt;
+  EXPECT_EQ(after.kxt.find(" before "), std::string::npos) << after.kxt;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(folder_.Path("")))
+    files += entry.path().filename().string().find(".tmp") == std::string::npos ? 1 : 100;
+  EXPECT_EQ(files, 4) << "the model and its three outputs, no temporary left";
+  mode_t mask = umask(0);
+  umask(mask);
+  for (const char* extension : {".kxt", ".bif", ".bf2"})
+    EXPECT_EQ(static_cast<mode_t>(fs::status(stem_ + extension).permissions()), 0666 & ~mask)
+        << extension << ": the permissions a plain create gives";
+}
+
+TEST_F(OutputTest, AnOutputNameTakenByAFolderIsMessage238AndTheFolderStays) {
+  namespace fs = std::filesystem;
+  fs::create_directory(folder_.Path("model.bf2"));
+  EXPECT_NE(CompileModel("network output unsigned long x = 1;\n"), 0);
+  EXPECT_NE(CapturedText().find("[MDC#238]"), std::string::npos) << CapturedText();
+  EXPECT_TRUE(fs::is_directory(folder_.Path("model.bf2")));
 }
 
 TEST_F(OutputTest, AFailedWriteIsMessage238AtLevel5AndLeavesTheEarlierOutputs) {
