@@ -5,6 +5,9 @@
 #include <sanitizer/asan_interface.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+
+#include <algorithm>
 
 #include "modcomp/state.h"
 
@@ -17,8 +20,19 @@ constexpr size_t Rounded(size_t n) {
 // A large block's heap block holds the header, rounded up to keep the alignment, and the
 // caller's bytes; the MemBlock record ends where they begin.
 constexpr size_t kLargeHeader = Rounded(sizeof(MemBlock));
-constexpr size_t kChunkBytes = 64 * 1024;
-constexpr size_t kChunkLink = Rounded(sizeof(void*)); // the link at a chunk's start
+// Chunks are mapped whole with their pages in place: small blocks fill a chunk from its start,
+// so every page of it is used, and one call that maps them costs far less than a fault for
+// each page as it is first touched. The first chunk is small, for a small model; each next one
+// is twice as large up to the limit, which bounds the unused rest of the last.
+constexpr size_t kFirstChunkBytes = 64 * 1024;
+constexpr size_t kLargestChunkBytes = 512 * 1024;
+
+/// The head of a chunk: the link to the next older chunk and the chunk's size.
+struct ChunkHead {
+  void* older;
+  size_t bytes;
+};
+constexpr size_t kChunkLink = Rounded(sizeof(ChunkHead));
 
 // Under AddressSanitizer everything of a chunk but the bytes of live blocks is poisoned: a
 // read or write past a block's requested size, into a header, into a freed block or into the
@@ -64,14 +78,19 @@ void* AllocLarge(uint32_t size) {
 
 void NewChunk() {
   MemoryState& m = gState.memory;
-  char* chunk = static_cast<char*>(malloc(kChunkBytes));
-  if (!chunk)
+  size_t bytes = kFirstChunkBytes;
+  if (m.chunks)
+    bytes = std::min(static_cast<ChunkHead*>(m.chunks)->bytes * 2, kLargestChunkBytes);
+  void* mapped =
+      mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (mapped == MAP_FAILED)
     ReportFatal(341);
-  *reinterpret_cast<void**>(chunk) = m.chunks;
+  char* chunk = static_cast<char*>(mapped);
+  *reinterpret_cast<ChunkHead*>(chunk) = ChunkHead{m.chunks, bytes};
   m.chunks = chunk;
   m.chunkNext = chunk + kChunkLink;
-  m.chunkEnd = chunk + kChunkBytes;
-  Poison(chunk, kChunkBytes);
+  m.chunkEnd = chunk + bytes;
+  Poison(m.chunkNext, bytes - kChunkLink); // the head stays readable for the next chunk's size
 }
 
 void FreeLarge(char* p) {
@@ -121,9 +140,10 @@ void MemFreeAll() {
     free(reinterpret_cast<char*>(block + 1) - kLargeHeader);
   }
   while (void* chunk = m.chunks) {
-    Unpoison(chunk, kChunkBytes);
-    m.chunks = *static_cast<void**>(chunk);
-    free(chunk);
+    ChunkHead head = *static_cast<ChunkHead*>(chunk);
+    Unpoison(chunk, head.bytes);
+    m.chunks = head.older;
+    munmap(chunk, head.bytes);
   }
   m.chunkNext = m.chunkEnd = nullptr;
   for (void*& list : m.freeBlocks)
