@@ -20,6 +20,10 @@ constexpr size_t Rounded(size_t n) {
 // A large block's heap block holds the header, rounded up to keep the alignment, and the
 // caller's bytes; the MemBlock record ends where they begin.
 constexpr size_t kLargeHeader = Rounded(sizeof(MemBlock));
+// A cleared large block of at least this size has a mapping of its own (the heap would give it
+// one too).
+constexpr size_t kMappedLargeBytes = 128 * 1024;
+constexpr size_t kPageBytes = 4096;
 // Chunks are mapped whole with their pages in place: small blocks fill a chunk from its start,
 // so every page of it is used, and one call that maps them costs far less than a fault for
 // each page as it is first touched. The first chunk is small, for a small model; each next one
@@ -55,6 +59,31 @@ MemBlock* LargeBlockOf(char* p) {
   return reinterpret_cast<MemBlock*>(p - sizeof(MemBlock));
 }
 
+/// Puts a large block whose memory starts at `raw` on the list and counts it.
+char* ListLarge(char* raw, uint32_t size, size_t mappedBytes) {
+  MemoryState& m = gState.memory;
+  char* p = raw + kLargeHeader;
+  MemBlock* block = LargeBlockOf(p);
+  *block = MemBlock{mappedBytes, m.newest, nullptr, size, 0};
+  if (m.newest)
+    m.newest->newer = block;
+  m.newest = block;
+  mem_detail::Count(m, p, size);
+  return p;
+}
+
+/// Releases the memory of a large block that is off the list.
+void ReleaseLarge(MemBlock* block) {
+  char* raw = reinterpret_cast<char*>(block + 1) - kLargeHeader;
+  if (block->mappedBytes) {
+    size_t bytes = block->mappedBytes;
+    Unpoison(raw, bytes);
+    munmap(raw, bytes);
+  } else {
+    free(raw);
+  }
+}
+
 } // namespace
 
 MemoryState& gMemory = gState.memory;
@@ -62,18 +91,31 @@ MemoryState& gMemory = gState.memory;
 namespace mem_detail {
 
 void* AllocLarge(uint32_t size) {
-  MemoryState& m = gState.memory;
   char* raw = static_cast<char*>(malloc(kLargeHeader + size));
   if (!raw)
     ReportFatal(341);
-  char* p = raw + kLargeHeader;
-  MemBlock* block = LargeBlockOf(p);
-  *block = MemBlock{m.newest, nullptr, size, 0};
-  if (m.newest)
-    m.newest->newer = block;
-  m.newest = block;
-  mem_detail::Count(m, p, size);
-  return p;
+  return ListLarge(raw, size, 0);
+}
+
+void* AllocLargeZero(uint32_t size) {
+  size_t bytes = kLargeHeader + size;
+  if (bytes < kMappedLargeBytes) {
+    char* raw = static_cast<char*>(calloc(1, bytes));
+    if (!raw)
+      ReportFatal(341);
+    return ListLarge(raw, size, 0);
+  }
+  // The kernel clears the pages it maps; bringing them in with the mapping spares the clearing
+  // by hand and a fault for each page. The rest of the last page stays out of reach of the
+  // sanitizer's checks, as the end of a heap block would.
+  bytes = (bytes + kPageBytes - 1) & ~(kPageBytes - 1);
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (mapped == MAP_FAILED)
+    ReportFatal(341);
+  char* raw = static_cast<char*>(mapped);
+  Poison(raw + kLargeHeader + size, bytes - kLargeHeader - size);
+  return ListLarge(raw, size, bytes);
 }
 
 void NewChunk() {
@@ -102,7 +144,7 @@ void FreeLarge(char* p) {
     m.newest = block->older;
   if (block->older)
     block->older->newer = block->newer;
-  free(p - kLargeHeader);
+  ReleaseLarge(block);
 }
 
 void FreeNullAddress() {
@@ -137,7 +179,7 @@ void MemFreeAll() {
   MemoryState& m = gState.memory;
   while (MemBlock* block = m.newest) {
     m.newest = block->older;
-    free(reinterpret_cast<char*>(block + 1) - kLargeHeader);
+    ReleaseLarge(block);
   }
   while (void* chunk = m.chunks) {
     ChunkHead head = *static_cast<ChunkHead*>(chunk);

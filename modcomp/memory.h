@@ -6,9 +6,10 @@
 #include <stdint.h>
 #include <string.h>
 
-/// The header in front of the caller's bytes of a large block, which has a heap block of its
-/// own; its last two words are those of every block.
+/// The header in front of the caller's bytes of a large block, which has a heap block or, when
+/// it is large and cleared, a mapping of its own; its last two words are those of every block.
 struct MemBlock {
+  size_t mappedBytes; // the bytes of its own mapping, or 0 for a heap block
   MemBlock* older;    // next older large block on the list
   MemBlock* newer;    // next newer large block
   uint32_t size;      // requested size
@@ -60,6 +61,8 @@ extern MemoryState& gMemory;
 /// The rare paths of the inline ones.
 namespace mem_detail {
 void* AllocLarge(uint32_t size);
+/// A large block cleared to zero.
+void* AllocLargeZero(uint32_t size);
 /// Starts a new chunk to cut small blocks from.
 void NewChunk();
 void FreeLarge(char* p);
@@ -110,6 +113,8 @@ inline void* MemAlloc(uint32_t size) {
 /// `size` bytes cleared to zero. Inline, a size known where it is called clears with a few
 /// stores.
 [[gnu::always_inline]] inline void* MemAllocZero(uint32_t size) {
+  if (size > kMemSmallLimit) [[unlikely]]
+    return mem_detail::AllocLargeZero(size);
   void* p = MemAlloc(size);
   memset(p, 0, size);
   return p;
