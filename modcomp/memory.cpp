@@ -1,5 +1,6 @@
-// Counted memory: small blocks cut from chunks with a free list per size class, large blocks on
-// a doubly linked list of heap blocks, newest first; freed singly or all at once.
+// Counted memory: small blocks cut from mapped chunks with a free list per size class, large
+// blocks on a doubly linked list of heap blocks or mappings, newest first; freed singly or all
+// at once.
 #include "modcomp/memory.h"
 
 #include <sanitizer/asan_interface.h>
@@ -25,8 +26,8 @@ constexpr size_t kLargeHeader = Rounded(sizeof(MemBlock));
 constexpr size_t kMappedLargeBytes = 128 * 1024;
 constexpr size_t kPageBytes = 4096;
 // Chunks are mapped whole with their pages in place: small blocks fill a chunk from its start,
-// so every page of it is used, and one call that maps them costs far less than a fault for
-// each page as it is first touched. The first chunk is small, for a small model; each next one
+// so every page of it is used, and one call that maps them costs less than a fault for each
+// page as it is first touched. The first chunk is small, for a small model; each next one
 // is twice as large up to the limit, which bounds the unused rest of the last.
 constexpr size_t kFirstChunkBytes = 64 * 1024;
 constexpr size_t kLargestChunkBytes = 512 * 1024;
@@ -57,6 +58,15 @@ MemBlockTail* TailOf(void* p) {
 
 MemBlock* LargeBlockOf(char* p) {
   return reinterpret_cast<MemBlock*>(p - sizeof(MemBlock));
+}
+
+/// `bytes` of fresh memory, cleared, its pages in place; out of memory is FATAL 341.
+char* MapPopulated(size_t bytes) {
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (mapped == MAP_FAILED)
+    ReportFatal(341);
+  return static_cast<char*>(mapped);
 }
 
 /// Puts a large block whose memory starts at `raw` on the list and counts it.
@@ -109,11 +119,7 @@ void* AllocLargeZero(uint32_t size) {
   // by hand and a fault for each page. The rest of the last page stays out of reach of the
   // sanitizer's checks, as the end of a heap block would.
   bytes = (bytes + kPageBytes - 1) & ~(kPageBytes - 1);
-  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (mapped == MAP_FAILED)
-    ReportFatal(341);
-  char* raw = static_cast<char*>(mapped);
+  char* raw = MapPopulated(bytes);
   Poison(raw + kLargeHeader + size, bytes - kLargeHeader - size);
   return ListLarge(raw, size, bytes);
 }
@@ -123,11 +129,7 @@ void NewChunk() {
   size_t bytes = kFirstChunkBytes;
   if (m.chunks)
     bytes = std::min(static_cast<ChunkHead*>(m.chunks)->bytes * 2, kLargestChunkBytes);
-  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (mapped == MAP_FAILED)
-    ReportFatal(341);
-  char* chunk = static_cast<char*>(mapped);
+  char* chunk = MapPopulated(bytes);
   *reinterpret_cast<ChunkHead*>(chunk) = ChunkHead{m.chunks, bytes};
   m.chunks = chunk;
   m.chunkNext = chunk + kChunkLink;
