@@ -30,7 +30,7 @@ constexpr size_t kPageBytes = 4096;
 // page as it is first touched. The first chunk is small, for a small model; each next one
 // is twice as large up to the limit, which bounds the unused rest of the last.
 constexpr size_t kFirstChunkBytes = 64 * 1024;
-constexpr size_t kLargestChunkBytes = 512 * 1024;
+constexpr size_t kLargestChunkBytes = 256 * 1024;
 
 /// The head of a chunk: the link to the next older chunk and the chunk's size.
 struct ChunkHead {
