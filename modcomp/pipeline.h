@@ -39,5 +39,6 @@ void WriteOutputText(OutputFile* slot, const std::string& text);
 bool Regression();
 /// Runs the pipeline on one model file; the worst level afterwards is the result.
 void CompileSource(const char* path);
-/// Releases what the compile left.
+/// Releases what the compile left; its layer memory goes with the sweep (MemFreeAll) that
+/// follows.
 void FreeCompileState();
