@@ -155,15 +155,14 @@ void* DynamicLibrary::FindOwnSymbol(const char* symbol) const {
   void* address = dlsym(handle_, symbol);
   if (!address)
     return nullptr;
-  // dlsym also searches the libraries this one links; a symbol of theirs does not count.
+  // dlsym also searches the libraries this one links; a symbol of theirs does not count. The
+  // object that holds the address is found from the loader's table of address ranges, which
+  // costs far less than dladdr's search for the nearest symbol.
   struct link_map* map = nullptr;
   if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || !map)
     return nullptr;
-  Dl_info info{};
-  if (!dladdr(address, &info) || !info.dli_fbase)
-    return nullptr;
-  if (reinterpret_cast<uintptr_t>(info.dli_fbase) != static_cast<uintptr_t>(map->l_addr) &&
-      CanonicalPath(info.dli_fname ? info.dli_fname : "") != CanonicalPath(map->l_name))
+  dl_find_object owner{};
+  if (_dl_find_object(address, &owner) != 0 || owner.dlfo_link_map != map)
     return nullptr;
   return address;
 }
