@@ -81,10 +81,9 @@ inline void Count(MemoryState& m, const char* p, uint32_t size) {
 /// Empties the list (without freeing: MemFreeAll does that) and resets the totals.
 void MemInit();
 
-/// `size` bytes, not cleared; out of memory is FATAL 341.
-inline void* MemAlloc(uint32_t size) {
-  if (size > kMemSmallLimit) [[unlikely]]
-    return mem_detail::AllocLarge(size);
+namespace mem_detail {
+/// A small block of `size` bytes (at most kMemSmallLimit), not cleared.
+[[gnu::always_inline]] inline void* AllocSmall(uint32_t size) {
   MemoryState& m = gMemory;
   uint32_t sizeClass = size == 0 ? 1 : (size + kMemGrain - 1) / kMemGrain;
   MemSmallHeader* header;
@@ -106,8 +105,16 @@ inline void* MemAlloc(uint32_t size) {
   ASAN_POISON_MEMORY_REGION(header, sizeof(MemSmallHeader));
   char* p = reinterpret_cast<char*>(header + 1);
   ASAN_UNPOISON_MEMORY_REGION(p, size);
-  mem_detail::Count(m, p, size);
+  Count(m, p, size);
   return p;
+}
+} // namespace mem_detail
+
+/// `size` bytes, not cleared; out of memory is FATAL 341.
+inline void* MemAlloc(uint32_t size) {
+  if (size > kMemSmallLimit) [[unlikely]]
+    return mem_detail::AllocLarge(size);
+  return mem_detail::AllocSmall(size);
 }
 
 /// `size` bytes cleared to zero. Inline, a size known where it is called clears with a few
@@ -115,7 +122,7 @@ inline void* MemAlloc(uint32_t size) {
 [[gnu::always_inline]] inline void* MemAllocZero(uint32_t size) {
   if (size > kMemSmallLimit) [[unlikely]]
     return mem_detail::AllocLargeZero(size);
-  void* p = MemAlloc(size);
+  void* p = mem_detail::AllocSmall(size);
   memset(p, 0, size);
   return p;
 }
