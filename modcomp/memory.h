@@ -41,8 +41,9 @@ static_assert(offsetof(MemBlock, size) + sizeof(MemBlockTail) == sizeof(MemBlock
               "every header ends in the size and class");
 
 /// Memory layer state. The small blocks that tree nodes, symbols and names take are cut from
-/// chunks and kept on one free list per size class; they cost no heap call and go with their
-/// chunks at the sweep. Larger blocks are heap blocks on the list of live blocks.
+/// mapped chunks and kept on one free list per size class; they cost no heap call and go with
+/// their chunks at the sweep. Larger blocks are heap blocks (or mappings, when large and
+/// cleared) on the list of live blocks.
 struct MemoryState {
   MemBlock* newest;              // the list of live large blocks, newest first
   uint64_t totalBytes;           // all requested sizes, never reduced
