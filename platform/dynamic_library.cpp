@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -73,14 +74,20 @@ std::string ResolveLibrary(const std::string& name, const void* asker) {
   if (name.find('/') != std::string::npos)
     return name;
   std::string file = LibraryFileName(name);
-  std::string folders[] = {ModuleFolder(asker), JoinPath(ProgramFolder(), "../lib")};
-  for (const std::string& folder : folders) {
-    if (folder.empty())
-      continue;
+  // The asker's folder is canonical already: a plain file in it needs no resolving of every
+  // component of its path again.
+  std::string folder = ModuleFolder(asker);
+  if (!folder.empty()) {
     std::string candidate = JoinPath(folder, file);
+    struct stat st;
+    if (lstat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      return candidate;
     if (FileExists(candidate))
       return CanonicalPath(candidate);
   }
+  std::string candidate = JoinPath(JoinPath(ProgramFolder(), "../lib"), file);
+  if (FileExists(candidate))
+    return CanonicalPath(candidate);
   return {};
 }
 
