@@ -125,20 +125,22 @@ void AllocNameTable() {
   pool.table = reinterpret_cast<NameEntry*>(block);
   pool.words = reinterpret_cast<WordSlot*>(block + tableBytes);
   char* keywordTexts = block + tableBytes + wordBytes;
+  pool.keywords = keywordTexts;
   for (uint16_t k = 0; k < kKeywordCount; ++k) {
     size_t length = strlen(kKeywordTable[k].text);
     char* text = keywordTexts + kKeywordRoom * k;
     memcpy(text, kKeywordTable[k].text, length);
     uint32_t hash = HashWord(text, length);
-    WordSlot* slot = ProbeWord(pool.words, text, length, hash);
-    *slot = WordSlot{hash, 0, static_cast<uint16_t>(k + 1), text};
+    WordSlot* slot = ProbeWord(pool, text, length, hash);
+    *slot = WordSlot{hash, 0, static_cast<uint16_t>(k + 1), {}};
+    memcpy(slot->head, text, sizeof slot->head);
   }
 }
 
 const WordSlot* FindWord(const char* text, size_t length, uint32_t hash) {
   if (!gState.pool.table) // no session
     return nullptr;
-  const WordSlot* slot = ProbeWord(gState.pool.words, text, length, hash);
+  const WordSlot* slot = ProbeWord(gState.pool, text, length, hash);
   return slot->name || slot->keyword ? slot : nullptr;
 }
 
@@ -146,7 +148,7 @@ uint16_t InternWord(const char* text, size_t length, uint32_t hash) {
   NamePoolState& pool = gState.pool;
   if (!pool.table) // no session: nothing can be interned
     return kNoName;
-  WordSlot* slot = ProbeWord(pool.words, text, length, hash);
+  WordSlot* slot = ProbeWord(pool, text, length, hash);
   if (slot->name)
     return static_cast<uint16_t>(slot->name - 1);
   if (pool.count >= kMaxNames)
@@ -172,8 +174,7 @@ uint16_t InternWord(const char* text, size_t length, uint32_t hash) {
   ++pool.count;
   slot->hash = hash;
   slot->name = static_cast<uint16_t>(id + 1);
-  if (!slot->text) // a keyword's slot keeps the keyword's text, the same characters
-    slot->text = copy;
+  memcpy(slot->head, copy, sizeof slot->head); // a keyword's slot has the same characters
   return id;
 }
 

@@ -28,12 +28,14 @@ struct NameNode {
 };
 
 /// A slot of the word index: a name, a keyword, or a keyword that is also a name (a keyword
-/// defined as a macro). A slot with neither is empty.
+/// defined as a macro). A slot with neither is empty. Most words of a model are shorter than
+/// eight characters: the slot holds a text's first word itself, so that the lexer's lookup of
+/// such a word reads the slot and nothing else.
 struct WordSlot {
   uint32_t hash;    // HashWord of the text
   uint16_t name;    // name id + 1, or 0
   uint16_t keyword; // index in kKeywordTable + 1, or 0
-  const char* text; // the word's text (the name's or the keyword's), null in an empty slot
+  char head[8];     // the text's first eight bytes, padded with zeros after its terminator
 };
 
 /// Name pool state.
@@ -44,6 +46,7 @@ struct NamePoolState {
   NameNode* unlinked;     // nodes of the names not yet in the tree, oldest first, by `left`
   NameNode* unlinkedLast; // the newest of them
   WordSlot* words;        // the word index, in the table's block (freed with it)
+  const char* keywords;   // the keywords' padded texts, kKeywordRoom bytes each, in that block
 };
 
 /// Count 0, empty tree, a fresh table from the memory layer, and a word index holding every
@@ -99,6 +102,25 @@ inline bool SamePaddedText(const char* stored, const char* text, size_t length) 
   }
 }
 
+/// The whole text of a slot in use in `pool`'s word index: the keyword's, or the name's (the
+/// same characters where it is both).
+inline const char* SlotText(const NamePoolState& pool, const WordSlot& slot) {
+  return slot.keyword ? pool.keywords + kKeywordRoom * (slot.keyword - 1u)
+                      : pool.table[slot.name - 1u].text;
+}
+
+/// Whether `slot` spells `text` as SamePaddedText compares them, the first word from the slot's
+/// head; the rest of the slot's text is read only for a text of eight characters or more.
+inline bool SlotSpells(const NamePoolState& pool, const WordSlot& slot, const char* text,
+                       size_t length) {
+  uint64_t a, b;
+  memcpy(&a, slot.head, 8);
+  memcpy(&b, text, 8);
+  if (length < 8)
+    return ((a ^ b) & (~uint64_t{0} >> (8 * (7 - length)))) == 0;
+  return a == b && SamePaddedText(SlotText(pool, slot) + 8, text + 8, length - 8);
+}
+
 /// Whether `stored` spells `text` (`length` bytes), byte by byte: for texts of any origin.
 inline bool SameText(const char* stored, const char* text, size_t length) {
   // Words are short: a loop here costs less than a call.
@@ -108,19 +130,20 @@ inline bool SameText(const char* stored, const char* text, size_t length) {
   return k == length && stored[length] == 0;
 }
 
-/// The slot of the text in the word index `words`, or the empty slot where it would go; inline
-/// for the lexer, which looks up every word it reads. The slot holds the text itself, so that a
-/// lookup touches the slot and the text and nothing between them. With `kPadded` the text is
-/// compared word-wide, as SamePaddedText needs it; slot texts always allow that.
+/// The slot of the text in `pool`'s word index, or the empty slot where it would go; inline for
+/// the lexer, which looks up every word it reads. With `kPadded` the text is compared word-wide,
+/// as SamePaddedText needs it; slot texts always allow that.
 template <bool kPadded = false>
-inline WordSlot* ProbeWord(WordSlot* words, const char* text, size_t length, uint32_t hash) {
+inline WordSlot* ProbeWord(const NamePoolState& pool, const char* text, size_t length,
+                           uint32_t hash) {
   for (uint32_t i = (hash * 0x9E3779B1u) >> (32 - kWordBits);; i = (i + 1) & (kWordSlots - 1)) {
-    WordSlot& slot = words[i];
-    if (!slot.text)
+    WordSlot& slot = pool.words[i];
+    if (!slot.name && !slot.keyword)
       return &slot;
     if (slot.hash != hash)
       continue;
-    if (kPadded ? SamePaddedText(slot.text, text, length) : SameText(slot.text, text, length))
+    if (kPadded ? SlotSpells(pool, slot, text, length)
+                : SameText(SlotText(pool, slot), text, length))
       return &slot;
   }
 }
@@ -134,7 +157,7 @@ inline const WordSlot* FindWordIn(const NamePoolState& pool, const char* text, s
                                   uint32_t hash) {
   if (!pool.table) // no session
     return nullptr;
-  const WordSlot* slot = ProbeWord<true>(pool.words, text, length, hash);
+  const WordSlot* slot = ProbeWord<true>(pool, text, length, hash);
   return slot->name || slot->keyword ? slot : nullptr;
 }
 /// As InternName, for a text of known length and hash.

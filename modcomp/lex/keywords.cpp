@@ -131,9 +131,17 @@ constexpr CharClassTable MakeClassTable() {
   return table;
 }
 
+constexpr NameCharacterTable MakeNameCharacters() {
+  NameCharacterTable table{};
+  for (int c = 0; c < 256; ++c)
+    table.continues[c] = IsIdentifierClass(ClassOf(c));
+  return table;
+}
+
 } // namespace
 
 extern const CharClassTable kCharClasses = MakeClassTable();
+extern const NameCharacterTable kNameCharacters = MakeNameCharacters();
 
 // Keep this table sorted by text in strcmp order, the order it is given in. Its texts are found
 // through the name pool's word index, which holds every entry from the start of a session. The

@@ -73,6 +73,20 @@ inline void Append(int c) {
 
 // ---- files
 
+/// Whether the file read so far ends in a backslash, alone or before its line end; its last
+/// piece, the current line, tells. Only the end of the file asks, so no line pays for it.
+bool EndsInBackslash(const InputSource* e) {
+  if (e->lineLength == 0)
+    return false;
+  const char* start = e->line;
+  const char* last = start + e->lineLength - 1;
+  if (*last != '\n')
+    return *last == '\\';
+  if (last > start && last[-1] == '\r')
+    --last;
+  return last > start && last[-1] == '\\';
+}
+
 /// Reads the next line of a file entry into entry->line; false when the file has ended.
 bool ReadNextLine(InputSource* e, bool* newLine) {
   static const char kLineEnds[] = "\n\n";
@@ -86,14 +100,17 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
   e->lineOffset += e->lineLength;
   bool wasInside = e->insideLine;
   if (e->lineOffset >= e->bufferBytes) {
-    size_t n = e->record && e->record->fp ? fread(e->buffer, 1, kInputBlock, e->record->fp) : 0;
+    size_t n = e->record && e->record->fp
+                   ? fread(e->buffer, 1, static_cast<size_t>(e->readSize), e->record->fp)
+                   : 0;
     if (n == 0) {
       // A missing final line end is supplied: two after a lone backslash, one after any other
       // unfinished line, one after a backslash and line end (the continuation has no line).
+      const bool backslash = EndsInBackslash(e);
       int supply = 0;
       if (e->insideLine)
-        supply = e->lastWasBackslash ? 2 : 1;
-      else if (e->lastWasBackslash)
+        supply = backslash ? 2 : 1;
+      else if (backslash)
         supply = 1;
       if (supply == 0) {
         e->finished = true;
@@ -109,12 +126,11 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
         *newLine = true;
       }
       e->insideLine = false;
-      e->lastWasBackslash = false;
       return true;
     }
     // A block that ends between the CR and the LF of a line end gives its CR to the next one,
     // so that the pair is seen whole (after a backslash it is a continuation).
-    if (n == static_cast<size_t>(kInputBlock) && e->buffer[n - 1] == '\r' &&
+    if (n == static_cast<size_t>(e->readSize) && e->buffer[n - 1] == '\r' &&
         ungetc('\r', e->record->fp) != EOF)
       --n;
     e->bufferBytes = static_cast<int>(n);
@@ -128,15 +144,6 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
   e->lineLength = end ? static_cast<int>(end - start) + 1 : room;
   e->readIndex = 0;
   e->insideLine = end == nullptr;
-  // Whether the file so far ends in a backslash (alone, or before its line end).
-  const char* last = start + e->lineLength - 1;
-  if (*last == '\n') {
-    if (last > start && last[-1] == '\r')
-      --last;
-    e->lastWasBackslash = last > start && last[-1] == '\\';
-  } else {
-    e->lastWasBackslash = *last == '\\';
-  }
   if (!wasInside) {
     ++e->position.line;
     e->position.column = 0;
@@ -437,7 +444,13 @@ bool PushInput(int kind, const char* name, MacroSegment* body, uint16_t nameId, 
     MemFreeT(&e);
     return false;
   }
-  e->buffer = static_cast<char*>(MemAlloc(kInputBlock + 1));
+  // A file is read in large blocks, so that a model takes few reads; one smaller than a block
+  // by its size is read whole, its end found by the same read (a file whose size is not known,
+  // such as a pipe, shows 0).
+  e->readSize = record->size != 0 && record->size < static_cast<uint32_t>(kInputBlock)
+                    ? static_cast<int>(record->size) + 1
+                    : kInputBlock;
+  e->buffer = static_cast<char*>(MemAlloc(static_cast<uint32_t>(e->readSize) + 1));
   e->buffer[0] = 0;
   e->line = e->buffer;
   e->record = record;
@@ -1232,7 +1245,8 @@ int ScanWord(int cls, int c) {
   size_t length = static_cast<size_t>(lx.length);
   const WordSlot* word = FindWordIn(gState.pool, lx.text, length, hash);
   const NameEntry* names = gState.pool.table;
-  if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO && ExpandMacro())
+  if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO &&
+      ExpandMacro(static_cast<uint16_t>(word->name - 1)))
     return TK_FAILED;
   if (word && word->keyword) {
     const KeywordEntry& keyword = kKeywordTable[word->keyword - 1];
@@ -1541,13 +1555,17 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
     uint32_t hash;
     if (end - i <= kMaxTokenText) {
       // The text holds any name that the rest of the line can hold: it is copied and hashed as
-      // it is scanned.
-      text[0] = static_cast<char>(c);
-      hash = HashStep(kHashStart, static_cast<unsigned char>(c));
-      for (int ch; IsIdentifierClass(CharClassOf(ch = line[j])); ++j) {
-        text[j - i] = static_cast<char>(ch);
-        hash = HashStep(hash, static_cast<unsigned char>(ch));
-      }
+      // it is scanned, its first character with the rest.
+      hash = kHashStart;
+      const unsigned char* from = line + i;
+      char* to = text;
+      unsigned char ch = *from;
+      do {
+        *to++ = static_cast<char>(ch);
+        hash = HashStep(hash, ch);
+        ch = *++from; // read after the store, which the compiler must take to alias the line
+      } while (kNameCharacters.continues[ch]);
+      j = static_cast<int>(from - line);
     } else {
       while (IsIdentifierClass(CharClassOf(line[j])))
         ++j;

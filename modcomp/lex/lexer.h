@@ -11,7 +11,7 @@ struct MacroSegment;
 constexpr int kMaxFileRecords = 254;  // input files a compile can open
 constexpr uint16_t kNoFile = 255;     // file index "no file"
 constexpr int kMaxTokenText = 1024;   // characters of a token's text kept
-constexpr int kInputBlock = 2048;     // bytes read from a file at a time
+constexpr int kInputBlock = 32768;    // bytes read from a file at a time, at most
 constexpr int kKeywordCount = 268;    // entries of the keyword table
 constexpr uint16_t kModelFile = 1;    // file index of the model file
 constexpr uint16_t kSystemHeader = 2; // file index of corvane.h
@@ -48,11 +48,11 @@ struct InputSource {
   // Files.
   FileRecord* record;      // their record
   FileRecord* savedRecord; // the record current before this one
-  char* buffer;            // kInputBlock + 1 bytes read from the file
+  char* buffer;            // the bytes read from the file, then a terminator
+  int readSize;            // bytes read at a time: kInputBlock, or all of a smaller file
   int bufferBytes;         // bytes in the buffer
   int lineOffset;          // offset of the current line in the buffer
   bool insideLine;         // the previous block ended inside a line
-  bool lastWasBackslash;   // the file's last byte so far was a backslash
   bool finished;           // no more lines: the file ended (or met an end-of-file byte)
   bool supplied;           // the current line is the line end supplied at the file's end
   // Macros.
@@ -121,9 +121,15 @@ inline int CharClassOf(int c) {
   return kCharClasses.classes[c & 0xFF];
 }
 /// The classes that may continue a name: '_', the digits and the letters.
-inline bool IsIdentifierClass(int cls) {
+constexpr bool IsIdentifierClass(int cls) {
   return cls == CC_UNDERSCORE || (cls >= CC_ZERO && cls <= CC_LETTER);
 }
+/// For every byte value, whether its class continues a name: the scan of a name tests each
+/// character with one load.
+struct NameCharacterTable {
+  bool continues[256];
+};
+extern const NameCharacterTable kNameCharacters;
 /// The value of a hexadecimal digit of either case, -1 for any other character.
 inline int HexDigitValue(int c) {
   if (c >= '0' && c <= '9')

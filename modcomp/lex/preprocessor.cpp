@@ -676,11 +676,8 @@ bool IsMacro(const char* text, uint16_t* nameId) {
   return true;
 }
 
-bool ExpandMacro() {
+bool ExpandMacro(uint16_t id) {
   LexerState& lx = gState.lexer;
-  uint16_t id;
-  if (!IsMacro(lx.text, &id))
-    return false;
   SymbolEntry* symbol = FindSymbolOfClass(id, SYM_MACRO);
   if (!symbol)
     return false;

@@ -36,8 +36,9 @@ void DefineMacro(bool* error);
 void UndefMacro(bool* error);
 /// True when the name exists and its namespace kind is macro; its id to `nameId`.
 bool IsMacro(const char* text, uint16_t* nameId);
-/// Replaces the identifier just scanned by its expansion; false when it is no macro call.
-bool ExpandMacro();
+/// Replaces the identifier just scanned, the name `id` whose kind is macro, by its expansion;
+/// false when it is no macro call.
+bool ExpandMacro(uint16_t id);
 /// The name of an #include in raw-string mode; false after message 18.
 bool ReadIncludeName(bool* error);
 /// Pushes the pending include (at the start of the next line).

@@ -427,9 +427,9 @@ uint32_t ConfigurabilityAt(ParseStackEntry* rhs, int count) {
 }
 
 /// The node an action builds from the right-hand values, its name in `name` where it has one, or
-/// false in `handled` for the codes that hand their values on. Every action is a case of this one
-/// switch, so that one jump table dispatches them; the values an action leaves are released
-/// after it.
+/// false in `handled` for the codes that hand their values on. The actions most reductions run
+/// are functions of their own (below); every other action is a case of this one switch, so that
+/// one jump table dispatches them. The values an action leaves are released after it.
 TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, bool* handled) {
   ParseSymbol& first = rhs[0].value;
   const SourcePosition* at = &first.position;
@@ -442,20 +442,6 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, 
     return Take(rhs, 0);
   case ACT_LIST_START:
     return SetPosition(NewList(Take(rhs, 0)), at);
-  case ACT_LIST_APPEND: {
-    // The item is the first value after the list that is not punctuation.
-    int item = 1;
-    while (item < count - 1 && IsPunctuation(rhs[item].value.symbol))
-      ++item;
-    ListNode* list =
-        first.node && first.node->kind == NK_LIST ? static_cast<ListNode*>(first.node) : nullptr;
-    if (!list) {
-      Release(first);
-      list = NewList(nullptr);
-    }
-    first.node = nullptr;
-    return AppendToList(list, Take(rhs, item));
-  }
   case ACT_IO_OBJECT_DECLARATION:
     // The object was declared by its rule; the interface modes drop only its code.
     if (InInterfaceMode())
@@ -476,31 +462,6 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, 
   case ACT_BLOCK_SPECIFIERS_ONLY:
     DeclareTagOnly(TakeList(rhs, 0), at);
     return nullptr;
-  case ACT_DECLARATION:
-  case ACT_DECLARATION_NO_SPECIFIERS:
-  case ACT_BLOCK_DECLARATION:
-  case ACT_BLOCK_DECLARATIONS:
-    return nullptr; // each declarator was declared as it was read
-  case ACT_FIRST_DECLARATOR:
-  case ACT_DECLARATOR_NO_SPECIFIERS: {
-    // The specifiers are combined once, for all declarators of the declaration.
-    ListNode* specifiers = code == ACT_FIRST_DECLARATOR ? TakeList(rhs, 0) : nullptr;
-    TreeNode* declarator = Take(rhs, count - 1);
-    ResolvedDeclaratorNode* declaration =
-        MakeResolvedDeclarator(declarator ? &declarator->position : at, specifiers, -1);
-    FreeTreeT(&specifiers);
-    DeclareDeclarator(declaration, declarator);
-    return declaration;
-  }
-  case ACT_NEXT_DECLARATOR: {
-    TreeNode* declaration = Take(rhs, 0);
-    TreeNode* declarator = Take(rhs, 2);
-    if (declaration && declaration->kind == NK_RESOLVED_DECLARATOR)
-      DeclareDeclarator(static_cast<ResolvedDeclaratorNode*>(declaration), declarator);
-    else
-      FreeTree(&declarator);
-    return declaration;
-  }
   case ACT_INITIALISED: {
     TreeNode* declarator = Take(rhs, 0);
     TreeNode* initialiser = Take(rhs, 2);
@@ -514,8 +475,6 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, 
     TreeNode* declarator = Take(rhs, 0);
     return AttachNvProperties(declarator, Take(rhs, 2));
   }
-  case ACT_PLAIN_DECLARATOR:
-    return Take(rhs, 0);
   case ACT_BRACED_INITIALISER: {
     TreeNode* list = Take(rhs, 1);
     if (!list)
@@ -565,10 +524,6 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, 
     return MakeStorageSpec(at, STORAGE_CONFIG);
   case ACT_MEMORY:
     return MakeMemorySpec(at, first.nameId);
-  case ACT_QUALIFIER:
-  case ACT_BASIC_TYPE:
-  case ACT_SIZE:
-    return MakeBasicTypeSpec(at, first.nameId);
   case ACT_TYPEDEF_NAME:
     *name = first.nameId;
     return MakeTypedefNameSpec(at, first.nameId);
@@ -605,8 +560,6 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, 
     return MakeFunctionDeclarator(count == 3 ? Take(rhs, 0) : MakeAbstractDeclarator(at), nullptr);
   case ACT_PARENTHESIZED:
     return Take(rhs, 1);
-  case ACT_DECLARATOR_NAME:
-    return MakeDeclarator(at, first.nameId);
   case ACT_ARRAY_SUFFIX:
     return MakeArrayDeclarator(MakeAbstractDeclarator(at), count == 1 ? Take(rhs, 0) : nullptr);
   case ACT_IDENTIFIER_LIST_SUFFIX:
@@ -626,12 +579,6 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, 
       return SetPosition(NewList(declarator), at);
     ListNode* list = TakeList(rhs, 0);
     return AppendToList(list ? list : NewList(nullptr), declarator);
-  }
-  case ACT_PARAMETER:
-  case ACT_TYPE_NAME: {
-    ListNode* specifiers = TakeList(rhs, 0);
-    TreeNode* declarator = count == 2 ? Take(rhs, 1) : MakeAbstractDeclarator(at);
-    return MakeParameterDecl(declarator, specifiers);
   }
   case ACT_ABSTRACT_SUFFIX:
     return Take(rhs, 0);
@@ -888,10 +835,6 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, 
   case ACT_NV:
     return MakeNvSpec(at, rhs[1].value.nameId, NV_KIND_PLAIN);
 
-  case ACT_ASSIGNMENT: {
-    TreeNode* target = Take(rhs, 0);
-    return MakeAssignment(rhs[1].value.nameId, target, Take(rhs, 2));
-  }
   case ACT_CONDITIONAL: {
     TreeNode* test = Take(rhs, 0);
     TreeNode* a = Take(rhs, 2);
@@ -911,17 +854,6 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, 
     CopyPosition(part, earlier); // the literal begins where its first part does
     return part;
   }
-  case ACT_INDEX:
-  case ACT_PARENTHESES:
-    return Take(rhs, 1);
-  case ACT_ASSIGNMENT_OPERATOR:
-  case ACT_ADDITIVE_OPERATOR:
-  case ACT_MULTIPLICATIVE_OPERATOR:
-    *name = OperatorOfToken(first, false);
-    return nullptr;
-  case ACT_UNARY_OPERATOR:
-    *name = OperatorOfToken(first, true);
-    return nullptr;
   case ACT_LOGICAL_OR:
     return Binary(OP_LOGOR, rhs);
   case ACT_LOGICAL_AND:
@@ -932,12 +864,6 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, 
     return Binary(OP_XOR, rhs);
   case ACT_BITWISE_AND:
     return Binary(OP_AND, rhs);
-  case ACT_EQUALITY:
-  case ACT_RELATIONAL:
-  case ACT_SHIFT:
-  case ACT_ADDITIVE:
-  case ACT_MULTIPLICATIVE:
-    return Binary(rhs[1].value.nameId, rhs);
   case ACT_CAST: {
     TreeNode* typeName = Take(rhs, 1);
     return MakeCast(typeName, Take(rhs, 3));
@@ -966,8 +892,6 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, 
                             rhs[2].value.nameId, &rhs[2].value.position);
   case ACT_POSTFIX_INC_DEC:
     return MakeUnaryExpr(rhs[1].value.nameId + kPostfixStep, &rhs[1].value.position, Take(rhs, 0));
-  case ACT_IDENTIFIER:
-    return MakeIdentifierExpr(at, first.nameId, false);
   case ACT_STRING:
     return MakeStringExpression(static_cast<StringLiteralNode*>(Take(rhs, 0)));
   case ACT_MSG_FIELD: {
@@ -1030,12 +954,198 @@ TreeNode* Build(uint16_t code, ParseStackEntry* rhs, int count, uint16_t* name, 
   }
 }
 
+/// Releases the values that an action left; most values are tokens, without a node.
+inline void ReleaseLeft(ParseStackEntry* entries, int count) {
+  for (ParseStackEntry *entry = entries, *end = entries + count; entry != end; ++entry)
+    if (entry->value.node)
+      Release(entry->value);
+}
+
+/// Leaves an action's result in the first entry, which already holds its position, once the
+/// values the action did not take are released; its symbol only now, since the actions read the
+/// first one's.
+inline void Leave(ParseStackEntry* rhs, int count, uint32_t lhs, TreeNode* node, uint16_t name) {
+  ReleaseLeft(rhs, count);
+  rhs->value.symbol = lhs;
+  rhs->value.node = node;
+  rhs->value.nameId = name;
+}
+
+/// An operation not built yet: its values handed on. The statements and external declarations
+/// that most reductions of their kind are come here without the switch.
+void RunPassedOn(uint16_t, ParseStackEntry* rhs, int count, uint32_t lhs) {
+  TreeNode* node = nullptr;
+  uint16_t name = kNoName;
+  PassOrRelease(rhs, count, &node, &name);
+  rhs->value.symbol = lhs;
+  rhs->value.node = node;
+  rhs->value.nameId = name;
+}
+
+/// Runs an action of the switch.
+void RunBuilt(uint16_t code, ParseStackEntry* rhs, int count, uint32_t lhs) {
+  bool handled;
+  uint16_t name = kNoName;
+  TreeNode* node = Build(code, rhs, count, &name, &handled);
+  if (handled)
+    return Leave(rhs, count, lhs, node, name);
+  // External declarations (1), I/O object declarations and their option lists (33-35,
+  // 46-49), interrupt sources (76-82), statements (164-165, 167-189), built-in calls and
+  // objects (225-229): their builders take these cases over.
+  RunPassedOn(code, rhs, count, lhs);
+}
+
+// The actions most reductions run, each a small function of its own: in the switch, each paid
+// for its frame, which saves the registers of its largest cases. Each builds its node from the
+// right-hand values as a case of the switch would and may leave a name in `name`.
+
+TreeNode* Identifier(ParseStackEntry* rhs, int, uint16_t*) {
+  return MakeIdentifierExpr(&rhs[0].value.position, rhs[0].value.nameId, false);
+}
+
+TreeNode* AppendItem(ParseStackEntry* rhs, int count, uint16_t*) {
+  // The item is the first value after the list that is not punctuation.
+  ParseSymbol& first = rhs[0].value;
+  int item = 1;
+  while (item < count - 1 && IsPunctuation(rhs[item].value.symbol))
+    ++item;
+  ListNode* list =
+      first.node && first.node->kind == NK_LIST ? static_cast<ListNode*>(first.node) : nullptr;
+  if (!list) {
+    Release(first);
+    list = NewList(nullptr);
+  }
+  first.node = nullptr;
+  return AppendToList(list, Take(rhs, item));
+}
+
+TreeNode* DeclaratorName(ParseStackEntry* rhs, int, uint16_t*) {
+  return MakeDeclarator(&rhs[0].value.position, rhs[0].value.nameId);
+}
+
+/// The operator code of an operator token, as the value's name.
+template <bool kUnary> TreeNode* Operator(ParseStackEntry* rhs, int, uint16_t* name) {
+  *name = OperatorOfToken(rhs[0].value, kUnary);
+  return nullptr;
+}
+
+TreeNode* Assignment(ParseStackEntry* rhs, int, uint16_t*) {
+  TreeNode* target = Take(rhs, 0);
+  return MakeAssignment(rhs[1].value.nameId, target, Take(rhs, 2));
+}
+
+/// The operation of the operator value between the operands.
+TreeNode* BinaryByOperator(ParseStackEntry* rhs, int, uint16_t*) {
+  return Binary(rhs[1].value.nameId, rhs);
+}
+
+/// The node of the first or the second value, as it is.
+template <int kIndex> TreeNode* NodeOf(ParseStackEntry* rhs, int, uint16_t*) {
+  return Take(rhs, kIndex);
+}
+
+/// A declaration whose declarators were each declared as they were read.
+TreeNode* Declared(ParseStackEntry*, int, uint16_t*) {
+  return nullptr;
+}
+
+/// The declaration of the first declarator: the specifiers, when given, are combined once, for
+/// all declarators of the declaration.
+template <bool kSpecifiers> TreeNode* FirstDeclarator(ParseStackEntry* rhs, int count, uint16_t*) {
+  ListNode* specifiers = kSpecifiers ? TakeList(rhs, 0) : nullptr;
+  TreeNode* declarator = Take(rhs, count - 1);
+  ResolvedDeclaratorNode* declaration = MakeResolvedDeclarator(
+      declarator ? &declarator->position : &rhs[0].value.position, specifiers, -1);
+  FreeTreeT(&specifiers);
+  DeclareDeclarator(declaration, declarator);
+  return declaration;
+}
+
+TreeNode* NextDeclarator(ParseStackEntry* rhs, int, uint16_t*) {
+  TreeNode* declaration = Take(rhs, 0);
+  TreeNode* declarator = Take(rhs, 2);
+  if (declaration && declaration->kind == NK_RESOLVED_DECLARATOR)
+    DeclareDeclarator(static_cast<ResolvedDeclaratorNode*>(declaration), declarator);
+  else
+    FreeTree(&declarator);
+  return declaration;
+}
+
+TreeNode* BasicType(ParseStackEntry* rhs, int, uint16_t*) {
+  return MakeBasicTypeSpec(&rhs[0].value.position, rhs[0].value.nameId);
+}
+
+TreeNode* Parameter(ParseStackEntry* rhs, int count, uint16_t*) {
+  ListNode* specifiers = TakeList(rhs, 0);
+  TreeNode* declarator = count == 2 ? Take(rhs, 1) : MakeAbstractDeclarator(&rhs[0].value.position);
+  return MakeParameterDecl(declarator, specifiers);
+}
+
+using ActionBuilder = TreeNode* (*)(ParseStackEntry* rhs, int count, uint16_t* name);
+using ActionRunner = void (*)(uint16_t code, ParseStackEntry* rhs, int count, uint32_t lhs);
+
+template <ActionBuilder kBuild>
+void RunOwn(uint16_t, ParseStackEntry* rhs, int count, uint32_t lhs) {
+  uint16_t name = kNoName;
+  TreeNode* node = kBuild(rhs, count, &name);
+  Leave(rhs, count, lhs, node, name);
+}
+
+constexpr uint16_t kExternalDeclaration = 1; // a declaration and its ';'
+constexpr uint16_t kExpressionStatement = 178;
+
+/// The runner of every action code: its own function, else the switch.
+struct ActionRunners {
+  ActionRunner of[kActionCodeCount];
+};
+constexpr ActionRunners kRunners = [] {
+  ActionRunners runners{};
+  for (ActionRunner& runner : runners.of)
+    runner = RunBuilt;
+  const struct {
+    uint16_t code;
+    ActionRunner runner;
+  } own[] = {
+      {ACT_IDENTIFIER, RunOwn<Identifier>},
+      {ACT_LIST_APPEND, RunOwn<AppendItem>},
+      {ACT_DECLARATOR_NAME, RunOwn<DeclaratorName>},
+      {ACT_ASSIGNMENT_OPERATOR, RunOwn<Operator<false>>},
+      {ACT_ADDITIVE_OPERATOR, RunOwn<Operator<false>>},
+      {ACT_MULTIPLICATIVE_OPERATOR, RunOwn<Operator<false>>},
+      {ACT_UNARY_OPERATOR, RunOwn<Operator<true>>},
+      {ACT_ASSIGNMENT, RunOwn<Assignment>},
+      {ACT_EQUALITY, RunOwn<BinaryByOperator>},
+      {ACT_RELATIONAL, RunOwn<BinaryByOperator>},
+      {ACT_SHIFT, RunOwn<BinaryByOperator>},
+      {ACT_ADDITIVE, RunOwn<BinaryByOperator>},
+      {ACT_MULTIPLICATIVE, RunOwn<BinaryByOperator>},
+      {ACT_PLAIN_DECLARATOR, RunOwn<NodeOf<0>>},
+      {ACT_INDEX, RunOwn<NodeOf<1>>},
+      {ACT_PARENTHESES, RunOwn<NodeOf<1>>},
+      {ACT_DECLARATION, RunOwn<Declared>},
+      {ACT_DECLARATION_NO_SPECIFIERS, RunOwn<Declared>},
+      {ACT_BLOCK_DECLARATION, RunOwn<Declared>},
+      {ACT_BLOCK_DECLARATIONS, RunOwn<Declared>},
+      {ACT_FIRST_DECLARATOR, RunOwn<FirstDeclarator<true>>},
+      {ACT_DECLARATOR_NO_SPECIFIERS, RunOwn<FirstDeclarator<false>>},
+      {ACT_NEXT_DECLARATOR, RunOwn<NextDeclarator>},
+      {ACT_QUALIFIER, RunOwn<BasicType>},
+      {ACT_BASIC_TYPE, RunOwn<BasicType>},
+      {ACT_SIZE, RunOwn<BasicType>},
+      {ACT_PARAMETER, RunOwn<Parameter>},
+      {ACT_TYPE_NAME, RunOwn<Parameter>},
+      {kExternalDeclaration, RunPassedOn},
+      {kExpressionStatement, RunPassedOn},
+  };
+  for (const auto& entry : own)
+    runners.of[entry.code] = entry.runner;
+  return runners;
+}();
+
 } // namespace
 
 void ReleaseValues(ParseStackEntry* entries, int count) {
-  for (ParseStackEntry *entry = entries, *end = entries + count; entry != end; ++entry)
-    if (entry->value.node) // most values are tokens, without a node
-      Release(entry->value);
+  ReleaseLeft(entries, count);
 }
 
 bool TakeTrailingTypedefName(ParseSymbol* specifiers, ParseSymbol* identifier) {
@@ -1061,21 +1171,5 @@ bool TakeTrailingTypedefName(ParseSymbol* specifiers, ParseSymbol* identifier) {
 }
 
 void RunAction(uint16_t code, ParseStackEntry* rhs, int count, uint32_t lhs) {
-  bool handled;
-  uint16_t name = kNoName;
-  TreeNode* node = Build(code, rhs, count, &name, &handled);
-  if (!handled) {
-    // External declarations (1), I/O object declarations and their option lists (33-35,
-    // 46-49), interrupt sources (76-82), statements (164-165, 167-189), built-in calls and
-    // objects (225-229): their builders take these cases over.
-    node = nullptr;
-    PassOrRelease(rhs, count, &node, &name);
-  } else {
-    ReleaseValues(rhs, count);
-  }
-  // The result takes the first entry's place, which already holds its position; its symbol only
-  // now, since the actions read the first one's.
-  rhs->value.symbol = lhs;
-  rhs->value.node = node;
-  rhs->value.nameId = name;
+  kRunners.of[code](code, rhs, count, lhs);
 }

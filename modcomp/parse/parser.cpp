@@ -19,6 +19,8 @@ constexpr uint16_t kPassAction = 8;                // the first value is handed 
 constexpr uint16_t kListStartAction = 9;           // a list of the first value
 constexpr uint16_t kTrapStackFull = 50;            // a shift found the value stack full
 constexpr uint16_t kTrapStackFullShiftReduce = 51; // a shift and reduce found it full
+// The declarations whose declarators were each declared as it was read: the values are released.
+constexpr uint16_t kDeclaredActions[] = {84, 85, 92, 98};
 
 /// The lexer's current token as a parse symbol. A word carries its name id or its keyword's
 /// value; a constant or a string literal carries its node, made while the lexer still holds
@@ -97,22 +99,52 @@ void StackFull(const ParseSymbol& symbol, uint16_t trap) {
   ReportTrap(trap, MSG_ERROR3);
 }
 
-/// Which rules are of one symbol whose action hands that value on, taken from the rule table.
-struct PassRules {
-  bool of[kRuleCount];
+static_assert(
+    [] {
+      for (const ParseRule& r : kParseRules)
+        if (r.action >= kActionCodeCount)
+          return false;
+      return true;
+    }(),
+    "every rule's action has a runner");
+
+/// What a reduction's action does, as far as the parse loop runs it itself.
+enum RuleKind : uint8_t {
+  kRuleBuilds,        // an action of actions.cpp
+  kRuleReleases,      // the values are released, the result is empty
+  kRuleHandsOn,       // the first value is the result
+  kRulePassesThrough, // of one symbol, which is the result
+  kRuleStartsList,    // a list of the first value
 };
-constexpr PassRules kPassRules = [] {
-  PassRules rules{};
-  for (uint16_t rule = 0; rule < kRuleCount; ++rule)
-    rules.of[rule] = kParseRules[rule].length == 1 && kParseRules[rule].action == kPassAction;
-  return rules;
+
+/// The kind of every rule, taken from the rule table.
+struct RuleKinds {
+  RuleKind of[kRuleCount];
+};
+constexpr RuleKinds kRuleKinds = [] {
+  RuleKinds kinds{};
+  for (uint16_t rule = 0; rule < kRuleCount; ++rule) {
+    const ParseRule& r = kParseRules[rule];
+    RuleKind kind = kRuleBuilds;
+    if (r.action == kNoAction)
+      kind = kRuleReleases;
+    for (uint16_t declared : kDeclaredActions)
+      if (r.action == declared)
+        kind = kRuleReleases;
+    if (r.action == kPassAction)
+      kind = r.length == 1 ? kRulePassesThrough : kRuleHandsOn;
+    if (r.action == kListStartAction)
+      kind = kRuleStartsList;
+    kinds.of[rule] = kind;
+  }
+  return kinds;
 }();
 
 /// A rule of one symbol whose action hands that value through unchanged, while actions run (at
 /// a worst level of 3 the values are released instead). Most reductions of a parse are these:
 /// the chains of the expression levels.
 bool PassesThrough(uint16_t rule) {
-  return kPassRules.of[rule] && gState.diag.worstLevel < MSG_ERROR3;
+  return kRuleKinds.of[rule] == kRulePassesThrough && gState.diag.worstLevel < MSG_ERROR3;
 }
 
 static_assert(kStateCount <= 1024 && kRuleCount <= 512 && kDefaultSymbol < 512,
@@ -177,25 +209,27 @@ inline void ReleaseToEmpty(ParseStackEntry* rhs, int count, uint32_t lhs) {
   rhs->value.nameId = kNoName;
 }
 
-/// Runs the action of `r` on its popped right-hand entries, which leaves the left-hand symbol, its
-/// node and its name in the first of them (its symbol last: the actions read the first one's). The
-/// actions that release everything, hand the first value on or start a list with it are a good part
-/// of a parse's actions and cost less than the call to the action switch, so they are taken here;
-/// their cases in the switch give the same results, for the callers that reach it otherwise.
-inline void RunRuleAction(const ParseRule& r, ParseStackEntry* rhs) {
-  switch (r.action) {
-  case kNoAction:
+/// Runs the action of `rule` on its popped right-hand entries, which leaves the left-hand symbol,
+/// its node and its name in the first of them (its symbol last: the actions read the first
+/// one's). The actions that release everything, hand the first value on or start a list with it
+/// are a good part of a parse's actions and cost less than the call to the action, so they are
+/// taken here; their functions in actions.cpp give the same results, for the callers that reach
+/// them otherwise.
+inline void RunRuleAction(uint16_t rule, const ParseRule& r, ParseStackEntry* rhs) {
+  RuleKind kind = kRuleKinds.of[rule];
+  if (kind == kRuleBuilds)
+    return RunAction(r.action, rhs, r.length, r.lhs);
+  switch (kind) {
+  case kRuleReleases:
     return ReleaseToEmpty(rhs, r.length, r.lhs);
-  case kPassAction: // the first value is the result as it stands
-    rhs->value.symbol = r.lhs;
-    return ReleaseNodes(rhs + 1, r.length - 1);
-  case kListStartAction:
+  case kRuleStartsList:
     rhs->value.node = SetPosition(NewList(rhs->value.node), &rhs->value.position);
     rhs->value.nameId = kNoName;
     rhs->value.symbol = r.lhs;
     return ReleaseNodes(rhs + 1, r.length - 1);
-  default:
-    return RunAction(r.action, rhs, r.length, r.lhs);
+  default: // the first value is the result as it stands
+    rhs->value.symbol = r.lhs;
+    return ReleaseNodes(rhs + 1, r.length - 1);
   }
 }
 
@@ -209,8 +243,9 @@ struct ParseCursor {
 /// One step for `symbol` from the cursor: every reduction it allows, until it is shifted or
 /// refused. The parser's state and depth are brought up to date before anything else reads them
 /// (the error protocol, a full stack, a nested step, the token source's rule callback), and the
-/// cursor taken back from them after what may change them.
-[[gnu::always_inline]] inline void Step(const ParseSymbol& symbol, ParseCursor& at) {
+/// cursor taken back from them after what may change them. True when the symbol was shifted at
+/// once: the step called nothing, so it changed no message level and no end of the parse.
+[[gnu::always_inline]] inline bool Step(const ParseSymbol& symbol, ParseCursor& at) {
   ParserState& p = gState.parser;
   void (*const reduced)(uint16_t) = gSource->reduced;
   ParseStackEntry* const stack = p.stack;
@@ -223,11 +258,14 @@ struct ParseCursor {
   auto done = [&] {
     at.state = state;
     at.depth = depth;
+    return false;
   };
   auto reload = [&] {
     at.state = p.state;
     at.depth = p.depth;
+    return false;
   };
+  bool reducing = false; // a reduction came before the shift
   const ParseSymbol* current = &symbol;
   ParseSymbol passed; // the symbol after a shift and reduce by a pass-through rule
   uint16_t action = ActionOf(state, current->symbol);
@@ -240,7 +278,8 @@ struct ParseCursor {
       }
       PushToken(stack[depth++], *current, state);
       state = static_cast<uint16_t>(action - kShiftBase - 1);
-      return done();
+      done();
+      return !reducing;
     }
     if (action == 0) {
       // A copy: the retries shift other tokens where this one may lie.
@@ -250,6 +289,7 @@ struct ParseCursor {
       return reload();
     }
     p.reportsAllowed = true;
+    reducing = true;
     // A shift and reduce takes the symbol: the step ends with the reductions it leads to.
     const bool shifted = action > kRuleCount;
     uint16_t rule = static_cast<uint16_t>(shifted ? action - kRuleCount - 1 : action - 1);
@@ -310,7 +350,7 @@ struct ParseCursor {
           reduced(rule);
         }
         if (gState.diag.worstLevel < MSG_ERROR3)
-          RunRuleAction(r, rhs);
+          RunRuleAction(rule, r, rhs);
         else
           ReleaseToEmpty(rhs, r.length, r.lhs);
         if (rule == 0) {
@@ -415,6 +455,9 @@ void Parse(const char* modelPath) {
     // After the first level-3 error the rest of the input is still read, so that the lexer and
     // the preprocessor check it, but no longer parsed.
     ParseSymbol spare; // the token when the stack is full
+    // The last step shifted its token at once: since the tests of the stack and the end, only
+    // the token source has run, so they still hold.
+    bool shiftedAtOnce = false;
     for (;;) {
       // The token is read into the entry above the top, where a shift leaves it, and the
       // lexer's without the call through the source.
@@ -422,9 +465,12 @@ void Parse(const char* modelPath) {
       const char* text = "";
       int code = fromLexer ? NextLexerToken(token, &text) : gSource->next(token, &text);
       p.tokenText = text;
-      if (gState.diag.worstLevel < MSG_ERROR3 && !p.overflowed)
-        Step(*token, at);
-      if (gState.diag.worstLevel >= MSG_SEVERE || p.accepted || code == TK_EOF)
+      if (gState.diag.worstLevel < MSG_ERROR3 && (shiftedAtOnce || !p.overflowed))
+        shiftedAtOnce = Step(*token, at);
+      else
+        shiftedAtOnce = false;
+      if (code == TK_EOF ||
+          (!shiftedAtOnce && (gState.diag.worstLevel >= MSG_SEVERE || p.accepted)))
         break;
     }
     p.state = at.state;

@@ -10,6 +10,7 @@ struct TreeNode;
 constexpr int kParseStackSize = 132;     // value stack entries; deeper nesting is trap 50 or 51
 constexpr uint32_t kDefaultSymbol = 261; // the action entry that matches any symbol
 constexpr uint32_t kFirstNonterminal = 125;
+constexpr uint16_t kActionCodeCount = 239; // semantic action codes 0 to 238
 
 /// One symbol of the parse: a token, or the left-hand symbol of a reduced rule.
 struct ParseSymbol {
@@ -98,9 +99,10 @@ void ParseStep(const ParseSymbol& symbol);
 /// The error protocol for a symbol that has no action: the two retries, else a message.
 void SyntaxError(const ParseSymbol& symbol);
 
-/// The semantic action switch: runs action `code` on the `count` popped right-hand entries and
-/// leaves the left-hand symbol `lhs`, its node and its name in the first of them, the entry that
-/// holds the result; its position and its state stay.
+/// The semantic actions: runs action `code` (the most frequent through functions of their own,
+/// the rest through one switch) on the `count` popped right-hand entries and leaves the left-hand
+/// symbol `lhs`, its node and its name in the first of them, the entry that holds the result; its
+/// position and its state stay.
 void RunAction(uint16_t code, ParseStackEntry* rhs, int count, uint32_t lhs);
 /// When `specifiers` is a list of declaration specifiers that ends in a typedef-name reference
 /// and holds other items, takes that reference out of it and makes `identifier` an identifier

@@ -103,8 +103,6 @@ const SourceCase kLexerFiles[] = {
     {"SlashBlankInAStringizedArgument", "slash_blank_stringized.kx", "31:a / b", "", 0},
     {"SlashBlankStarAfterAMacroNameWithoutCall", "slash_blank_star_after_macro_name.kx",
      "32:F 18:/ 17:* 32:p 2:; 57:int 32:q 2:;", "", 0},
-    // A backslash, CR and LF whose read block ends between the CR and the LF.
-    {"ContinuationAcrossReadBlocks", "continuation_across_blocks.kx", "32:ab 32:cd 2:;", "", 0},
     // The directive check holds the '/' that begins a line; it comes back before the next line.
     {"SlashContinuedAtLineStart", "continued_slash_at_line_start.kx", "32:a 37:/= 30:2=2 2:;", "",
      0},
@@ -194,11 +192,12 @@ TEST_F(TokenTest, AContinuedLastLineOfAnIncludeEndsWithItInEitherLineEndForm) {
 }
 
 TEST_F(TokenTest, LinesLongerThanTheReadBlockStayOneLine) {
-  std::string source = "a" + std::string(3000, ' ') + "b" + std::string(2100, ' ') + "c\nd";
+  const size_t gap = kInputBlock + 952;
+  std::string source = "a" + std::string(gap, ' ') + "b" + std::string(2100, ' ') + "c\nd";
   TokenRun run = Read(source);
   ASSERT_EQ(run.lines.size(), 4u);
   EXPECT_EQ(Fields(run.lines[2])[3], "1");
-  EXPECT_EQ(Fields(run.lines[2])[4], "5103");
+  EXPECT_EQ(Fields(run.lines[2])[4], std::to_string(gap + 2103));
   EXPECT_EQ(Fields(run.lines[3])[3], "2");
 }
 
@@ -219,6 +218,15 @@ TEST_F(TokenTest, TokensThatTheReadBlockCutsAreReadWhole) {
     EXPECT_EQ(Fields(run.lines[9])[4], "9") << pad;
     EXPECT_EQ(run.messages, "") << pad;
   }
+}
+
+TEST_F(TokenTest, AContinuationWhoseReadBlockEndsBetweenItsCrAndLfJoinsItsLines) {
+  // A backslash and a CR end the first read block; the LF opens the next.
+  const std::string source = "ab" + std::string(kInputBlock - 5, ' ') + "c\\\r\nd;\r\n";
+  ASSERT_EQ(source.substr(kInputBlock - 2, 3), "\\\r\n");
+  TokenRun run = Read(source);
+  EXPECT_EQ(Compact(run), "32:ab 32:cd 2:;");
+  EXPECT_EQ(run.messages, "");
 }
 
 TEST_F(TokenTest, SystemHeadersComeFirstWithTheirFileIndices) {
