@@ -1,10 +1,14 @@
-// Counted memory: small blocks cut from chunks with a free list per size class, large blocks on
-// a doubly linked list of heap blocks, newest first; freed singly or all at once.
+// Counted memory: small blocks cut from mapped chunks with a free list per size class, large
+// blocks on a doubly linked list of heap blocks or mappings, newest first; freed singly or all
+// at once.
 #include "modcomp/memory.h"
 
 #include <sanitizer/asan_interface.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+
+#include <algorithm>
 
 #include "modcomp/state.h"
 
@@ -17,8 +21,23 @@ constexpr size_t Rounded(size_t n) {
 // A large block's heap block holds the header, rounded up to keep the alignment, and the
 // caller's bytes; the MemBlock record ends where they begin.
 constexpr size_t kLargeHeader = Rounded(sizeof(MemBlock));
-constexpr size_t kChunkBytes = 64 * 1024;
-constexpr size_t kChunkLink = Rounded(sizeof(void*)); // the link at a chunk's start
+// A cleared large block of at least this size has a mapping of its own (the heap would give it
+// one too).
+constexpr size_t kMappedLargeBytes = 128 * 1024;
+constexpr size_t kPageBytes = 4096;
+// Chunks are mapped whole with their pages in place: small blocks fill a chunk from its start,
+// so every page of it is used, and one call that maps them costs less than a fault for each
+// page as it is first touched. The first chunk is small, for a small model; each next one
+// is twice as large up to the limit, which bounds the unused rest of the last.
+constexpr size_t kFirstChunkBytes = 64 * 1024;
+constexpr size_t kLargestChunkBytes = 256 * 1024;
+
+/// The head of a chunk: the link to the next older chunk and the chunk's size.
+struct ChunkHead {
+  void* older;
+  size_t bytes;
+};
+constexpr size_t kChunkLink = Rounded(sizeof(ChunkHead));
 
 // Under AddressSanitizer everything of a chunk but the bytes of live blocks is poisoned: a
 // read or write past a block's requested size, into a header, into a freed block or into the
@@ -41,20 +60,21 @@ MemBlock* LargeBlockOf(char* p) {
   return reinterpret_cast<MemBlock*>(p - sizeof(MemBlock));
 }
 
-} // namespace
-
-MemoryState& gMemory = gState.memory;
-
-namespace mem_detail {
-
-void* AllocLarge(uint32_t size) {
-  MemoryState& m = gState.memory;
-  char* raw = static_cast<char*>(malloc(kLargeHeader + size));
-  if (!raw)
+/// `bytes` of fresh memory, cleared, its pages in place; out of memory is FATAL 341.
+char* MapPopulated(size_t bytes) {
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (mapped == MAP_FAILED)
     ReportFatal(341);
+  return static_cast<char*>(mapped);
+}
+
+/// Puts a large block whose memory starts at `raw` on the list and counts it.
+char* ListLarge(char* raw, uint32_t size, size_t mappedBytes) {
+  MemoryState& m = gState.memory;
   char* p = raw + kLargeHeader;
   MemBlock* block = LargeBlockOf(p);
-  *block = MemBlock{m.newest, nullptr, size, 0};
+  *block = MemBlock{mappedBytes, m.newest, nullptr, size, 0};
   if (m.newest)
     m.newest->newer = block;
   m.newest = block;
@@ -62,16 +82,59 @@ void* AllocLarge(uint32_t size) {
   return p;
 }
 
+/// Releases the memory of a large block that is off the list.
+void ReleaseLarge(MemBlock* block) {
+  char* raw = reinterpret_cast<char*>(block + 1) - kLargeHeader;
+  if (block->mappedBytes) {
+    size_t bytes = block->mappedBytes;
+    Unpoison(raw, bytes);
+    munmap(raw, bytes);
+  } else {
+    free(raw);
+  }
+}
+
+} // namespace
+
+MemoryState& gMemory = gState.memory;
+
+namespace mem_detail {
+
+void* AllocLarge(uint32_t size) {
+  char* raw = static_cast<char*>(malloc(kLargeHeader + size));
+  if (!raw)
+    ReportFatal(341);
+  return ListLarge(raw, size, 0);
+}
+
+void* AllocLargeZero(uint32_t size) {
+  size_t bytes = kLargeHeader + size;
+  if (bytes < kMappedLargeBytes) {
+    char* raw = static_cast<char*>(calloc(1, bytes));
+    if (!raw)
+      ReportFatal(341);
+    return ListLarge(raw, size, 0);
+  }
+  // The kernel clears the pages it maps; bringing them in with the mapping spares the clearing
+  // by hand and a fault for each page. The rest of the last page stays out of reach of the
+  // sanitizer's checks, as the end of a heap block would.
+  bytes = (bytes + kPageBytes - 1) & ~(kPageBytes - 1);
+  char* raw = MapPopulated(bytes);
+  Poison(raw + kLargeHeader + size, bytes - kLargeHeader - size);
+  return ListLarge(raw, size, bytes);
+}
+
 void NewChunk() {
   MemoryState& m = gState.memory;
-  char* chunk = static_cast<char*>(malloc(kChunkBytes));
-  if (!chunk)
-    ReportFatal(341);
-  *reinterpret_cast<void**>(chunk) = m.chunks;
+  size_t bytes = kFirstChunkBytes;
+  if (m.chunks)
+    bytes = std::min(static_cast<ChunkHead*>(m.chunks)->bytes * 2, kLargestChunkBytes);
+  char* chunk = MapPopulated(bytes);
+  *reinterpret_cast<ChunkHead*>(chunk) = ChunkHead{m.chunks, bytes};
   m.chunks = chunk;
   m.chunkNext = chunk + kChunkLink;
-  m.chunkEnd = chunk + kChunkBytes;
-  Poison(chunk, kChunkBytes);
+  m.chunkEnd = chunk + bytes;
+  Poison(m.chunkNext, bytes - kChunkLink); // the head stays readable for the next chunk's size
 }
 
 void FreeLarge(char* p) {
@@ -83,7 +146,7 @@ void FreeLarge(char* p) {
     m.newest = block->older;
   if (block->older)
     block->older->newer = block->newer;
-  free(p - kLargeHeader);
+  ReleaseLarge(block);
 }
 
 void FreeNullAddress() {
@@ -118,12 +181,13 @@ void MemFreeAll() {
   MemoryState& m = gState.memory;
   while (MemBlock* block = m.newest) {
     m.newest = block->older;
-    free(reinterpret_cast<char*>(block + 1) - kLargeHeader);
+    ReleaseLarge(block);
   }
   while (void* chunk = m.chunks) {
-    Unpoison(chunk, kChunkBytes);
-    m.chunks = *static_cast<void**>(chunk);
-    free(chunk);
+    ChunkHead head = *static_cast<ChunkHead*>(chunk);
+    Unpoison(chunk, head.bytes);
+    m.chunks = head.older;
+    munmap(chunk, head.bytes);
   }
   m.chunkNext = m.chunkEnd = nullptr;
   for (void*& list : m.freeBlocks)

@@ -6,9 +6,10 @@
 #include <stdint.h>
 #include <string.h>
 
-/// The header in front of the caller's bytes of a large block, which has a heap block of its
-/// own; its last two words are those of every block.
+/// The header in front of the caller's bytes of a large block, which has a heap block or, when
+/// it is large and cleared, a mapping of its own; its last two words are those of every block.
 struct MemBlock {
+  size_t mappedBytes; // the bytes of its own mapping, or 0 for a heap block
   MemBlock* older;    // next older large block on the list
   MemBlock* newer;    // next newer large block
   uint32_t size;      // requested size
@@ -40,8 +41,9 @@ static_assert(offsetof(MemBlock, size) + sizeof(MemBlockTail) == sizeof(MemBlock
               "every header ends in the size and class");
 
 /// Memory layer state. The small blocks that tree nodes, symbols and names take are cut from
-/// chunks and kept on one free list per size class; they cost no heap call and go with their
-/// chunks at the sweep. Larger blocks are heap blocks on the list of live blocks.
+/// mapped chunks and kept on one free list per size class; they cost no heap call and go with
+/// their chunks at the sweep. Larger blocks are heap blocks (or mappings, when large and
+/// cleared) on the list of live blocks.
 struct MemoryState {
   MemBlock* newest;              // the list of live large blocks, newest first
   uint64_t totalBytes;           // all requested sizes, never reduced
@@ -60,6 +62,8 @@ extern MemoryState& gMemory;
 /// The rare paths of the inline ones.
 namespace mem_detail {
 void* AllocLarge(uint32_t size);
+/// A large block cleared to zero.
+void* AllocLargeZero(uint32_t size);
 /// Starts a new chunk to cut small blocks from.
 void NewChunk();
 void FreeLarge(char* p);
@@ -78,10 +82,9 @@ inline void Count(MemoryState& m, const char* p, uint32_t size) {
 /// Empties the list (without freeing: MemFreeAll does that) and resets the totals.
 void MemInit();
 
-/// `size` bytes, not cleared; out of memory is FATAL 341.
-inline void* MemAlloc(uint32_t size) {
-  if (size > kMemSmallLimit) [[unlikely]]
-    return mem_detail::AllocLarge(size);
+namespace mem_detail {
+/// A small block of `size` bytes (at most kMemSmallLimit), not cleared.
+[[gnu::always_inline]] inline void* AllocSmall(uint32_t size) {
   MemoryState& m = gMemory;
   uint32_t sizeClass = size == 0 ? 1 : (size + kMemGrain - 1) / kMemGrain;
   MemSmallHeader* header;
@@ -103,14 +106,24 @@ inline void* MemAlloc(uint32_t size) {
   ASAN_POISON_MEMORY_REGION(header, sizeof(MemSmallHeader));
   char* p = reinterpret_cast<char*>(header + 1);
   ASAN_UNPOISON_MEMORY_REGION(p, size);
-  mem_detail::Count(m, p, size);
+  Count(m, p, size);
   return p;
+}
+} // namespace mem_detail
+
+/// `size` bytes, not cleared; out of memory is FATAL 341.
+inline void* MemAlloc(uint32_t size) {
+  if (size > kMemSmallLimit) [[unlikely]]
+    return mem_detail::AllocLarge(size);
+  return mem_detail::AllocSmall(size);
 }
 
 /// `size` bytes cleared to zero. Inline, a size known where it is called clears with a few
 /// stores.
 [[gnu::always_inline]] inline void* MemAllocZero(uint32_t size) {
-  void* p = MemAlloc(size);
+  if (size > kMemSmallLimit) [[unlikely]]
+    return mem_detail::AllocLargeZero(size);
+  void* p = mem_detail::AllocSmall(size);
   memset(p, 0, size);
   return p;
 }

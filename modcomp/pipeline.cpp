@@ -278,17 +278,11 @@ void FreeCompileState() {
   free(s.outputStem);
   s.outputStem = nullptr;
   FreeTypeLibBuffer();
-  FreeAllScopes();
-  NamePoolState& pool = gState.pool;
-  if (pool.table) {
-    for (uint16_t id = 0; id < pool.count; ++id) {
-      FreeNameSymbols(id);
-      MemFreeT(&pool.table[id].text);
-    }
-  }
-  FreeNameTree();
-  MemFreeT(&pool.table);
-  pool.count = 0;
+  // The scopes, the symbols, the names' texts, their tree and the table are all layer memory,
+  // which the sweep after every compile frees at once: freeing them block by block first would
+  // walk every name's chain for nothing. What refers to them is forgotten here.
+  gState.symbols.current = nullptr;
+  gState.pool = NamePoolState{};
   FreeLabelLists();
   FreeLibraryNames();
   malloc_trim(0);

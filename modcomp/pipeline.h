@@ -41,5 +41,6 @@ void WriteOutputText(OutputFile* slot, std::string_view text);
 bool Regression();
 /// Runs the pipeline on one model file; the worst level afterwards is the result.
 void CompileSource(const char* path);
-/// Releases what the compile left.
+/// Releases what the compile left; its layer memory goes with the sweep (MemFreeAll) that
+/// follows.
 void FreeCompileState();

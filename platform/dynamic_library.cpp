@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -73,14 +74,20 @@ std::string ResolveLibrary(const std::string& name, const void* asker) {
   if (name.find('/') != std::string::npos)
     return name;
   std::string file = LibraryFileName(name);
-  std::string folders[] = {ModuleFolder(asker), JoinPath(ProgramFolder(), "../lib")};
-  for (const std::string& folder : folders) {
-    if (folder.empty())
-      continue;
+  // The asker's folder is canonical already: a plain file in it needs no resolving of every
+  // component of its path again.
+  std::string folder = ModuleFolder(asker);
+  if (!folder.empty()) {
     std::string candidate = JoinPath(folder, file);
+    struct stat st;
+    if (lstat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      return candidate;
     if (FileExists(candidate))
       return CanonicalPath(candidate);
   }
+  std::string candidate = JoinPath(JoinPath(ProgramFolder(), "../lib"), file);
+  if (FileExists(candidate))
+    return CanonicalPath(candidate);
   return {};
 }
 
@@ -155,15 +162,14 @@ void* DynamicLibrary::FindOwnSymbol(const char* symbol) const {
   void* address = dlsym(handle_, symbol);
   if (!address)
     return nullptr;
-  // dlsym also searches the libraries this one links; a symbol of theirs does not count.
+  // dlsym also searches the libraries this one links; a symbol of theirs does not count. The
+  // object that holds the address is found from the loader's table of address ranges, which
+  // costs far less than dladdr's search for the nearest symbol.
   struct link_map* map = nullptr;
   if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || !map)
     return nullptr;
-  Dl_info info{};
-  if (!dladdr(address, &info) || !info.dli_fbase)
-    return nullptr;
-  if (reinterpret_cast<uintptr_t>(info.dli_fbase) != static_cast<uintptr_t>(map->l_addr) &&
-      CanonicalPath(info.dli_fname ? info.dli_fname : "") != CanonicalPath(map->l_name))
+  dl_find_object owner{};
+  if (_dl_find_object(address, &owner) != 0 || owner.dlfo_link_map != map)
     return nullptr;
   return address;
 }

@@ -64,7 +64,45 @@ TEST_F(MemoryTest, SmallBlocksAreReusedByClassLargeOnesListedAndCopiesTakeTheAll
   gState.pool = NamePoolState{};
 }
 
+TEST_F(MemoryTest, ClearedLargeBlocksOfEverySourceAreZeroListedCountedAndFreed) {
+  // Below the mapping size from the heap, above it from a mapping of its own; small chunks
+  // grow as they fill.
+  uint32_t before = gState.memory.liveBlocks;
+  uint64_t total = gState.memory.totalBytes;
+  for (uint32_t size : {kMemSmallLimit + 1, 64u * 1024, 128u * 1024, 434u * 1024 + 5}) {
+    auto* block = static_cast<unsigned char*>(MemAllocZero(size));
+    EXPECT_EQ(reinterpret_cast<char*>(gState.memory.newest + 1), reinterpret_cast<char*>(block));
+    EXPECT_EQ(std::count(block, block + size, 0), static_cast<long>(size)) << size;
+    memset(block, 0xA5, size);
+    void* copy = MemDuplicate(block);
+    EXPECT_EQ(memcmp(copy, block, size), 0);
+    MemFree(&copy);
+    void* freed = block;
+    MemFree(&freed);
+    EXPECT_EQ(gState.memory.liveBlocks, before);
+  }
+  EXPECT_EQ(gState.memory.totalBytes,
+            total + 2 * (kMemSmallLimit + 1 + 64u * 1024 + 128u * 1024 + 434u * 1024 + 5));
+  std::vector<void*> smalls;
+  for (int i = 0; i < 40000; ++i) // about 2.5 MB of small blocks: chunks of every size
+    smalls.push_back(MemAllocZero(48));
+  EXPECT_EQ(
+      std::count(static_cast<char*>(smalls.back()), static_cast<char*>(smalls.back()) + 48, 0), 48);
+  void* kept = MemAllocZero(200 * 1024); // left for the sweep
+  (void)kept;
+  MemFreeAll();
+  EXPECT_EQ(gState.memory.chunks, nullptr);
+  EXPECT_EQ(gState.memory.newest, nullptr);
+  gState.pool = NamePoolState{};
+}
+
 #if defined(__SANITIZE_ADDRESS__)
+TEST_F(MemoryTest, TheSanitizerSeesAWritePastAMappedBlock) {
+  volatile char* block = static_cast<char*>(MemAllocZero(200 * 1024 + 3));
+  block[200 * 1024 + 2] = 1;
+  EXPECT_DEATH(block[200 * 1024 + 3] = 1, "AddressSanitizer");
+}
+
 TEST_F(MemoryTest, TheSanitizerSeesAWritePastASmallBlockAndIntoAFreedOne) {
   volatile char* block = static_cast<char*>(MemAlloc(21));
   block[20] = 1; // the last byte asked for

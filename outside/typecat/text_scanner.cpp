@@ -1,24 +1,33 @@
 // The tokens of typecat's text files and the checked reads the readers share.
 #include "outside/typecat/text_scanner.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/strings.h"
 
 namespace typecat {
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+// The character classes of the scanner, one table lookup a character.
+enum CharClass : uint8_t { kBlank = 1, kMarkChar = 2, kEndsWord = 4 };
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (unsigned char c : {' ', '\t', '\r', '\n', '\f'})
+    classes[c] = kBlank | kEndsWord;
+  for (unsigned char c : {'{', '}', ';', '=', ','})
+    classes[c] = kMarkChar | kEndsWord;
+  classes['"'] = classes['#'] = kEndsWord;
+  return classes;
 }
-bool IsMarkChar(char c) {
-  return std::strchr("{};=,", c) != nullptr && c != 0;
-}
-bool EndsWord(char c) {
-  return IsBlank(c) || IsMarkChar(c) || c == '"' || c == '#';
+constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+
+bool Is(char c, CharClass what) {
+  return (kClasses[static_cast<unsigned char>(c)] & what) != 0;
 }
 
 } // namespace
@@ -74,33 +83,38 @@ void Scanner::Fail(const std::string& message) const {
 }
 
 void Scanner::Scan() {
+  const char* p = text_.data() + pos_;
+  const char* end = text_.data() + text_.size();
   for (;;) {
-    while (pos_ < text_.size() && IsBlank(text_[pos_]))
-      line_ += text_[pos_++] == '\n';
-    if (pos_ < text_.size() && text_[pos_] == '#') {
-      while (pos_ < text_.size() && text_[pos_] != '\n')
-        ++pos_;
+    while (p < end && Is(*p, kBlank))
+      line_ += *p++ == '\n';
+    if (p < end && *p == '#') {
+      const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      p = lineEnd ? static_cast<const char*>(lineEnd) : end;
       continue;
     }
     break;
   }
-  token_ = Token{};
+  pos_ = static_cast<std::size_t>(p - text_.data());
+  token_.kind = Token::kEnd;
+  token_.text.clear();
   token_.line = line_;
-  if (pos_ >= text_.size())
+  if (p == end)
     return;
-  char c = text_[pos_];
-  if (IsMarkChar(c)) {
+  char c = *p;
+  if (Is(c, kMarkChar)) {
     token_.kind = Token::kMark;
     token_.text.assign(1, c);
     ++pos_;
     return;
   }
   if (c != '"') {
-    std::size_t start = pos_;
-    while (pos_ < text_.size() && !EndsWord(text_[pos_]))
-      ++pos_;
+    const char* start = p;
+    while (p < end && !Is(*p, kEndsWord))
+      ++p;
+    pos_ = static_cast<std::size_t>(p - text_.data());
     token_.kind = Token::kWord;
-    token_.text.assign(text_.substr(start, pos_ - start));
+    token_.text.assign(start, p);
     if (token_.text.find('\0') != std::string::npos)
       Fail("a NUL byte in the text");
     return;
@@ -156,7 +170,7 @@ void Scanner::Scan() {
 }
 
 Token Scanner::Next() {
-  Token token = token_;
+  Token token = std::move(token_); // Scan sets every field of the next one
   Scan();
   return token;
 }

@@ -30,6 +30,15 @@ TEST(DynamicLibrary, ResolvesBareNamesInTheLibraryFolder) {
   EXPECT_EQ(plat::ResolveLibrary("no_such_library", Here()), "");
 }
 
+TEST(DynamicLibrary, ALinkBesideTheAskerResolvesToTheFileItNames) {
+  std::string lib = plat::JoinPath(NEXORA_BUILD_DIR, "lib/libplattest_a.so");
+  std::string link = plat::JoinPath(plat::ModuleFolder(Here()), "libplattest_linked.so");
+  std::remove(link.c_str());
+  ASSERT_EQ(symlink(lib.c_str(), link.c_str()), 0);
+  EXPECT_EQ(plat::ResolveLibrary("plattest_linked", Here()), plat::CanonicalPath(lib));
+  std::remove(link.c_str());
+}
+
 TEST(DynamicLibrary, NeverSearchesTheCurrentFolder) {
   char tmpl[] = "/tmp/nxdlXXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
