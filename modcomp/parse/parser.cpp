@@ -24,21 +24,26 @@ constexpr uint16_t kDeclaredActions[] = {84, 85, 92, 98};
 
 /// The lexer's current token as a parse symbol. A word carries its name id or its keyword's
 /// value; a constant or a string literal carries its node, made while the lexer still holds
-/// its value.
-[[gnu::always_inline]] inline int NextLexerToken(ParseSymbol* token, const char** text) {
+/// its value. Its text is always the lexer's own buffer.
+[[gnu::always_inline]] inline int ReadLexerToken(ParseSymbol* token) {
   int code = NextToken();
   const LexerState& lex = gState.lexer;
   bool word = code >= TK_IDENTIFIER && code <= TK_LAST_TERMINAL;
   *token = ParseSymbol{static_cast<uint32_t>(code), lex.position, nullptr,
                        word ? static_cast<uint16_t>(lex.value) : kNoName};
-  if (gState.diag.worstLevel < MSG_ERROR3) {
-    if (code == TK_CONSTANT)
+  if (code == TK_CONSTANT) {
+    if (gState.diag.worstLevel < MSG_ERROR3)
       token->node = MakeIntConstant(&lex.position, lex.constantFlags, lex.value);
-    else if (code == TK_STRING)
+  } else if (code == TK_STRING) {
+    if (gState.diag.worstLevel < MSG_ERROR3)
       token->node = MakeStringLiteral(&lex.position, lex.text, static_cast<uint16_t>(lex.length));
   }
-  *text = lex.text;
   return code;
+}
+
+int NextLexerToken(ParseSymbol* token, const char** text) {
+  *text = gState.lexer.text;
+  return ReadLexerToken(token);
 }
 
 const ParserTokenSource kLexerSource = {StartInput, NextLexerToken, nullptr};
@@ -451,6 +456,8 @@ void Parse(const char* modelPath) {
   gSource->start(modelPath);
   if (gState.diag.worstLevel <= MSG_WARNING) {
     const bool fromLexer = gSource == &kLexerSource;
+    if (fromLexer)
+      p.tokenText = gState.lexer.text; // the lexer leaves every token's text in one buffer
     ParseCursor at{p.state, p.depth};
     // After the first level-3 error the rest of the input is still read, so that the lexer and
     // the preprocessor check it, but no longer parsed.
@@ -462,9 +469,14 @@ void Parse(const char* modelPath) {
       // The token is read into the entry above the top, where a shift leaves it, and the
       // lexer's without the call through the source.
       ParseSymbol* token = at.depth < kParseStackSize ? &p.stack[at.depth].value : &spare;
-      const char* text = "";
-      int code = fromLexer ? NextLexerToken(token, &text) : gSource->next(token, &text);
-      p.tokenText = text;
+      int code;
+      if (fromLexer) {
+        code = ReadLexerToken(token);
+      } else {
+        const char* text = "";
+        code = gSource->next(token, &text);
+        p.tokenText = text;
+      }
       if (gState.diag.worstLevel < MSG_ERROR3 && (shiftedAtOnce || !p.overflowed))
         shiftedAtOnce = Step(*token, at);
       else

@@ -25,6 +25,10 @@ const ModelCase kModels[] = {
     {"int counter;\nvoid f(void) { counter = (counter + 1) * 2; }\n", 0, "[MDC#453]"},
     {"int counter;\nvoid f(void) { counter = (counter + 1)) * 2; }\n", 1, "[MDC#302]"},
     {"int counter;\nvoid f(void) { counter = while; }\n", 1, "[MDC#301]"},
+    // The message quotes the text of the token the lexer read last.
+    {"int counter;\nvoid f(void) { counter = 1 counter; }\n", 1,
+     "\"counter\" is not expected here"},
+    {"int counter;\nvoid f(void) { counter = (1)); }\n", 1, "\")\" is not expected here"},
 };
 void PrintTo(const ModelCase& c, std::ostream* out) {
   *out << c.text;
