@@ -131,8 +131,9 @@ inline void* MemAlloc(uint32_t size) {
 /// A copy of a block of this layer, of the size it was allocated with; null gives null.
 void* MemDuplicate(const void* block);
 
-/// Frees the block `*pointer` designates and nulls it; a null address is trap 15.
-inline void MemFree(void** pointer) {
+/// Frees the block `*pointer` designates and nulls it; a null address is trap 15. Always inline,
+/// as the small-block allocation is: the release walk frees a node at every step.
+[[gnu::always_inline]] inline void MemFree(void** pointer) {
   if (!pointer) [[unlikely]] {
     mem_detail::FreeNullAddress();
     return;
@@ -156,7 +157,7 @@ inline void MemFree(void** pointer) {
   m.freeBlocks[sizeClass] = p;
   ASAN_POISON_MEMORY_REGION(header, sizeof(MemSmallHeader) + sizeClass * kMemGrain);
 }
-template <typename T> void MemFreeT(T** pointer) {
+template <typename T> [[gnu::always_inline]] inline void MemFreeT(T** pointer) {
   void* p = *pointer;
   MemFree(&p);
   *pointer = static_cast<T*>(p);
