@@ -28,10 +28,13 @@ namespace {
 constexpr unsigned kKxtMajor = 2;
 constexpr unsigned kKxtMinor = 2;
 constexpr size_t kCountPlaceholder = 5; // blanks an initial-value record keeps for its count
+constexpr size_t kPassOnAt = 32 * 1024; // text that goes out to the file between records
 
 /// The writer's state for one compile.
 struct KxtWriter {
-  OutputText text;             // the file so far
+  OutputText text;             // the file's text not yet passed on to it
+  bool passedOn = false;       // some text has gone out (the stream is unbuffered since)
+  bool passFailed = false;     // some text did not all go out
   OutputText description;      // the TYPE record being described
   std::vector<uint16_t> queue; // named aggregates waiting for their TYPE records, newest last
   std::vector<bool> typesDone; // per type name, whether it has its TYPE record
@@ -308,6 +311,32 @@ void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueT
   Put("\n\n");
 }
 
+namespace {
+
+/// Passes the text so far on to the file and keeps its room. The file goes out in pieces between
+/// records, so that the buffer's few pages serve a file of any length, where the whole text held
+/// until the end touched a fresh page for every 4 KB of it. As with the whole text, nothing goes
+/// out after a severe message, and a failure is reported once, at the end.
+void PassOnText() {
+  OutputText& text = gKxt.text;
+  FILE* fp = gState.outputs.kxt.fp;
+  if (!gKxt.passFailed && gState.diag.worstLevel < MSG_SEVERE && !text.empty()) {
+    if (!gKxt.passedOn)
+      setvbuf(fp, nullptr, _IONBF, 0); // each piece goes out in one call
+    gKxt.passedOn = true;
+    gKxt.passFailed = fwrite(text.data(), 1, text.size(), fp) != text.size();
+  }
+  text.Clear();
+}
+
+/// At a record's end: passes a long text on.
+NX_OUTPUT_INLINE void EndRecord() {
+  if (gKxt.text.size() >= kPassOnAt)
+    PassOnText();
+}
+
+} // namespace
+
 void QueueTypeDefinition(uint16_t nameId) {
   gKxt.queue.push_back(nameId);
 }
@@ -428,6 +457,7 @@ void WriteKxtNvRecords() {
   for (unsigned i = 0; i < cg.nvCount && i < kMaxNvIndex; ++i)
     if (const SymbolEntry* nv = cg.nvTable[i]) {
       WriteKxtNvRecord(i, nv);
+      EndRecord();
       any = true;
     }
   if (any)
@@ -566,6 +596,7 @@ void WriteKxtCpRecords() {
     const CpListEntry& e = t.cpList[i];
     if (e.record && !IsConfigNvRecord(e.record) && e.record->target) {
       WriteKxtCpRecord(e.record, e.reference);
+      EndRecord();
       any = true;
     }
   }
@@ -573,8 +604,10 @@ void WriteKxtCpRecords() {
     Put("\n");
   any = false;
   for (unsigned i = 0; i < t.cpListCount; ++i)
-    if (const CpRecordNode* r = t.cpList[i].record; r && r->target)
+    if (const CpRecordNode* r = t.cpList[i].record; r && r->target) {
       any = WriteKxtCpNvRecords(r) || any;
+      EndRecord();
+    }
   if (any)
     Put("\n");
 }
@@ -585,6 +618,7 @@ void WriteQueuedTypes() {
     uint16_t nameId = gKxt.queue.back();
     gKxt.queue.pop_back();
     WriteKxtTypeRecord(nameId);
+    EndRecord();
   }
 }
 
@@ -612,6 +646,7 @@ void WriteKxtFbRecords() {
     Put("\" profile:");
     Write(NameText(spec->profileNameId));
     Put("\n");
+    EndRecord();
     any = true;
   }
   if (any)
@@ -645,16 +680,18 @@ void OpenKxtFile() {
 void WriteKxtBody() {
   if (!gState.outputs.kxt.fp)
     return;
-  // Room for the usual records up front, so that the text is seldom moved as it grows; a
-  // larger file grows as it must.
-  const CodegenState& cg = gState.codegen;
-  gKxt.text.Reserve(256u * (cg.nvCount + cg.tables.cpListCount) + 4096);
+  // Room for the text between two passes and the longest usual record after it; a longer
+  // record grows the buffer as it must.
+  gKxt.text.Reserve(kPassOnAt + 16 * 1024);
   WriteKxtMtRecords();
   WriteKxtNvRecords();
   WriteKxtCpRecords();
   WriteQueuedTypes();
   WriteKxtFbRecords();
   WriteKxtSiData();
-  WriteOutputText(&gState.outputs.kxt, gKxt.text.view());
+  PassOnText();
+  FILE* fp = gState.outputs.kxt.fp;
+  if (gState.diag.worstLevel < MSG_SEVERE && (gKxt.passFailed || fflush(fp) != 0))
+    ReportMessage(MSG_FATAL, 238, nullptr);
   gKxt = KxtWriter{};
 }
