@@ -33,8 +33,7 @@ constexpr size_t kPassOnAt = 32 * 1024; // text that goes out to the file betwee
 /// The writer's state for one compile.
 struct KxtWriter {
   OutputText text;             // the file's text not yet passed on to it
-  bool passedOn = false;       // some text has gone out (the stream is unbuffered since)
-  bool passFailed = false;     // some text did not all go out
+  PiecedOutput pieces;         // how the text goes out
   OutputText description;      // the TYPE record being described
   std::vector<uint16_t> queue; // named aggregates waiting for their TYPE records, newest last
   std::vector<bool> typesDone; // per type name, whether it has its TYPE record
@@ -311,28 +310,28 @@ void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueT
   Put("\n\n");
 }
 
-namespace {
-
-/// Passes the text so far on to the file and keeps its room. The file goes out in pieces between
-/// records, so that the buffer's few pages serve a file of any length, where the whole text held
-/// until the end touched a fresh page for every 4 KB of it. As with the whole text, nothing goes
-/// out after a severe message, and a failure is reported once, at the end.
-void PassOnText() {
-  OutputText& text = gKxt.text;
-  FILE* fp = gState.outputs.kxt.fp;
-  if (!gKxt.passFailed && gState.diag.worstLevel < MSG_SEVERE && !text.empty()) {
-    if (!gKxt.passedOn)
+void PassOnText(PiecedOutput& output, OutputText& text) {
+  FILE* fp = output.file->fp;
+  if (!output.failed && gState.diag.worstLevel < MSG_SEVERE && !text.empty()) {
+    if (!output.passedOn)
       setvbuf(fp, nullptr, _IONBF, 0); // each piece goes out in one call
-    gKxt.passedOn = true;
-    gKxt.passFailed = fwrite(text.data(), 1, text.size(), fp) != text.size();
+    output.passedOn = true;
+    output.failed = fwrite(text.data(), 1, text.size(), fp) != text.size();
   }
   text.Clear();
 }
 
+void FinishPiecedText(PiecedOutput& output, OutputText& text) {
+  PassOnText(output, text);
+  if (gState.diag.worstLevel < MSG_SEVERE && (output.failed || fflush(output.file->fp) != 0))
+    ReportMessage(MSG_FATAL, 238, nullptr);
+}
+
+namespace {
+
 /// At a record's end: passes a long text on.
 NX_OUTPUT_INLINE void EndRecord() {
-  if (gKxt.text.size() >= kPassOnAt)
-    PassOnText();
+  EndRecord(gKxt.pieces, gKxt.text);
 }
 
 } // namespace
@@ -680,18 +679,15 @@ void OpenKxtFile() {
 void WriteKxtBody() {
   if (!gState.outputs.kxt.fp)
     return;
-  // Room for the text between two passes and the longest usual record after it; a longer
-  // record grows the buffer as it must.
-  gKxt.text.Reserve(kPassOnAt + 16 * 1024);
+  // A longer record grows the buffer as it must.
+  gKxt.text.Reserve(kPiecedRoom);
+  gKxt.pieces.file = &gState.outputs.kxt;
   WriteKxtMtRecords();
   WriteKxtNvRecords();
   WriteKxtCpRecords();
   WriteQueuedTypes();
   WriteKxtFbRecords();
   WriteKxtSiData();
-  PassOnText();
-  FILE* fp = gState.outputs.kxt.fp;
-  if (gState.diag.worstLevel < MSG_SEVERE && (gKxt.passFailed || fflush(fp) != 0))
-    ReportMessage(MSG_FATAL, 238, nullptr);
+  FinishPiecedText(gKxt.pieces, gKxt.text);
   gKxt = KxtWriter{};
 }

@@ -464,21 +464,21 @@ TEST_F(OutputTest, AFailedWriteIsMessage238AtLevel5AndLeavesTheEarlierOutputs) {
   EXPECT_EQ(after.bf2, before.bf2);
 }
 
-/// Network variables enough for an interface table that goes out to its file in several pieces
-/// (some 45 KB), within the NV limit of either mode.
+/// Network variables enough for interface files that go out in several pieces (some 52 KB of
+/// .kxt and 45 KB of .bif), within the NV limit of either mode.
 std::string ManyNvsModel() {
-  std::string model;
+  std::string model = "typedef struct { int a, b, c, d, e, f, g, h, i, j, k, l; } twelve_t;\n";
   for (const char* array : {"first", "second", "third"})
-    model += std::string("network output unsigned long ") + array + "Values[80] = {1, 2, 3};\n";
+    model += std::string("network output twelve_t ") + array + "Values[80] = {{1, 2, 3}};\n";
   return model;
 }
 
 TEST_F(OutputTest, ALongInterfaceTableIsWrittenWholeAndInOrderAcrossItsPieces) {
   Outputs o = Clean(ManyNvsModel());
   ASSERT_GT(o.kxt.size(), 40000u);
+  ASSERT_GT(o.bif.size(), 40000u);
   KxtFile kxt = ReadKxt(o.kxt);
   ASSERT_EQ(kxt.nvs.size(), 240u);
-  ASSERT_EQ(kxt.nvis.size(), 240u);
   const char* arrays[] = {"first", "second", "third"};
   for (size_t i = 0; i < kxt.nvs.size(); ++i) {
     EXPECT_EQ(kxt.nvs[i].index, static_cast<long>(i));
@@ -486,6 +486,15 @@ TEST_F(OutputTest, ALongInterfaceTableIsWrittenWholeAndInOrderAcrossItsPieces) {
               std::string(arrays[i / 80]) + "Values~" + std::to_string(i % 80 + 1));
   }
   EXPECT_EQ(o.kxt.substr(o.kxt.size() - 8), "SISD 00\n");
+  // The .bif's version is set in its header after the node values, before any piece goes out.
+  EXPECT_EQ(ReadXif(o.bif).major, 3);
+  size_t at = 0;
+  for (size_t i = 0; i < 240; ++i) {
+    const std::string record = "VAR " + std::string(arrays[i / 80]) + "Values_" +
+                               std::to_string(i % 80 + 1) + " " + std::to_string(i) + " ";
+    at = o.bif.find(record, at);
+    ASSERT_NE(at, std::string::npos) << record;
+  }
 }
 
 TEST_F(OutputTest, AWriteThatFailsAfterAPieceOfTheTableWentOutIsMessage238Once) {
