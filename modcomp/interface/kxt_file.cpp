@@ -179,16 +179,13 @@ char* PutHexEscape(char* at, uint8_t byte) {
   return at + 4;
 }
 
-} // namespace
-
-// Both escapes write straight into room for every byte escaped, which a text seldom needs.
-
-void KxtEscape(OutputText& out, const char* text, size_t length) {
+/// Writes the text as KxtEscape appends it at `at`, which has room for four bytes a byte of
+/// it; returns its end.
+char* PutKxtEscaped(char* at, const char* text, size_t length) {
   // Eight bytes are tested and copied at a time: a byte of 0x7F or above sets its top bit in the
   // word or in the word plus one in each byte (a carry out of a byte comes only from 0xFF, which
   // is found itself). From a word that holds one, the bytes go one at a time up to it.
   constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
-  char* at = out.Room(4 * length);
   size_t i = 0;
   for (;;) {
     for (uint64_t word; i + 8 <= length; i += 8, at += 8) {
@@ -200,10 +197,17 @@ void KxtEscape(OutputText& out, const char* text, size_t length) {
     while (i < length && static_cast<uint8_t>(text[i]) < 0x7F)
       *at++ = text[i++];
     if (i == length)
-      break;
+      return at;
     at = PutHexEscape(at, static_cast<uint8_t>(text[i++]));
   }
-  out.Commit(at);
+}
+
+} // namespace
+
+// Both escapes write straight into room for every byte escaped, which a text seldom needs.
+
+void KxtEscape(OutputText& out, const char* text, size_t length) {
+  out.Commit(PutKxtEscaped(out.Room(4 * length), text, length));
 }
 
 void KxtEscapeQuoted(OutputText& out, const char* text, size_t length) {
@@ -533,23 +537,25 @@ struct CpNvName {
 /// One CPFS or CPNS record with the NV list.
 void WriteCpNvRecord(char letter, const CpNvName& name, uint16_t key, unsigned index,
                      uint16_t marks, const std::vector<uint16_t>& indexes) {
-  OutputText& out = gKxt.text;
-  Put("CP");
-  out.Put(letter);
-  Put("S name:");
-  Write(name.name);
-  if (name.separator) {
-    Put(name.separator);
-    WriteNumber(name.number);
-  }
-  Put(" key:");
-  WriteNumber(key);
-  Put(" index:");
-  WriteNumber(index);
-  Put(" nvcount:");
-  WriteNumber(marks);
+  // The whole record in room asked for once: the fixed pieces, four numbers, the name escaped.
   constexpr size_t kEntry = 4 + 5; // " nv:" and an index's digits at most
-  char* at = out.Room(indexes.size() * kEntry + 1);
+  size_t nameLength = strlen(name.name);
+  OutputText& out = gKxt.text;
+  char* at = out.Room(48 + 5 * OutputText::kMaxDigits + 4 * nameLength + indexes.size() * kEntry);
+  at = OutputText::PutLiteral(at, "CP");
+  *at++ = letter;
+  at = OutputText::PutLiteral(at, "S name:");
+  at = PutKxtEscaped(at, name.name, nameLength);
+  if (name.separator) {
+    *at++ = name.separator;
+    at = OutputText::PutDecimal(at, name.number);
+  }
+  at = OutputText::PutLiteral(at, " key:");
+  at = OutputText::PutDecimal(at, key);
+  at = OutputText::PutLiteral(at, " index:");
+  at = OutputText::PutDecimal(at, index);
+  at = OutputText::PutLiteral(at, " nvcount:");
+  at = OutputText::PutDecimal(at, marks);
   for (uint16_t nv : indexes) {
     memcpy(at, " nv:", 4);
     at = OutputText::PutDecimal(at + 4, nv);
