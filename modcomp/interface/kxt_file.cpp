@@ -387,19 +387,23 @@ void WriteKxtNvRecord(unsigned index, const SymbolEntry* nv) {
   const BindInfoNode* bind = BindOf(spec);
   bool isArray = nv->type && nv->type->kind == NK_ARRAY_TYPE;
   unsigned element = index - nv->data.nv.firstIndex;
-  Put("NV ");
-  WriteNumber(index);
-  Put(" ");
-  Write(NameText(nv->nameId));
+  OutputText& out = gKxt.text;
+  const char* name = NameText(nv->nameId);
+  size_t nameLength = strlen(name);
+  char* at = out.Room(8 + 2 * OutputText::kMaxDigits + 4 * nameLength);
+  at = OutputText::PutLiteral(at, "NV ");
+  at = OutputText::PutDecimal(at, index);
+  *at++ = ' ';
+  at = PutKxtEscaped(at, name, nameLength);
   if (isArray) {
-    Put("~");
-    WriteNumber(element + 1);
+    *at++ = '~';
+    at = OutputText::PutDecimal(at, element + 1);
   }
-  Put(" ");
+  *at++ = ' ';
+  out.Commit(at);
   WriteRecordTypeName(spec->typeNameId, spec->valueType);
   uint16_t conn = bind->connFlags;
   uint16_t prio = bind->prioFlags;
-  OutputText& out = gKxt.text;
   const char digits[] = {
       ' ',
       '0',
@@ -420,9 +424,10 @@ void WriteKxtNvRecord(unsigned index, const SymbolEntry* nv) {
       Digit(spec->directionFlags & NV_POLLED),
       ' ',
       Digit(spec->directionFlags & NV_SYNC)};
-  out.Put(digits, sizeof digits);
   // The fixed pieces around the NV's string go into room asked for once each.
-  char* at = out.Room(32);
+  at = out.Room(sizeof digits + 32);
+  memcpy(at, digits, sizeof digits);
+  at += sizeof digits;
   at = OutputText::PutLiteral(at, " changeable:");
   *at++ = Digit(spec->changeableType);
   at = OutputText::PutLiteral(at, " cp:");
@@ -495,17 +500,21 @@ void WriteKxtCpRecord(const CpRecordNode* r, const char* reference) {
   auto* cp = r->cpSpec;
   TypeNode* valueType = GetCpType(const_cast<CpRecordNode*>(r));
   unsigned index = CpIndexOf(r);
-  Put("CP ");
-  WriteNumber(index);
-  Put(" ");
-  Write(NameText(r->target->nameId));
-  Put("_");
-  WriteNumber(index);
-  Put(" ");
+  OutputText& out = gKxt.text;
+  const char* name = NameText(r->target->nameId);
+  size_t nameLength = strlen(name);
+  char* at = out.Room(8 + 2 * OutputText::kMaxDigits + 4 * nameLength);
+  at = OutputText::PutLiteral(at, "CP ");
+  at = OutputText::PutDecimal(at, index);
+  *at++ = ' ';
+  at = PutKxtEscaped(at, name, nameLength);
+  *at++ = '_';
+  at = OutputText::PutDecimal(at, index);
+  *at++ = ' ';
+  out.Commit(at);
   WriteRecordTypeName(cp ? cp->typeNameId : kNoName, valueType);
   unsigned arrayCount = CpValueCount(cp, valueType);
-  OutputText& out = gKxt.text;
-  char* at = out.Room(8 + OutputText::kMaxDigits);
+  at = out.Room(8 + OutputText::kMaxDigits);
   *at++ = ' ';
   at = OutputText::PutDecimal(at, arrayCount);
   *at++ = ' ';
