@@ -28,7 +28,6 @@ namespace {
 constexpr unsigned kKxtMajor = 2;
 constexpr unsigned kKxtMinor = 2;
 constexpr size_t kCountPlaceholder = 5; // blanks an initial-value record keeps for its count
-constexpr size_t kPassOnAt = 32 * 1024; // text that goes out to the file between records
 
 /// The writer's state for one compile.
 struct KxtWriter {
