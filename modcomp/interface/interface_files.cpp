@@ -31,6 +31,7 @@ constexpr char kBifVersion[] = "3.1";
 /// The two files' texts and where the .bif's version stands in its header.
 struct BifWriter {
   OutputText bif;
+  PiecedOutput bifPieces; // how the .bif text goes out once its version is set
   OutputText bf2;
   size_t versionAt;
   std::vector<uint8_t> value; // the bytes of the value being written to the .bf2
@@ -259,10 +260,12 @@ unsigned WriteBifNvRecord(unsigned index, const SymbolEntry* nv) {
 void WriteBifNvRecords() {
   const CodegenState& cg = gState.codegen;
   for (unsigned i = 0; i < cg.nvCount && i < kMaxNvIndex;)
-    if (const SymbolEntry* nv = cg.nvTable[i])
+    if (const SymbolEntry* nv = cg.nvTable[i]) {
       i += WriteBifNvRecord(i, nv);
-    else
+      EndRecord(gBif.bifPieces, gBif.bif);
+    } else {
       ++i;
+    }
 }
 
 // ---- the .bf2 files
@@ -439,9 +442,11 @@ void WriteInterfaceBodies() {
   OutputFiles& o = gState.outputs;
   if (!o.bif.fp || !o.bf2.fp)
     return;
-  // Room for the usual records up front, as the .kxt writer keeps it.
+  // The .bif goes out in pieces once its version is set; the .bf2 gets room for its usual
+  // records up front.
   const CodegenState& cg = gState.codegen;
-  gBif.bif.Reserve(96u * cg.nvCount + 4096);
+  gBif.bif.Reserve(kPiecedRoom);
+  gBif.bifPieces.file = &o.bif;
   gBif.bf2.Reserve(32u * cg.tables.cpListCount + 4096);
   WriteProgramId(gBif.bif);
   WriteProgramId(gBif.bf2);
@@ -457,7 +462,7 @@ void WriteInterfaceBodies() {
   WriteBf2ValueFile(false);
   WriteBf2ValueFile(true);
   WriteBf2NvValues();
-  WriteOutputText(&o.bif, gBif.bif.view());
+  FinishPiecedText(gBif.bifPieces, gBif.bif);
   WriteOutputText(&o.bf2, gBif.bf2.view());
   gBif = BifWriter{};
 }

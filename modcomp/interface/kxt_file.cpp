@@ -31,7 +31,8 @@ constexpr size_t kCountPlaceholder = 5; // blanks an initial-value record keeps 
 
 /// The writer's state for one compile.
 struct KxtWriter {
-  OutputText text;             // the file so far
+  OutputText text;             // the file's text not yet passed on to it
+  PiecedOutput pieces;         // how the text goes out
   OutputText description;      // the TYPE record being described
   std::vector<uint16_t> queue; // named aggregates waiting for their TYPE records, newest last
   std::vector<bool> typesDone; // per type name, whether it has its TYPE record
@@ -177,16 +178,13 @@ char* PutHexEscape(char* at, uint8_t byte) {
   return at + 4;
 }
 
-} // namespace
-
-// Both escapes write straight into room for every byte escaped, which a text seldom needs.
-
-void KxtEscape(OutputText& out, const char* text, size_t length) {
+/// Writes the text as KxtEscape appends it at `at`, which has room for four bytes a byte of
+/// it; returns its end.
+char* PutKxtEscaped(char* at, const char* text, size_t length) {
   // Eight bytes are tested and copied at a time: a byte of 0x7F or above sets its top bit in the
   // word or in the word plus one in each byte (a carry out of a byte comes only from 0xFF, which
   // is found itself). From a word that holds one, the bytes go one at a time up to it.
   constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
-  char* at = out.Room(4 * length);
   size_t i = 0;
   for (;;) {
     for (uint64_t word; i + 8 <= length; i += 8, at += 8) {
@@ -198,10 +196,17 @@ void KxtEscape(OutputText& out, const char* text, size_t length) {
     while (i < length && static_cast<uint8_t>(text[i]) < 0x7F)
       *at++ = text[i++];
     if (i == length)
-      break;
+      return at;
     at = PutHexEscape(at, static_cast<uint8_t>(text[i++]));
   }
-  out.Commit(at);
+}
+
+} // namespace
+
+// Both escapes write straight into room for every byte escaped, which a text seldom needs.
+
+void KxtEscape(OutputText& out, const char* text, size_t length) {
+  out.Commit(PutKxtEscaped(out.Room(4 * length), text, length));
 }
 
 void KxtEscapeQuoted(OutputText& out, const char* text, size_t length) {
@@ -308,6 +313,32 @@ void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueT
   Put("\n\n");
 }
 
+void PassOnText(PiecedOutput& output, OutputText& text) {
+  FILE* fp = output.file->fp;
+  if (!output.failed && gState.diag.worstLevel < MSG_SEVERE && !text.empty()) {
+    if (!output.passedOn)
+      setvbuf(fp, nullptr, _IONBF, 0); // each piece goes out in one call
+    output.passedOn = true;
+    output.failed = fwrite(text.data(), 1, text.size(), fp) != text.size();
+  }
+  text.Clear();
+}
+
+void FinishPiecedText(PiecedOutput& output, OutputText& text) {
+  PassOnText(output, text);
+  if (gState.diag.worstLevel < MSG_SEVERE && (output.failed || fflush(output.file->fp) != 0))
+    ReportMessage(MSG_FATAL, 238, nullptr);
+}
+
+namespace {
+
+/// At a record's end: passes a long text on.
+NX_OUTPUT_INLINE void EndRecord() {
+  EndRecord(gKxt.pieces, gKxt.text);
+}
+
+} // namespace
+
 void QueueTypeDefinition(uint16_t nameId) {
   gKxt.queue.push_back(nameId);
 }
@@ -355,19 +386,23 @@ void WriteKxtNvRecord(unsigned index, const SymbolEntry* nv) {
   const BindInfoNode* bind = BindOf(spec);
   bool isArray = nv->type && nv->type->kind == NK_ARRAY_TYPE;
   unsigned element = index - nv->data.nv.firstIndex;
-  Put("NV ");
-  WriteNumber(index);
-  Put(" ");
-  Write(NameText(nv->nameId));
+  OutputText& out = gKxt.text;
+  const char* name = NameText(nv->nameId);
+  size_t nameLength = strlen(name);
+  char* at = out.Room(8 + 2 * OutputText::kMaxDigits + 4 * nameLength);
+  at = OutputText::PutLiteral(at, "NV ");
+  at = OutputText::PutDecimal(at, index);
+  *at++ = ' ';
+  at = PutKxtEscaped(at, name, nameLength);
   if (isArray) {
-    Put("~");
-    WriteNumber(element + 1);
+    *at++ = '~';
+    at = OutputText::PutDecimal(at, element + 1);
   }
-  Put(" ");
+  *at++ = ' ';
+  out.Commit(at);
   WriteRecordTypeName(spec->typeNameId, spec->valueType);
   uint16_t conn = bind->connFlags;
   uint16_t prio = bind->prioFlags;
-  OutputText& out = gKxt.text;
   const char digits[] = {
       ' ',
       '0',
@@ -388,9 +423,10 @@ void WriteKxtNvRecord(unsigned index, const SymbolEntry* nv) {
       Digit(spec->directionFlags & NV_POLLED),
       ' ',
       Digit(spec->directionFlags & NV_SYNC)};
-  out.Put(digits, sizeof digits);
   // The fixed pieces around the NV's string go into room asked for once each.
-  char* at = out.Room(32);
+  at = out.Room(sizeof digits + 32);
+  memcpy(at, digits, sizeof digits);
+  at += sizeof digits;
   at = OutputText::PutLiteral(at, " changeable:");
   *at++ = Digit(spec->changeableType);
   at = OutputText::PutLiteral(at, " cp:");
@@ -428,6 +464,7 @@ void WriteKxtNvRecords() {
   for (unsigned i = 0; i < cg.nvCount && i < kMaxNvIndex; ++i)
     if (const SymbolEntry* nv = cg.nvTable[i]) {
       WriteKxtNvRecord(i, nv);
+      EndRecord();
       any = true;
     }
   if (any)
@@ -462,17 +499,21 @@ void WriteKxtCpRecord(const CpRecordNode* r, const char* reference) {
   auto* cp = r->cpSpec;
   TypeNode* valueType = GetCpType(const_cast<CpRecordNode*>(r));
   unsigned index = CpIndexOf(r);
-  Put("CP ");
-  WriteNumber(index);
-  Put(" ");
-  Write(NameText(r->target->nameId));
-  Put("_");
-  WriteNumber(index);
-  Put(" ");
+  OutputText& out = gKxt.text;
+  const char* name = NameText(r->target->nameId);
+  size_t nameLength = strlen(name);
+  char* at = out.Room(8 + 2 * OutputText::kMaxDigits + 4 * nameLength);
+  at = OutputText::PutLiteral(at, "CP ");
+  at = OutputText::PutDecimal(at, index);
+  *at++ = ' ';
+  at = PutKxtEscaped(at, name, nameLength);
+  *at++ = '_';
+  at = OutputText::PutDecimal(at, index);
+  *at++ = ' ';
+  out.Commit(at);
   WriteRecordTypeName(cp ? cp->typeNameId : kNoName, valueType);
   unsigned arrayCount = CpValueCount(cp, valueType);
-  OutputText& out = gKxt.text;
-  char* at = out.Room(8 + OutputText::kMaxDigits);
+  at = out.Room(8 + OutputText::kMaxDigits);
   *at++ = ' ';
   at = OutputText::PutDecimal(at, arrayCount);
   *at++ = ' ';
@@ -504,23 +545,25 @@ struct CpNvName {
 /// One CPFS or CPNS record with the NV list.
 void WriteCpNvRecord(char letter, const CpNvName& name, uint16_t key, unsigned index,
                      uint16_t marks, const std::vector<uint16_t>& indexes) {
-  OutputText& out = gKxt.text;
-  Put("CP");
-  out.Put(letter);
-  Put("S name:");
-  Write(name.name);
-  if (name.separator) {
-    Put(name.separator);
-    WriteNumber(name.number);
-  }
-  Put(" key:");
-  WriteNumber(key);
-  Put(" index:");
-  WriteNumber(index);
-  Put(" nvcount:");
-  WriteNumber(marks);
+  // The whole record in room asked for once: the fixed pieces, four numbers, the name escaped.
   constexpr size_t kEntry = 4 + 5; // " nv:" and an index's digits at most
-  char* at = out.Room(indexes.size() * kEntry + 1);
+  size_t nameLength = strlen(name.name);
+  OutputText& out = gKxt.text;
+  char* at = out.Room(48 + 5 * OutputText::kMaxDigits + 4 * nameLength + indexes.size() * kEntry);
+  at = OutputText::PutLiteral(at, "CP");
+  *at++ = letter;
+  at = OutputText::PutLiteral(at, "S name:");
+  at = PutKxtEscaped(at, name.name, nameLength);
+  if (name.separator) {
+    *at++ = name.separator;
+    at = OutputText::PutDecimal(at, name.number);
+  }
+  at = OutputText::PutLiteral(at, " key:");
+  at = OutputText::PutDecimal(at, key);
+  at = OutputText::PutLiteral(at, " index:");
+  at = OutputText::PutDecimal(at, index);
+  at = OutputText::PutLiteral(at, " nvcount:");
+  at = OutputText::PutDecimal(at, marks);
   for (uint16_t nv : indexes) {
     memcpy(at, " nv:", 4);
     at = OutputText::PutDecimal(at + 4, nv);
@@ -566,6 +609,7 @@ void WriteKxtCpRecords() {
     const CpListEntry& e = t.cpList[i];
     if (e.record && !IsConfigNvRecord(e.record) && e.record->target) {
       WriteKxtCpRecord(e.record, e.reference);
+      EndRecord();
       any = true;
     }
   }
@@ -573,8 +617,10 @@ void WriteKxtCpRecords() {
     Put("\n");
   any = false;
   for (unsigned i = 0; i < t.cpListCount; ++i)
-    if (const CpRecordNode* r = t.cpList[i].record; r && r->target)
+    if (const CpRecordNode* r = t.cpList[i].record; r && r->target) {
       any = WriteKxtCpNvRecords(r) || any;
+      EndRecord();
+    }
   if (any)
     Put("\n");
 }
@@ -585,6 +631,7 @@ void WriteQueuedTypes() {
     uint16_t nameId = gKxt.queue.back();
     gKxt.queue.pop_back();
     WriteKxtTypeRecord(nameId);
+    EndRecord();
   }
 }
 
@@ -612,6 +659,7 @@ void WriteKxtFbRecords() {
     Put("\" profile:");
     Write(NameText(spec->profileNameId));
     Put("\n");
+    EndRecord();
     any = true;
   }
   if (any)
@@ -645,16 +693,15 @@ void OpenKxtFile() {
 void WriteKxtBody() {
   if (!gState.outputs.kxt.fp)
     return;
-  // Room for the usual records up front, so that the text is seldom moved as it grows; a
-  // larger file grows as it must.
-  const CodegenState& cg = gState.codegen;
-  gKxt.text.Reserve(256u * (cg.nvCount + cg.tables.cpListCount) + 4096);
+  // A longer record grows the buffer as it must.
+  gKxt.text.Reserve(kPiecedRoom);
+  gKxt.pieces.file = &gState.outputs.kxt;
   WriteKxtMtRecords();
   WriteKxtNvRecords();
   WriteKxtCpRecords();
   WriteQueuedTypes();
   WriteKxtFbRecords();
   WriteKxtSiData();
-  WriteOutputText(&gState.outputs.kxt, gKxt.text.view());
+  FinishPiecedText(gKxt.pieces, gKxt.text);
   gKxt = KxtWriter{};
 }

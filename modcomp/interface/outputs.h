@@ -6,6 +6,7 @@
 #include <string>
 
 #include "modcomp/interface/output_text.h"
+#include "modcomp/search_paths.h"
 #include "modcomp/sema/tree.h"
 
 /// Modes of WriteTypeDescription.
@@ -60,3 +61,25 @@ int WriteKxtInitValues(int count, TypeNode* type, const TreeNode* init, uint32_t
 /// for an initialiser that cannot be written.
 void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueType,
                         const TreeNode* init, unsigned element);
+
+/// An output file whose text goes out in pieces between records, so that the buffer's few pages
+/// serve a file of any length, where the whole text held until the end touched a fresh page for
+/// every 4 KB of it. As with the whole text, nothing goes out after a severe message, and a
+/// failure is reported once, at the end.
+struct PiecedOutput {
+  OutputFile* file = nullptr;
+  bool passedOn = false; // some text has gone out (the stream is unbuffered since)
+  bool failed = false;   // some text did not all go out
+};
+constexpr size_t kPassOnAt = 32 * 1024; // text that goes out between records
+/// Room for the text between two passes and the longest usual record after it.
+constexpr size_t kPiecedRoom = kPassOnAt + 16 * 1024;
+/// Passes the text so far on to the file and keeps its room.
+void PassOnText(PiecedOutput& output, OutputText& text);
+/// At a record's end: passes a long text on.
+NX_OUTPUT_INLINE void EndRecord(PiecedOutput& output, OutputText& text) {
+  if (text.size() >= kPassOnAt)
+    PassOnText(output, text);
+}
+/// Passes the rest of the text on; message 238 (fatal) when some of the file did not go out.
+void FinishPiecedText(PiecedOutput& output, OutputText& text);

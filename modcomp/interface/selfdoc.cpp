@@ -379,10 +379,11 @@ struct SiBuilder {
   /// style.
   size_t String(const char* text) {
     size_t n = strlen(text) + 1;
-    for (size_t i = 0; i < n; ++i) {
-      bytes.push_back(static_cast<uint8_t>(text[i]));
-      starts.push_back(i && i % 16 == 0 ? kSiRecordStart : i && i % 8 == 0 ? kSiAsmRecordStart : 0);
-    }
+    size_t at = bytes.size();
+    bytes.insert(bytes.end(), text, text + n);
+    starts.resize(at + n, 0);
+    for (size_t i = 8; i < n; i += 8)
+      starts[at + i] = i % 16 == 0 ? kSiRecordStart : kSiAsmRecordStart;
     return n;
   }
 };

@@ -50,6 +50,20 @@ protected:
     return KestrixCCompiler(path.c_str());
   }
 
+  /// CompileModel with files that may not grow past `limit` bytes.
+  int CompileWithFileLimit(const std::string& text, rlim_t limit) {
+    struct rlimit old {};
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = limit;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int result = CompileModel(text);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    return result;
+  }
+
   Outputs Read() const {
     namespace fs = std::filesystem;
     Outputs o{FileText(stem_ + ".kxt"), FileText(stem_ + ".bif"), FileText(stem_ + ".bf2"),
@@ -440,15 +454,7 @@ TEST_F(OutputTest, AFailedWriteIsMessage238AtLevel5AndLeavesTheEarlierOutputs) {
   Outputs before = Clean("network output unsigned long x = 1;\n");
   Restart();
   // Files may not grow past 64 bytes for the compile: the first output's write fails.
-  struct rlimit old {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int result = CompileModel("network output unsigned long x = 2;\n");
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  int result = CompileWithFileLimit("network output unsigned long x = 2;\n", 64);
   EXPECT_NE(result, 0);
   EXPECT_NE(CapturedText().find("FATAL"), std::string::npos) << CapturedText();
   EXPECT_NE(CapturedText().find("[MDC#238]"), std::string::npos) << CapturedText();
@@ -456,6 +462,53 @@ TEST_F(OutputTest, AFailedWriteIsMessage238AtLevel5AndLeavesTheEarlierOutputs) {
   EXPECT_EQ(after.kxt, before.kxt);
   EXPECT_EQ(after.bif, before.bif);
   EXPECT_EQ(after.bf2, before.bf2);
+}
+
+/// Network variables enough for interface files that go out in several pieces (some 52 KB of
+/// .kxt and 45 KB of .bif), within the NV limit of either mode.
+std::string ManyNvsModel() {
+  std::string model = "typedef struct { int a, b, c, d, e, f, g, h, i, j, k, l; } twelve_t;\n";
+  for (const char* array : {"first", "second", "third"})
+    model += std::string("network output twelve_t ") + array + "Values[80] = {{1, 2, 3}};\n";
+  return model;
+}
+
+TEST_F(OutputTest, ALongInterfaceTableIsWrittenWholeAndInOrderAcrossItsPieces) {
+  Outputs o = Clean(ManyNvsModel());
+  ASSERT_GT(o.kxt.size(), 40000u);
+  ASSERT_GT(o.bif.size(), 40000u);
+  KxtFile kxt = ReadKxt(o.kxt);
+  ASSERT_EQ(kxt.nvs.size(), 240u);
+  const char* arrays[] = {"first", "second", "third"};
+  for (size_t i = 0; i < kxt.nvs.size(); ++i) {
+    EXPECT_EQ(kxt.nvs[i].index, static_cast<long>(i));
+    EXPECT_EQ(kxt.nvs[i].name,
+              std::string(arrays[i / 80]) + "Values~" + std::to_string(i % 80 + 1));
+  }
+  EXPECT_EQ(o.kxt.substr(o.kxt.size() - 8), "SISD 00\n");
+  // The .bif's version is set in its header after the node values, before any piece goes out.
+  EXPECT_EQ(ReadXif(o.bif).major, 3);
+  size_t at = 0;
+  for (size_t i = 0; i < 240; ++i) {
+    const std::string record = "VAR " + std::string(arrays[i / 80]) + "Values_" +
+                               std::to_string(i % 80 + 1) + " " + std::to_string(i) + " ";
+    at = o.bif.find(record, at);
+    ASSERT_NE(at, std::string::npos) << record;
+  }
+}
+
+TEST_F(OutputTest, AWriteThatFailsAfterAPieceOfTheTableWentOutIsMessage238Once) {
+  Outputs before = Clean(ManyNvsModel());
+  Restart();
+  // The first piece of the table fits below the limit, the rest does not.
+  int result = CompileWithFileLimit(ManyNvsModel() + "network input int y;\n", 36000);
+  EXPECT_NE(result, 0);
+  const std::string text = CapturedText();
+  size_t first = text.find("[MDC#238]");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("[MDC#238]", first + 1), std::string::npos) << text;
+  EXPECT_NE(text.find("FATAL"), std::string::npos) << text;
+  EXPECT_EQ(Read().kxt, before.kxt);
 }
 
 TEST_F(OutputTest, InterfaceFilesThatCannotBeCreatedAreMessage32AndNothingIsWritten) {
