@@ -171,20 +171,27 @@ TEST_F(MemoryTest, AKeywordIsNoNameUntilItIsInternedAndThenIsBoth) {
   EXPECT_EQ(LookupKeyword("whiles", nullptr), TK_IDENTIFIER);
 }
 
+const std::string kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+/// The prefixes of kLetters, 1 to 26 long, interned in order: their ids.
+std::vector<uint16_t> InternPrefixes() {
+  std::vector<uint16_t> ids;
+  for (size_t length = 1; length <= 26; ++length)
+    ids.push_back(InternName(kLetters.substr(0, length).c_str()));
+  return ids;
+}
+
 TEST_F(MemoryTest, WordsOfEveryLengthAreFoundAndDifferInTheirLastCharacter) {
   // Every length and every last character must tell the words apart, whatever the hash and
   // the compare make of a text's tail.
   StartWithEmptyPool();
-  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::vector<uint16_t> ids;
-  for (size_t length = 1; length <= 26; ++length)
-    ids.push_back(InternName(letters.substr(0, length).c_str()));
+  std::vector<uint16_t> ids = InternPrefixes();
   for (size_t length = 1; length <= 26; ++length) {
-    std::string word = letters.substr(0, length);
+    std::string word = kLetters.substr(0, length);
     EXPECT_EQ(FindName(word.c_str()), ids[length - 1]) << word;
     word.back() = '_';
     EXPECT_EQ(FindName(word.c_str()), kNoName) << word;
-    EXPECT_EQ(FindName(letters.substr(1, length).c_str()), kNoName) << word;
+    EXPECT_EQ(FindName(kLetters.substr(1, length).c_str()), kNoName) << word;
   }
 }
 
@@ -222,16 +229,13 @@ TEST_F(MemoryTest, TheWordWideCompareSeesTheTextAndItsTerminatorOnly) {
 
 TEST_F(MemoryTest, TheLexersLookupFindsEveryLengthOfWordAndKeywordAmongLeftovers) {
   StartWithEmptyPool();
-  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::vector<uint16_t> ids;
-  for (size_t length = 1; length <= 26; ++length)
-    ids.push_back(InternName(letters.substr(0, length).c_str()));
+  std::vector<uint16_t> ids = InternPrefixes();
   auto find = [](const std::string& word) {
     std::string text = WithLeftovers(word);
     return FindWordIn(gNamePool, text.data(), word.size(), HashWord(text.data(), word.size()));
   };
   for (size_t length = 1; length <= 26; ++length) {
-    std::string word = letters.substr(0, length);
+    std::string word = kLetters.substr(0, length);
     const WordSlot* slot = find(word);
     ASSERT_NE(slot, nullptr) << word;
     EXPECT_EQ(slot->name, ids[length - 1] + 1) << word;
