@@ -456,8 +456,10 @@ TreeNode* MakeAssignment(uint32_t op, TreeNode* target, TreeNode* value) {
   return node;
 }
 
-TreeNode* MakeCall(TreeNode* callee, ListNode* arguments) {
-  TreeNode* chain = TakeListItems(arguments);
+namespace {
+
+/// The call node over the argument chain; without a callee the chain is freed.
+TreeNode* MakeCallOfChain(TreeNode* callee, TreeNode* chain) {
   if (!callee) {
     FreeTree(&chain);
     return nullptr;
@@ -468,6 +470,12 @@ TreeNode* MakeCall(TreeNode* callee, ListNode* arguments) {
   call->right = chain;
   TypeCallArguments(call);
   return call;
+}
+
+} // namespace
+
+TreeNode* MakeCall(TreeNode* callee, ListNode* arguments) {
+  return MakeCallOfChain(callee, TakeListItems(arguments));
 }
 
 TreeNode* MakeIndex(TreeNode* object, TreeNode* index) {
@@ -668,7 +676,7 @@ TreeNode* MakeNamedCall(const SourcePosition* position, const char* name, TreeNo
 
 TreeNode* MakeCallOfName(const SourcePosition* position, uint16_t nameId, TreeNode* arguments) {
   TreeNode* callee = MakeIdentifierExpr(position, nameId, true);
-  return MakeCall(callee, arguments ? AppendToList(nullptr, arguments) : nullptr);
+  return MakeCallOfChain(callee, arguments);
 }
 
 TreeNode* MakeInlineInstruction(uint32_t code, const SourcePosition* position, uint32_t immediate,
