@@ -7,14 +7,20 @@
 #include <string.h>
 
 /// The header in front of the caller's bytes of a large block, which has a heap block or, when
-/// it is large and cleared, a mapping of its own; its last two words are those of every block.
+/// it is large and cleared, a piece of a region or a mapping of its own; its last two words are
+/// those of every block.
 struct MemBlock {
-  size_t mappedBytes; // the bytes of its own mapping, or 0 for a heap block
+  size_t mappedBytes; // the bytes of its own mapping, 0 for a heap block, or kMemRegionPiece
   MemBlock* older;    // next older large block on the list
   MemBlock* newer;    // next newer large block
   uint32_t size;      // requested size
   uint32_t sizeClass; // 0: a large block
 };
+
+/// MemBlock::mappedBytes of a block cut from a region: its memory goes with the region.
+constexpr size_t kMemRegionPiece = SIZE_MAX;
+/// The size and alignment of a region, a transparent huge page.
+constexpr size_t kMemRegionBytes = 2 * 1024 * 1024;
 
 /// A small block's header: the two words every block ends its header with, and room before
 /// them for the free list's link while the block is free.
@@ -42,8 +48,9 @@ static_assert(offsetof(MemBlock, size) + sizeof(MemBlockTail) == sizeof(MemBlock
 
 /// Memory layer state. The small blocks that tree nodes, symbols and names take are cut from
 /// mapped chunks and kept on one free list per size class; they cost no heap call and go with
-/// their chunks at the sweep. Larger blocks are heap blocks (or mappings, when large and
-/// cleared) on the list of live blocks.
+/// their chunks at the sweep. Where the kernel gives huge pages, the chunks are regions of them,
+/// whose tops also give the large cleared blocks. Larger blocks are heap blocks (or region
+/// pieces or mappings, when large and cleared) on the list of live blocks.
 struct MemoryState {
   MemBlock* newest;              // the list of live large blocks, newest first
   uint64_t totalBytes;           // all requested sizes, never reduced
@@ -54,6 +61,7 @@ struct MemoryState {
   char* chunkNext;               // where the next small block is cut from the newest chunk
   char* chunkEnd;                // the end of the newest chunk
   void* freeBlocks[kMemClasses]; // per size class: freed small blocks, to be handed out again
+  bool smallPages;               // no huge-page regions: chunks and large blocks mapped singly
 };
 
 /// The layer's state within the compile state, for the inline paths below.

@@ -96,6 +96,122 @@ TEST_F(MemoryTest, ClearedLargeBlocksOfEverySourceAreZeroListedCountedAndFreed) 
   gState.pool = NamePoolState{};
 }
 
+/// Starts the layer afresh, in regions or (with `smallPages`) in chunks and mappings of their own.
+void StartEmpty(bool smallPages) {
+  MemFreeAll();
+  gState.pool = NamePoolState{};
+  gState.memory.smallPages = smallPages;
+}
+
+TEST_F(MemoryTest, RegionsGiveSmallBlocksFromTheirStartAndClearedBlocksFromTheirEnd) {
+  if (gState.memory.smallPages)
+    GTEST_SKIP() << "the kernel gives no huge pages here";
+  StartEmpty(false);
+  MemoryState& m = gState.memory;
+  MemAlloc(16);
+  char* region = static_cast<char*>(m.chunks);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(region) % kMemRegionBytes, 0u);
+  ASSERT_EQ(m.chunkEnd, region + kMemRegionBytes);
+  const uint32_t size = 300 * 1024;
+  auto* top = static_cast<unsigned char*>(MemAllocZero(size));
+  EXPECT_EQ(m.newest->mappedBytes, kMemRegionPiece);
+  EXPECT_EQ(reinterpret_cast<char*>(top) + size, region + kMemRegionBytes);
+  // The piece at the top goes back to the rest cleared, and the next one gets it again.
+  memset(top, 0xA5, size);
+  void* freed = top;
+  MemFree(&freed);
+  EXPECT_EQ(m.chunkEnd, region + kMemRegionBytes);
+  EXPECT_EQ(MemAllocZero(size), top);
+  EXPECT_EQ(std::count(top, top + size, 0), static_cast<long>(size));
+  // A block that takes exactly the rest; the next small block starts a new region.
+  auto filling = static_cast<uint32_t>(m.chunkEnd - m.chunkNext - sizeof(MemBlock));
+  auto* rest = static_cast<char*>(MemAllocZero(filling));
+  EXPECT_EQ(m.chunkNext, m.chunkEnd);
+  rest[filling - 1] = 1;
+  MemAlloc(16);
+  char* second = static_cast<char*>(m.chunks);
+  EXPECT_NE(second, region);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(second) % kMemRegionBytes, 0u);
+  // A block larger than the rest has a region of its own; small blocks stay in the one with the
+  // larger rest, and the next block that fits is cut from it.
+  const uint32_t large = 3 * 1024 * 1024;
+  auto* big = static_cast<char*>(MemAllocZero(large));
+  EXPECT_EQ(big + large, static_cast<char*>(m.chunks) + 2 * kMemRegionBytes);
+  EXPECT_EQ(m.chunkEnd, second + kMemRegionBytes);
+  auto* below = static_cast<char*>(MemAllocZero(size));
+  EXPECT_EQ(below + size, second + kMemRegionBytes);
+  // Small blocks fill the rest up to the pieces before the next region is started.
+  char* last = nullptr;
+  for (void* chunks = m.chunks;;) {
+    auto* block = static_cast<char*>(MemAlloc(kMemSmallLimit));
+    if (m.chunks != chunks)
+      break;
+    memset(block, 1, kMemSmallLimit);
+    last = block;
+  }
+  char* belowPiece = below - sizeof(MemBlock);
+  ASSERT_GE(last, second);
+  EXPECT_LE(last + kMemSmallLimit, belowPiece);
+  EXPECT_LT(belowPiece - (last + kMemSmallLimit), sizeof(MemSmallHeader) + kMemSmallLimit);
+  EXPECT_EQ(big[large - 1], 0);
+  EXPECT_EQ(below[0], 0);
+  MemFreeAll();
+  EXPECT_EQ(m.chunks, nullptr);
+  gState.pool = NamePoolState{};
+}
+
+TEST_F(MemoryTest, WithoutHugePagesChunksGrowAndClearedBlocksHaveMappingsOfTheirOwn) {
+  StartEmpty(true);
+  MemoryState& m = gState.memory;
+  MemAlloc(16);
+  EXPECT_EQ(m.chunkEnd - static_cast<char*>(m.chunks), 64 * 1024);
+  auto* block = static_cast<unsigned char*>(MemAllocZero(300 * 1024));
+  EXPECT_EQ(m.newest->mappedBytes, 304u * 1024); // with its header, in whole pages
+  EXPECT_EQ(std::count(block, block + 300 * 1024, 0), 300 * 1024);
+  EXPECT_EQ(m.chunkEnd - static_cast<char*>(m.chunks), 64 * 1024); // not cut from the chunk
+  for (char* first = static_cast<char*>(m.chunks); m.chunks == first;)
+    MemAlloc(kMemSmallLimit);
+  EXPECT_EQ(m.chunkEnd - static_cast<char*>(m.chunks), 128 * 1024);
+  EXPECT_TRUE(m.smallPages);
+  MemFreeAll();
+  EXPECT_EQ(m.chunks, nullptr);
+  EXPECT_EQ(m.newest, nullptr);
+  gState.pool = NamePoolState{};
+}
+
+/// The process's mapped address space in pages, read without allocating.
+long MappedPages() {
+  char text[64] = {};
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (!statm)
+    return -1;
+  long pages = -1;
+  if (fgets(text, sizeof text, statm))
+    pages = strtol(text, nullptr, 10);
+  fclose(statm);
+  return pages;
+}
+
+TEST_F(MemoryTest, ASweepGivesEverythingBackSoThatASecondRoundHoldsNoMore) {
+  const bool regionsOffered = !gState.memory.smallPages;
+  for (bool smallPages : {false, true}) {
+    if (!smallPages && !regionsOffered)
+      continue;
+    long after[2] = {};
+    for (long& pages : after) {
+      StartEmpty(smallPages);
+      for (int i = 0; i < 50000; ++i) // about 3 MB of small blocks
+        MemAlloc(48);
+      MemAllocZero(434 * 1024);
+      MemAllocZero(3 * 1024 * 1024);
+      MemFreeAll();
+      pages = MappedPages();
+    }
+    EXPECT_LE(after[1], after[0]) << smallPages;
+  }
+  gState.pool = NamePoolState{};
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 TEST_F(MemoryTest, TheSanitizerSeesAWritePastAMappedBlock) {
   volatile char* block = static_cast<char*>(MemAllocZero(200 * 1024 + 3));
