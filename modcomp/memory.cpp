@@ -176,9 +176,11 @@ char* RawOf(MemBlock* block) {
   return reinterpret_cast<char*>(block + 1) - kLargeHeader;
 }
 
-/// The bytes a large block of `size` takes from a region.
+/// The bytes a large block of `size` takes from a region: with a gap after it that stays
+/// poisoned, as a heap block's redzone, so that a write past its end does not reach the
+/// header of the piece above.
 size_t RegionCut(uint32_t size) {
-  return Rounded(kLargeHeader + size);
+  return Rounded(kLargeHeader + size) + kMemPieceGap;
 }
 
 /// Releases the memory of a large block that is off the list; a region piece's goes with its

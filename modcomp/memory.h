@@ -39,6 +39,7 @@ struct MemBlockTail {
 constexpr uint32_t kMemGrain = 16;       // small blocks come in sizes of this step
 constexpr uint32_t kMemSmallLimit = 512; // the largest request served from chunks
 constexpr uint32_t kMemClasses = kMemSmallLimit / kMemGrain + 1; // class 0 is "large"
+constexpr uint32_t kMemPieceGap = kMemGrain; // left unused after a large block in a region
 static_assert(sizeof(MemSmallHeader) == 16 && sizeof(MemSmallHeader) % alignof(max_align_t) == 0 &&
                   kMemGrain % alignof(max_align_t) == 0,
               "small blocks keep their alignment");

@@ -115,7 +115,7 @@ TEST_F(MemoryTest, RegionsGiveSmallBlocksFromTheirStartAndClearedBlocksFromTheir
   const uint32_t size = 300 * 1024;
   auto* top = static_cast<unsigned char*>(MemAllocZero(size));
   EXPECT_EQ(m.newest->mappedBytes, kMemRegionPiece);
-  EXPECT_EQ(reinterpret_cast<char*>(top) + size, region + kMemRegionBytes);
+  EXPECT_EQ(reinterpret_cast<char*>(top) + size + kMemPieceGap, region + kMemRegionBytes);
   // The piece at the top goes back to the rest cleared, and the next one gets it again.
   memset(top, 0xA5, size);
   void* freed = top;
@@ -124,7 +124,7 @@ TEST_F(MemoryTest, RegionsGiveSmallBlocksFromTheirStartAndClearedBlocksFromTheir
   EXPECT_EQ(MemAllocZero(size), top);
   EXPECT_EQ(std::count(top, top + size, 0), static_cast<long>(size));
   // A block that takes exactly the rest; the next small block starts a new region.
-  auto filling = static_cast<uint32_t>(m.chunkEnd - m.chunkNext - sizeof(MemBlock));
+  auto filling = static_cast<uint32_t>(m.chunkEnd - m.chunkNext - sizeof(MemBlock) - kMemPieceGap);
   auto* rest = static_cast<char*>(MemAllocZero(filling));
   EXPECT_EQ(m.chunkNext, m.chunkEnd);
   rest[filling - 1] = 1;
@@ -136,10 +136,10 @@ TEST_F(MemoryTest, RegionsGiveSmallBlocksFromTheirStartAndClearedBlocksFromTheir
   // larger rest, and the next block that fits is cut from it.
   const uint32_t large = 3 * 1024 * 1024;
   auto* big = static_cast<char*>(MemAllocZero(large));
-  EXPECT_EQ(big + large, static_cast<char*>(m.chunks) + 2 * kMemRegionBytes);
+  EXPECT_EQ(big + large + kMemPieceGap, static_cast<char*>(m.chunks) + 2 * kMemRegionBytes);
   EXPECT_EQ(m.chunkEnd, second + kMemRegionBytes);
   auto* below = static_cast<char*>(MemAllocZero(size));
-  EXPECT_EQ(below + size, second + kMemRegionBytes);
+  EXPECT_EQ(below + size + kMemPieceGap, second + kMemRegionBytes);
   // Small blocks fill the rest up to the pieces before the next region is started.
   char* last = nullptr;
   for (void* chunks = m.chunks;;) {
@@ -217,6 +217,13 @@ TEST_F(MemoryTest, TheSanitizerSeesAWritePastAMappedBlock) {
   volatile char* block = static_cast<char*>(MemAllocZero(200 * 1024 + 3));
   block[200 * 1024 + 2] = 1;
   EXPECT_DEATH(block[200 * 1024 + 3] = 1, "AddressSanitizer");
+}
+
+TEST_F(MemoryTest, TheSanitizerSeesAWritePastALargeBlockIntoTheOneAfterIt) {
+  MemAllocZero(256 * 1024); // region pieces are cut downwards: the next ends below this one
+  volatile char* block = static_cast<char*>(MemAllocZero(256 * 1024));
+  block[256 * 1024 - 1] = 1;
+  EXPECT_DEATH(block[256 * 1024] = 1, "AddressSanitizer");
 }
 
 TEST_F(MemoryTest, TheSanitizerSeesAWritePastASmallBlockAndIntoAFreedOne) {
