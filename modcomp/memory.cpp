@@ -37,8 +37,9 @@ constexpr size_t kLargestChunkBytes = 256 * 1024;
 // Where the kernel gives transparent huge pages, each chunk is instead a region of whole 2 MB
 // pages at a 2 MB boundary: it comes in cleared with one fault and goes with one unmap, where
 // the same memory in small pages takes 512 of each, and the passes that walk the trees take
-// fewer TLB misses. Small blocks fill a region from its start and the large cleared blocks
-// from its end, so that one region holds all a small compile needs.
+// fewer TLB misses. Small blocks fill a region from its start and large blocks its end, so
+// that one region holds all a small compile needs; only an uncleared block of the mapping
+// size or more comes from the heap, which brings in just the pages it touches.
 
 /// The head of a chunk: the link to the next older chunk and the chunk's size.
 struct ChunkHead {
@@ -198,6 +199,17 @@ void ReleaseLarge(MemBlock* block) {
   }
 }
 
+/// A large block cut from a region, cleared; null where the layer has no regions.
+char* RegionBlock(uint32_t size) {
+  MemoryState& m = gState.memory;
+  if (m.smallPages)
+    return nullptr;
+  if (char* piece = CutFromRegion(RegionCut(size)))
+    return ListLarge(piece, size, kMemRegionPiece);
+  m.smallPages = true;
+  return nullptr;
+}
+
 } // namespace
 
 MemoryState& gMemory = gState.memory;
@@ -205,13 +217,19 @@ MemoryState& gMemory = gState.memory;
 namespace mem_detail {
 
 void* AllocLarge(uint32_t size) {
-  char* raw = static_cast<char*>(malloc(kLargeHeader + size));
+  size_t bytes = kLargeHeader + size;
+  if (bytes < kMappedLargeBytes)
+    if (char* p = RegionBlock(size))
+      return p;
+  char* raw = static_cast<char*>(malloc(bytes));
   if (!raw)
     ReportFatal(341);
   return ListLarge(raw, size, 0);
 }
 
 void* AllocLargeZero(uint32_t size) {
+  if (char* p = RegionBlock(size))
+    return p;
   size_t bytes = kLargeHeader + size;
   if (bytes < kMappedLargeBytes) {
     char* raw = static_cast<char*>(calloc(1, bytes));
@@ -220,14 +238,8 @@ void* AllocLargeZero(uint32_t size) {
     return ListLarge(raw, size, 0);
   }
   // The kernel clears the pages it maps; bringing them in with the mapping spares the clearing
-  // by hand and a fault for each page. The rest of the last page (or of the piece) stays out of
-  // reach of the sanitizer's checks, as the end of a heap block would.
-  MemoryState& m = gState.memory;
-  if (!m.smallPages) {
-    if (char* piece = CutFromRegion(RegionCut(size)))
-      return ListLarge(piece, size, kMemRegionPiece);
-    m.smallPages = true;
-  }
+  // by hand and a fault for each page. The rest of the last page stays out of reach of the
+  // sanitizer's checks, as the end of a heap block would.
   bytes = (bytes + kPageBytes - 1) & ~(kPageBytes - 1);
   char* raw = MapPopulated(bytes);
   Poison(raw + kLargeHeader + size, bytes - kLargeHeader - size);

@@ -6,8 +6,8 @@
 #include <stdint.h>
 #include <string.h>
 
-/// The header in front of the caller's bytes of a large block, which has a heap block or, when
-/// it is large and cleared, a piece of a region or a mapping of its own; its last two words are
+/// The header in front of the caller's bytes of a large block, which has a piece of a region, a
+/// heap block or, when it is large and cleared, a mapping of its own; its last two words are
 /// those of every block.
 struct MemBlock {
   size_t mappedBytes; // the bytes of its own mapping, 0 for a heap block, or kMemRegionPiece
@@ -50,8 +50,8 @@ static_assert(offsetof(MemBlock, size) + sizeof(MemBlockTail) == sizeof(MemBlock
 /// Memory layer state. The small blocks that tree nodes, symbols and names take are cut from
 /// mapped chunks and kept on one free list per size class; they cost no heap call and go with
 /// their chunks at the sweep. Where the kernel gives huge pages, the chunks are regions of them,
-/// whose tops also give the large cleared blocks. Larger blocks are heap blocks (or region
-/// pieces or mappings, when large and cleared) on the list of live blocks.
+/// whose ends also give most large blocks. Large blocks are region pieces, heap blocks or (when
+/// large and cleared) mappings, on the list of live blocks.
 struct MemoryState {
   MemBlock* newest;              // the list of live large blocks, newest first
   uint64_t totalBytes;           // all requested sizes, never reduced

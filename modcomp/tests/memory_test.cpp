@@ -64,43 +64,50 @@ TEST_F(MemoryTest, SmallBlocksAreReusedByClassLargeOnesListedAndCopiesTakeTheAll
   gState.pool = NamePoolState{};
 }
 
-TEST_F(MemoryTest, ClearedLargeBlocksOfEverySourceAreZeroListedCountedAndFreed) {
-  // Below the mapping size from the heap, above it from a mapping of its own; small chunks
-  // grow as they fill.
-  uint32_t before = gState.memory.liveBlocks;
-  uint64_t total = gState.memory.totalBytes;
-  for (uint32_t size : {kMemSmallLimit + 1, 64u * 1024, 128u * 1024, 434u * 1024 + 5}) {
-    auto* block = static_cast<unsigned char*>(MemAllocZero(size));
-    EXPECT_EQ(reinterpret_cast<char*>(gState.memory.newest + 1), reinterpret_cast<char*>(block));
-    EXPECT_EQ(std::count(block, block + size, 0), static_cast<long>(size)) << size;
-    memset(block, 0xA5, size);
-    void* copy = MemDuplicate(block);
-    EXPECT_EQ(memcmp(copy, block, size), 0);
-    MemFree(&copy);
-    void* freed = block;
-    MemFree(&freed);
-    EXPECT_EQ(gState.memory.liveBlocks, before);
-  }
-  EXPECT_EQ(gState.memory.totalBytes,
-            total + 2 * (kMemSmallLimit + 1 + 64u * 1024 + 128u * 1024 + 434u * 1024 + 5));
-  std::vector<void*> smalls;
-  for (int i = 0; i < 40000; ++i) // about 2.5 MB of small blocks: chunks of every size
-    smalls.push_back(MemAllocZero(48));
-  EXPECT_EQ(
-      std::count(static_cast<char*>(smalls.back()), static_cast<char*>(smalls.back()) + 48, 0), 48);
-  void* kept = MemAllocZero(200 * 1024); // left for the sweep
-  (void)kept;
-  MemFreeAll();
-  EXPECT_EQ(gState.memory.chunks, nullptr);
-  EXPECT_EQ(gState.memory.newest, nullptr);
-  gState.pool = NamePoolState{};
-}
-
 /// Starts the layer afresh, in regions or (with `smallPages`) in chunks and mappings of their own.
 void StartEmpty(bool smallPages) {
   MemFreeAll();
   gState.pool = NamePoolState{};
   gState.memory.smallPages = smallPages;
+}
+
+TEST_F(MemoryTest, ClearedLargeBlocksOfEverySourceAreZeroListedCountedAndFreed) {
+  // From regions where the kernel gives huge pages (a block freed at a region's end goes back
+  // to it and is handed out cleared again); without, below the mapping size from the heap and
+  // above it from a mapping of its own, and small chunks grow as they fill.
+  const bool regionsOffered = !gState.memory.smallPages;
+  for (bool smallPages : {false, true}) {
+    if (!smallPages && !regionsOffered)
+      continue;
+    StartEmpty(smallPages);
+    uint64_t total = gState.memory.totalBytes;
+    for (uint32_t size : {kMemSmallLimit + 1, 64u * 1024, 128u * 1024, 434u * 1024 + 5}) {
+      auto* block = static_cast<unsigned char*>(MemAllocZero(size));
+      EXPECT_EQ(reinterpret_cast<char*>(gState.memory.newest + 1), reinterpret_cast<char*>(block));
+      EXPECT_EQ(std::count(block, block + size, 0), static_cast<long>(size)) << size;
+      memset(block, 0xA5, size);
+      void* copy = MemDuplicate(block);
+      EXPECT_EQ(memcmp(copy, block, size), 0);
+      MemFree(&copy);
+      void* freed = block;
+      MemFree(&freed);
+      EXPECT_EQ(gState.memory.liveBlocks, 0u);
+    }
+    EXPECT_EQ(gState.memory.totalBytes,
+              total + 2 * (kMemSmallLimit + 1 + 64u * 1024 + 128u * 1024 + 434u * 1024 + 5));
+    std::vector<void*> smalls;
+    for (int i = 0; i < 40000; ++i) // about 2.5 MB of small blocks: chunks of every size
+      smalls.push_back(MemAllocZero(48));
+    EXPECT_EQ(
+        std::count(static_cast<char*>(smalls.back()), static_cast<char*>(smalls.back()) + 48, 0),
+        48);
+    void* kept = MemAllocZero(200 * 1024); // left for the sweep
+    (void)kept;
+    MemFreeAll();
+    EXPECT_EQ(gState.memory.chunks, nullptr);
+    EXPECT_EQ(gState.memory.newest, nullptr);
+  }
+  gState.pool = NamePoolState{};
 }
 
 TEST_F(MemoryTest, RegionsGiveSmallBlocksFromTheirStartAndClearedBlocksFromTheirEnd) {
