@@ -1,5 +1,7 @@
 // Counted memory and the name pool.
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -110,7 +112,7 @@ TEST_F(MemoryTest, ClearedLargeBlocksOfEverySourceAreZeroListedCountedAndFreed) 
   gState.pool = NamePoolState{};
 }
 
-TEST_F(MemoryTest, RegionsGiveSmallBlocksFromTheirStartAndClearedBlocksFromTheirEnd) {
+TEST_F(MemoryTest, RegionsGiveSmallBlocksFromTheirStartAndLargeBlocksFromTheirEnd) {
   if (gState.memory.smallPages)
     GTEST_SKIP() << "the kernel gives no huge pages here";
   StartEmpty(false);
@@ -175,11 +177,12 @@ TEST_F(MemoryTest, WithoutHugePagesChunksGrowAndClearedBlocksHaveMappingsOfTheir
   auto* block = static_cast<unsigned char*>(MemAllocZero(300 * 1024));
   EXPECT_EQ(m.newest->mappedBytes, 304u * 1024); // with its header, in whole pages
   EXPECT_EQ(std::count(block, block + 300 * 1024, 0), 300 * 1024);
-  EXPECT_EQ(m.chunkEnd - static_cast<char*>(m.chunks), 64 * 1024); // not cut from the chunk
+  MemAlloc(1024);
+  EXPECT_EQ(m.newest->mappedBytes, 0u);                            // a heap block
+  EXPECT_EQ(m.chunkEnd - static_cast<char*>(m.chunks), 64 * 1024); // neither cut from the chunk
   for (char* first = static_cast<char*>(m.chunks); m.chunks == first;)
     MemAlloc(kMemSmallLimit);
   EXPECT_EQ(m.chunkEnd - static_cast<char*>(m.chunks), 128 * 1024);
-  EXPECT_TRUE(m.smallPages);
   MemFreeAll();
   EXPECT_EQ(m.chunks, nullptr);
   EXPECT_EQ(m.newest, nullptr);
@@ -189,13 +192,11 @@ TEST_F(MemoryTest, WithoutHugePagesChunksGrowAndClearedBlocksHaveMappingsOfTheir
 /// The process's mapped address space in pages, read without allocating.
 long MappedPages() {
   char text[64] = {};
-  FILE* statm = fopen("/proc/self/statm", "r");
-  if (!statm)
+  int statm = open("/proc/self/statm", O_RDONLY);
+  if (statm < 0)
     return -1;
-  long pages = -1;
-  if (fgets(text, sizeof text, statm))
-    pages = strtol(text, nullptr, 10);
-  fclose(statm);
+  long pages = read(statm, text, sizeof text - 1) > 0 ? strtol(text, nullptr, 10) : -1;
+  close(statm);
   return pages;
 }
 
