@@ -118,12 +118,20 @@ char* MapRegion(size_t bytes) {
   return region;
 }
 
+/// Counts `bytes` more taken from the system, and the most held at once.
+void Hold(size_t bytes) {
+  MemoryState& m = gState.memory;
+  m.heldBytes += bytes;
+  m.peakHeldBytes = std::max(m.peakHeldBytes, m.heldBytes);
+}
+
 /// Puts a fresh mapping of `bytes` on the list of chunks; all but its head is poisoned (the
 /// head stays readable for the sweep and the next chunk's size).
 void LinkChunk(char* chunk, size_t bytes) {
   MemoryState& m = gState.memory;
   *reinterpret_cast<ChunkHead*>(chunk) = ChunkHead{m.chunks, bytes};
   m.chunks = chunk;
+  Hold(bytes);
   Poison(chunk + kChunkLink, bytes - kChunkLink);
 }
 
@@ -169,7 +177,9 @@ char* ListLarge(char* raw, uint32_t size, size_t mappedBytes) {
   if (m.newest)
     m.newest->newer = block;
   m.newest = block;
-  mem_detail::Count(m, p, size);
+  mem_detail::Count(m, size);
+  if (mappedBytes != kMemRegionPiece) // a piece is held with its region
+    Hold(mappedBytes ? mappedBytes : kLargeHeader + size);
   return p;
 }
 
@@ -190,11 +200,14 @@ void ReleaseLarge(MemBlock* block) {
   char* raw = RawOf(block);
   if (block->mappedBytes == kMemRegionPiece)
     return;
+  MemoryState& m = gState.memory;
   if (block->mappedBytes) {
     size_t bytes = block->mappedBytes;
+    m.heldBytes -= bytes;
     Unpoison(raw, bytes);
     munmap(raw, bytes);
   } else {
+    m.heldBytes -= kLargeHeader + block->size;
     free(raw);
   }
 }
@@ -297,10 +310,6 @@ void MemInit() {
   MemoryState& m = gState.memory;
   m = MemoryState{};
   m.smallPages = !HugePagesOffered();
-  void* probe = malloc(1);
-  m.lowestHeap = reinterpret_cast<uintptr_t>(probe);
-  m.highestEnd = m.lowestHeap;
-  free(probe);
 }
 
 void* MemDuplicate(const void* block) {
@@ -329,6 +338,7 @@ void MemFreeAll() {
     munmap(chunk, head.bytes);
   }
   m.chunkNext = m.chunkEnd = nullptr;
+  m.heldBytes = 0; // the most held stays for the listing's statistics
   for (void*& list : m.freeBlocks)
     list = nullptr;
   m.liveBlocks = 0;

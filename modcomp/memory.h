@@ -56,8 +56,8 @@ struct MemoryState {
   MemBlock* newest;              // the list of live large blocks, newest first
   uint64_t totalBytes;           // all requested sizes, never reduced
   uint32_t liveBlocks;           // blocks allocated and not freed, small and large
-  uintptr_t lowestHeap;          // taken at reset from a block allocated and freed at once
-  uintptr_t highestEnd;          // the highest block end seen
+  uint64_t heldBytes;            // taken from the system now: chunks, regions and large blocks
+  uint64_t peakHeldBytes;        // the most held at once since the reset
   void* chunks;                  // the chunks, newest first (each starts with a link to the next)
   char* chunkNext;               // where the next small block is cut from the newest chunk
   char* chunkEnd;                // the end of the newest chunk
@@ -78,13 +78,10 @@ void NewChunk();
 void FreeLarge(char* p);
 /// Trap 15.
 void FreeNullAddress();
-/// Counts a new block of `size` bytes at `p`.
-inline void Count(MemoryState& m, const char* p, uint32_t size) {
+/// Counts a new block of `size` bytes.
+inline void Count(MemoryState& m, uint32_t size) {
   m.totalBytes += size;
   ++m.liveBlocks;
-  uintptr_t end = reinterpret_cast<uintptr_t>(p) + size;
-  if (end > m.highestEnd)
-    m.highestEnd = end;
 }
 } // namespace mem_detail
 
@@ -115,7 +112,7 @@ namespace mem_detail {
   ASAN_POISON_MEMORY_REGION(header, sizeof(MemSmallHeader));
   char* p = reinterpret_cast<char*>(header + 1);
   ASAN_UNPOISON_MEMORY_REGION(p, size);
-  Count(m, p, size);
+  Count(m, size);
   return p;
 }
 } // namespace mem_detail

@@ -49,7 +49,6 @@ TEST_F(MemoryTest, SmallBlocksAreReusedByClassLargeOnesListedAndCopiesTakeTheAll
   EXPECT_EQ(reinterpret_cast<uintptr_t>(other) % alignof(max_align_t), 0u);
   EXPECT_EQ(gState.memory.liveBlocks, before + 3);
   EXPECT_EQ(gState.memory.totalBytes, total + 40 + 100 + 33 + kMemSmallLimit + 1);
-  EXPECT_GE(gState.memory.highestEnd, reinterpret_cast<uintptr_t>(large) + kMemSmallLimit + 1);
   memset(other, 7, 100);
   memset(large, 9, kMemSmallLimit + 1);
   uint64_t beforeCopies = gState.memory.totalBytes;
@@ -198,6 +197,39 @@ long MappedPages() {
   long pages = read(statm, text, sizeof text - 1) > 0 ? strtol(text, nullptr, 10) : -1;
   close(statm);
   return pages;
+}
+
+TEST_F(MemoryTest, TheMostHeldAtOnceCountsChunksAndLargeBlocksAndOutlivesTheSweep) {
+  // The dependency listing reports it: blocks come from the heap and from mappings far apart,
+  // so the span of their addresses would be no measure.
+  const bool regionsOffered = !gState.memory.smallPages;
+  for (bool smallPages : {false, true}) {
+    if (!smallPages && !regionsOffered)
+      continue;
+    StartEmpty(smallPages);
+    MemInit();
+    gState.memory.smallPages = smallPages;
+    MemoryState& m = gState.memory;
+    EXPECT_EQ(m.heldBytes, 0u);
+    MemAlloc(16);
+    uint64_t chunk = m.heldBytes;
+    EXPECT_EQ(chunk, smallPages ? 64u * 1024 : kMemRegionBytes);
+    void* heap = MemAlloc(4000);             // a region piece, or a heap block
+    void* mapped = MemAllocZero(300 * 1024); // a region piece, or a mapping of its own
+    uint64_t held = m.heldBytes;
+    if (smallPages)
+      EXPECT_GE(held, chunk + 4000 + 300 * 1024);
+    else
+      EXPECT_EQ(held, chunk); // pieces are held with their region
+    MemFree(&heap);
+    MemFree(&mapped);
+    EXPECT_EQ(m.heldBytes, chunk);
+    EXPECT_EQ(m.peakHeldBytes, held);
+    MemFreeAll();
+    EXPECT_EQ(m.heldBytes, 0u);
+    EXPECT_EQ(m.peakHeldBytes, held);
+  }
+  gState.pool = NamePoolState{};
 }
 
 TEST_F(MemoryTest, ASweepGivesEverythingBackSoThatASecondRoundHoldsNoMore) {
