@@ -239,10 +239,11 @@ inline void RunRuleAction(uint16_t rule, const ParseRule& r, ParseStackEntry* rh
 }
 
 /// The parse loop's own copy of the state and the stack depth, kept in registers across the
-/// tokens; the parser's state holds them only where something else reads them.
+/// tokens; the parser's state holds them only where something else reads them. The depth is
+/// kept as the entry above the top, which the loop addresses without an index.
 struct ParseCursor {
   uint16_t state;
-  int depth;
+  ParseStackEntry* above; // the entry above the top value: stack + depth
 };
 
 /// One step for `symbol` from the cursor: every reduction it allows, until it is shifted or
@@ -254,20 +255,21 @@ struct ParseCursor {
   ParserState& p = gState.parser;
   void (*const reduced)(uint16_t) = gSource->reduced;
   ParseStackEntry* const stack = p.stack;
+  ParseStackEntry* const full = stack + kParseStackSize;
   uint16_t state = at.state;
-  int depth = at.depth;
+  ParseStackEntry* above = at.above;
   auto save = [&] {
     p.state = state;
-    p.depth = depth;
+    p.depth = static_cast<int>(above - stack);
   };
   auto done = [&] {
     at.state = state;
-    at.depth = depth;
+    at.above = above;
     return false;
   };
   auto reload = [&] {
     at.state = p.state;
-    at.depth = p.depth;
+    at.above = stack + p.depth;
     return false;
   };
   bool reducing = false; // a reduction came before the shift
@@ -276,12 +278,12 @@ struct ParseCursor {
   uint16_t action = ActionOf(state, current->symbol);
   for (;;) {
     if (action > kShiftBase) {
-      if (depth == kParseStackSize) {
+      if (above == full) {
         save();
         StackFull(*current, kTrapStackFull);
         return reload();
       }
-      PushToken(stack[depth++], *current, state);
+      PushToken(*above++, *current, state);
       state = static_cast<uint16_t>(action - kShiftBase - 1);
       done();
       return !reducing;
@@ -300,7 +302,7 @@ struct ParseCursor {
     uint16_t rule = static_cast<uint16_t>(shifted ? action - kRuleCount - 1 : action - 1);
     bool pending = true; // `rule` is still to be reduced; else `result` waits for its goto
     if (shifted) {
-      if (depth == kParseStackSize) {
+      if (above == full) {
         save();
         StackFull(*current, kTrapStackFullShiftReduce);
         return reload();
@@ -319,13 +321,13 @@ struct ParseCursor {
         action = GotoOf(state, passed.symbol);
         continue;
       }
-      PushToken(stack[depth++], *current, state);
+      PushToken(*above++, *current, state);
     } else if (PassesThrough(rule)) {
       // A pass-through reduction in place: the value on top becomes the left-hand symbol's,
       // with its node, name and position, and the goto is taken, as the reduction and its
       // action would leave them, without moving the value off the stack and back. The run of
       // such reductions that follows reduces the same top, so the state below it stays.
-      ParseStackEntry& top = stack[depth - 1];
+      ParseStackEntry& top = above[-1];
       if (reduced)
         save();
       PassChainEntry chain = PassChain(top.state, rule, current->symbol);
@@ -336,19 +338,19 @@ struct ParseCursor {
         continue; // nothing but the state changed
       }
       // Any other goto is taken as after a reduction.
-      --depth;
+      --above;
       state = top.state;
       pending = false;
     }
     // The reductions: by `rule`, and by each rule that a shift and reduce in a goto leads to,
     // until a plain goto. A reduction's result stays where its first right-hand value was, the
     // entry above the new top, which already holds its position and the state below it: a goto
-    // pushes it by taking it into the depth.
+    // pushes it by taking it into the stack.
     for (;;) {
       if (pending) {
         const ParseRule& r = kParseRules[rule];
-        depth -= r.length;
-        ParseStackEntry* rhs = &stack[depth];
+        above -= r.length;
+        ParseStackEntry* rhs = above;
         state = rhs->state;
         if (reduced) {
           save();
@@ -359,14 +361,14 @@ struct ParseCursor {
         else
           ReleaseToEmpty(rhs, r.length, r.lhs);
         if (rule == 0) {
-          ++depth;
+          ++above;
           p.accepted = true;
           return done();
         }
       }
       pending = true;
       // The result lies above the top, so a rule of at least one symbol left room for it.
-      ParseSymbol& result = stack[depth].value;
+      ParseSymbol& result = above->value;
       // The goto is almost always a plain one, or a shift and reduce by a rule that builds
       // something: both are taken here, without a step of their own.
       uint16_t go = GotoOf(state, result.symbol);
@@ -374,7 +376,7 @@ struct ParseCursor {
       bool plain = false; // the goto was a plain one
       for (;;) {
         if (go > kShiftBase) {
-          ++depth;
+          ++above;
           state = static_cast<uint16_t>(go - kShiftBase - 1);
           plain = true;
           break;
@@ -384,7 +386,7 @@ struct ParseCursor {
         p.reportsAllowed = true;
         rule = static_cast<uint16_t>(go - kRuleCount - 1);
         if (!PassesThrough(rule)) {
-          ++depth;
+          ++above;
           built = true;
           break;
         }
@@ -406,7 +408,7 @@ struct ParseCursor {
         save();
         ParseStep(held);
         state = p.state;
-        depth = p.depth;
+        above = stack + p.depth;
       }
       break;
     }
@@ -458,7 +460,8 @@ void Parse(const char* modelPath) {
     const bool fromLexer = gSource == &kLexerSource;
     if (fromLexer)
       p.tokenText = gState.lexer.text; // the lexer leaves every token's text in one buffer
-    ParseCursor at{p.state, p.depth};
+    ParseCursor at{p.state, p.stack + p.depth};
+    ParseStackEntry* const full = p.stack + kParseStackSize;
     // After the first level-3 error the rest of the input is still read, so that the lexer and
     // the preprocessor check it, but no longer parsed.
     ParseSymbol spare; // the token when the stack is full
@@ -468,7 +471,7 @@ void Parse(const char* modelPath) {
     for (;;) {
       // The token is read into the entry above the top, where a shift leaves it, and the
       // lexer's without the call through the source.
-      ParseSymbol* token = at.depth < kParseStackSize ? &p.stack[at.depth].value : &spare;
+      ParseSymbol* token = at.above != full ? &at.above->value : &spare;
       int code;
       if (fromLexer) {
         code = ReadLexerToken(token);
@@ -486,7 +489,7 @@ void Parse(const char* modelPath) {
         break;
     }
     p.state = at.state;
-    p.depth = at.depth;
+    p.depth = static_cast<int>(at.above - p.stack);
   }
   ReleaseValues(p.stack, p.depth);
   p.depth = 0;
@@ -497,10 +500,10 @@ void Parse(const char* modelPath) {
 
 void ParseStep(const ParseSymbol& symbol) {
   ParserState& p = gState.parser;
-  ParseCursor at{p.state, p.depth};
+  ParseCursor at{p.state, p.stack + p.depth};
   Step(symbol, at);
   p.state = at.state;
-  p.depth = at.depth;
+  p.depth = static_cast<int>(at.above - p.stack);
 }
 
 void SyntaxError(const ParseSymbol& symbol) {
