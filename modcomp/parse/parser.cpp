@@ -79,7 +79,7 @@ inline void PushToken(ParseStackEntry& entry, const ParseSymbol& token, uint16_t
 inline uint16_t ActionOf(uint16_t state, uint32_t symbol) {
   if (symbol < kDefaultSymbol) {
     const IndexedParseAction& entry = kIndexedActions[kRowBase[state] + symbol];
-    if (entry.state == state)
+    if (entry.state == state) [[likely]]
       return entry.action;
   }
   return kRowDefault[state];
@@ -88,7 +88,9 @@ inline uint16_t ActionOf(uint16_t state, uint32_t symbol) {
 /// The goto of `state` for a nonterminal, which always indexes inside the table.
 inline uint16_t GotoOf(uint16_t state, uint32_t nonterminal) {
   const IndexedParseAction& entry = kIndexedActions[kRowBase[state] + nonterminal];
-  return entry.state == state ? entry.action : kRowDefault[state];
+  if (entry.state == state) [[likely]]
+    return entry.action;
+  return kRowDefault[state];
 }
 
 constexpr uint16_t kShiftBase = 2 * kRuleCount; // an action above it shifts to action - it - 1
