@@ -124,12 +124,22 @@ enum RuleKind : uint8_t {
   kRuleStartsList,    // a list of the first value
 };
 
-/// The kind of every rule, taken from the rule table.
-struct RuleKinds {
-  RuleKind of[kRuleCount];
+/// A rule as the parse loop reads it: what the rule table says of it and its kind, in one record.
+struct LoopRule {
+  uint16_t lhs;
+  uint8_t length;
+  RuleKind kind;
+  uint16_t action;
+  uint16_t unused; // a record of eight bytes is indexed by a shift
 };
-constexpr RuleKinds kRuleKinds = [] {
-  RuleKinds kinds{};
+static_assert(sizeof(LoopRule) == 8, "a rule is read in one record");
+
+/// Every rule, taken from the rule table.
+struct LoopRules {
+  LoopRule of[kRuleCount];
+};
+constexpr LoopRules kRules = [] {
+  LoopRules rules{};
   for (uint16_t rule = 0; rule < kRuleCount; ++rule) {
     const ParseRule& r = kParseRules[rule];
     RuleKind kind = kRuleBuilds;
@@ -142,16 +152,17 @@ constexpr RuleKinds kRuleKinds = [] {
       kind = r.length == 1 ? kRulePassesThrough : kRuleHandsOn;
     if (r.action == kListStartAction)
       kind = kRuleStartsList;
-    kinds.of[rule] = kind;
+    rules.of[rule] =
+        LoopRule{static_cast<uint16_t>(r.lhs), static_cast<uint8_t>(r.length), kind, r.action, 0};
   }
-  return kinds;
+  return rules;
 }();
 
 /// A rule of one symbol whose action hands that value through unchanged, while actions run (at
 /// a worst level of 3 the values are released instead). Most reductions of a parse are these:
 /// the chains of the expression levels.
 bool PassesThrough(uint16_t rule) {
-  return kRuleKinds.of[rule] == kRulePassesThrough && gState.diag.worstLevel < MSG_ERROR3;
+  return kRules.of[rule].kind == kRulePassesThrough && gState.diag.worstLevel < MSG_ERROR3;
 }
 
 static_assert(kStateCount <= 1024 && kRuleCount <= 512 && kDefaultSymbol < 512,
@@ -166,7 +177,7 @@ PassChainEntry FollowPassChain(uint16_t below, uint16_t rule, uint32_t lookahead
   for (;;) {
     if (reduced)
       reduced(rule);
-    uint16_t symbol = static_cast<uint16_t>(kParseRules[rule].lhs);
+    uint16_t symbol = kRules.of[rule].lhs;
     uint16_t go = GotoOf(below, symbol);
     if (go > kShiftBase) { // a plain goto: the entry keeps its place and its state
       uint16_t state = static_cast<uint16_t>(go - kShiftBase - 1);
@@ -222,8 +233,8 @@ inline void ReleaseToEmpty(ParseStackEntry* rhs, int count, uint32_t lhs) {
 /// are a good part of a parse's actions and cost less than the call to the action, so they are
 /// taken here; their functions in actions.cpp give the same results, for the callers that reach
 /// them otherwise.
-inline void RunRuleAction(uint16_t rule, const ParseRule& r, ParseStackEntry* rhs) {
-  RuleKind kind = kRuleKinds.of[rule];
+inline void RunRuleAction(const LoopRule& r, ParseStackEntry* rhs) {
+  RuleKind kind = r.kind;
   if (kind == kRuleBuilds)
     return RunAction(r.action, rhs, r.length, r.lhs);
   switch (kind) {
@@ -318,7 +329,7 @@ struct ParseCursor {
           reduced(rule);
         }
         passed = *current;
-        passed.symbol = kParseRules[rule].lhs;
+        passed.symbol = kRules.of[rule].lhs;
         current = &passed;
         action = GotoOf(state, passed.symbol);
         continue;
@@ -350,7 +361,7 @@ struct ParseCursor {
     // pushes it by taking it into the stack.
     for (;;) {
       if (pending) {
-        const ParseRule& r = kParseRules[rule];
+        const LoopRule& r = kRules.of[rule];
         above -= r.length;
         ParseStackEntry* rhs = above;
         state = rhs->state;
@@ -359,7 +370,7 @@ struct ParseCursor {
           reduced(rule);
         }
         if (gState.diag.worstLevel < MSG_ERROR3)
-          RunRuleAction(rule, r, rhs);
+          RunRuleAction(r, rhs);
         else
           ReleaseToEmpty(rhs, r.length, r.lhs);
         if (rule == 0) {
@@ -398,7 +409,7 @@ struct ParseCursor {
           save();
           reduced(rule);
         }
-        result.symbol = kParseRules[rule].lhs;
+        result.symbol = kRules.of[rule].lhs;
         go = GotoOf(state, result.symbol);
       }
       if (built)
