@@ -257,6 +257,7 @@ inline void RunRuleAction(const LoopRule& r, ParseStackEntry* rhs) {
 struct ParseCursor {
   uint16_t state;
   ParseStackEntry* above; // the entry above the top value: stack + depth
+  ParseStackEntry* full;  // the end of the stack, which no entry reaches
 };
 
 /// One step for `symbol` from the cursor: every reduction it allows, until it is shifted or
@@ -267,13 +268,14 @@ struct ParseCursor {
 [[gnu::always_inline]] inline bool Step(const ParseSymbol& symbol, ParseCursor& at) {
   ParserState& p = gState.parser;
   void (*const reduced)(uint16_t) = gSource->reduced;
-  ParseStackEntry* const stack = p.stack;
-  ParseStackEntry* const full = stack + kParseStackSize;
+  // The stack's end comes with the cursor: the stack itself, which calls could move as far as
+  // the compiler can tell, is read only where the depth is worked out.
+  ParseStackEntry* const full = at.full;
   uint16_t state = at.state;
   ParseStackEntry* above = at.above;
   auto save = [&] {
     p.state = state;
-    p.depth = static_cast<int>(above - stack);
+    p.depth = static_cast<int>(above - p.stack);
   };
   auto done = [&] {
     at.state = state;
@@ -282,7 +284,7 @@ struct ParseCursor {
   };
   auto reload = [&] {
     at.state = p.state;
-    at.above = stack + p.depth;
+    at.above = p.stack + p.depth;
     return false;
   };
   bool reducing = false; // a reduction came before the shift
@@ -421,7 +423,7 @@ struct ParseCursor {
         save();
         ParseStep(held);
         state = p.state;
-        above = stack + p.depth;
+        above = p.stack + p.depth;
       }
       break;
     }
@@ -473,8 +475,8 @@ void Parse(const char* modelPath) {
     const bool fromLexer = gSource == &kLexerSource;
     if (fromLexer)
       p.tokenText = gState.lexer.text; // the lexer leaves every token's text in one buffer
-    ParseCursor at{p.state, p.stack + p.depth};
     ParseStackEntry* const full = p.stack + kParseStackSize;
+    ParseCursor at{p.state, p.stack + p.depth, full};
     // After the first level-3 error the rest of the input is still read, so that the lexer and
     // the preprocessor check it, but no longer parsed.
     ParseSymbol spare; // the token when the stack is full
@@ -513,7 +515,7 @@ void Parse(const char* modelPath) {
 
 void ParseStep(const ParseSymbol& symbol) {
   ParserState& p = gState.parser;
-  ParseCursor at{p.state, p.stack + p.depth};
+  ParseCursor at{p.state, p.stack + p.depth, p.stack + kParseStackSize};
   Step(symbol, at);
   p.state = at.state;
   p.depth = static_cast<int>(at.above - p.stack);
