@@ -130,7 +130,7 @@ struct LoopRule {
   uint8_t length;
   RuleKind kind;
   uint16_t action;
-  uint16_t unused; // a record of eight bytes is indexed by a shift
+  uint16_t span; // the bytes of its right-hand entries on the stack (and eight bytes a record)
 };
 static_assert(sizeof(LoopRule) == 8, "a rule is read in one record");
 
@@ -152,8 +152,8 @@ constexpr LoopRules kRules = [] {
       kind = r.length == 1 ? kRulePassesThrough : kRuleHandsOn;
     if (r.action == kListStartAction)
       kind = kRuleStartsList;
-    rules.of[rule] =
-        LoopRule{static_cast<uint16_t>(r.lhs), static_cast<uint8_t>(r.length), kind, r.action, 0};
+    rules.of[rule] = LoopRule{static_cast<uint16_t>(r.lhs), static_cast<uint8_t>(r.length), kind,
+                              r.action, static_cast<uint16_t>(r.length * sizeof(ParseStackEntry))};
   }
   return rules;
 }();
@@ -364,7 +364,8 @@ struct ParseCursor {
     for (;;) {
       if (pending) {
         const LoopRule& r = kRules.of[rule];
-        above -= r.length;
+        // The span pops the entries without scaling the length by the entry's size.
+        above = reinterpret_cast<ParseStackEntry*>(reinterpret_cast<char*>(above) - r.span);
         ParseStackEntry* rhs = above;
         state = rhs->state;
         if (reduced) {
