@@ -158,6 +158,8 @@ constexpr LoopRules kRules = [] {
   return rules;
 }();
 
+static_assert(kRules.of[0].kind != kRuleBuilds, "the accept rule builds nothing");
+
 /// A rule of one symbol whose action hands that value through unchanged, while actions run (at
 /// a worst level of 3 the values are released instead). Most reductions of a parse are these:
 /// the chains of the expression levels.
@@ -372,14 +374,21 @@ struct ParseCursor {
           save();
           reduced(rule);
         }
-        if (gState.diag.worstLevel < MSG_ERROR3)
-          RunRuleAction(r, rhs);
-        else
-          ReleaseToEmpty(rhs, r.length, r.lhs);
-        if (rule == 0) {
-          ++above;
-          p.accepted = true;
-          return done();
+        // The accept rule builds nothing: a reduction that builds is taken without the test
+        // for the end of the parse.
+        const bool building = gState.diag.worstLevel < MSG_ERROR3;
+        if (building && r.kind == kRuleBuilds) {
+          RunAction(r.action, rhs, r.length, r.lhs);
+        } else {
+          if (building)
+            RunRuleAction(r, rhs);
+          else
+            ReleaseToEmpty(rhs, r.length, r.lhs);
+          if (rule == 0) {
+            ++above;
+            p.accepted = true;
+            return done();
+          }
         }
       }
       pending = true;
