@@ -262,12 +262,19 @@ struct ParseCursor {
   ParseStackEntry* full;  // the end of the stack, which no entry reaches
 };
 
+/// What a parse step may have changed of what ends the parse.
+enum StepEnd : uint8_t {
+  kStepOther,   // anything: the error protocol, a full stack, a nested step or the accept ran
+  kStepReduced, // the actions ran, which may raise the message level, but nothing else did
+  kStepShifted, // the symbol was shifted at once: nothing was called
+};
+
 /// One step for `symbol` from the cursor: every reduction it allows, until it is shifted or
 /// refused. The parser's state and depth are brought up to date before anything else reads them
 /// (the error protocol, a full stack, a nested step, the token source's rule callback), and the
-/// cursor taken back from them after what may change them. True when the symbol was shifted at
-/// once: the step called nothing, so it changed no message level and no end of the parse.
-[[gnu::always_inline]] inline bool Step(const ParseSymbol& symbol, ParseCursor& at) {
+/// cursor taken back from them after what may change them. Only what it returns as kStepOther
+/// can fill the stack or accept.
+[[gnu::always_inline]] inline StepEnd Step(const ParseSymbol& symbol, ParseCursor& at) {
   ParserState& p = gState.parser;
   void (*const reduced)(uint16_t) = gSource->reduced;
   // The stack's end comes with the cursor: the stack itself, which calls could move as far as
@@ -279,17 +286,18 @@ struct ParseCursor {
     p.state = state;
     p.depth = static_cast<int>(above - p.stack);
   };
-  auto done = [&] {
+  auto done = [&](StepEnd end) {
     at.state = state;
     at.above = above;
-    return false;
+    return end;
   };
   auto reload = [&] {
     at.state = p.state;
     at.above = p.stack + p.depth;
-    return false;
+    return kStepOther;
   };
   bool reducing = false; // a reduction came before the shift
+  bool nested = false;   // a goto took a step of its own
   const ParseSymbol* current = &symbol;
   ParseSymbol passed; // the symbol after a shift and reduce by a pass-through rule
   uint16_t action = ActionOf(state, current->symbol);
@@ -302,8 +310,7 @@ struct ParseCursor {
       }
       PushToken(*above++, *current, state);
       state = static_cast<uint16_t>(action - kShiftBase - 1);
-      done();
-      return !reducing;
+      return done(reducing ? kStepReduced : kStepShifted);
     }
     if (action == 0) {
       // A copy: the retries shift other tokens where this one may lie.
@@ -387,7 +394,7 @@ struct ParseCursor {
           if (rule == 0) {
             ++above;
             p.accepted = true;
-            return done();
+            return done(kStepOther);
           }
         }
       }
@@ -431,6 +438,7 @@ struct ParseCursor {
         // may push other values where it lies.
         ParseSymbol held = result;
         save();
+        nested = true;
         ParseStep(held);
         state = p.state;
         above = p.stack + p.depth;
@@ -439,7 +447,7 @@ struct ParseCursor {
     }
     // The same symbol again, in the state the goto left.
     if (shifted || gState.diag.worstLevel >= MSG_FATAL || p.overflowed || p.accepted)
-      return done();
+      return done(nested ? kStepOther : kStepReduced);
     action = ActionOf(state, current->symbol);
   }
 }
@@ -490,9 +498,10 @@ void Parse(const char* modelPath) {
     // After the first level-3 error the rest of the input is still read, so that the lexer and
     // the preprocessor check it, but no longer parsed.
     ParseSymbol spare; // the token when the stack is full
-    // The last step shifted its token at once: since the tests of the stack and the end, only
-    // the token source has run, so they still hold.
-    bool shiftedAtOnce = false;
+    // What the last step may have changed: after a shift at once, since the tests of the stack
+    // and the end only the token source has run, so they still hold; after reductions alone,
+    // only the message level is tested again.
+    StepEnd end = kStepOther;
     for (;;) {
       // The token is read into the entry above the top, where a shift leaves it, and the
       // lexer's without the call through the source.
@@ -505,12 +514,12 @@ void Parse(const char* modelPath) {
         code = gSource->next(token, &text);
         p.tokenText = text;
       }
-      if (gState.diag.worstLevel < MSG_ERROR3 && (shiftedAtOnce || !p.overflowed))
-        shiftedAtOnce = Step(*token, at);
+      if (gState.diag.worstLevel < MSG_ERROR3 && (end != kStepOther || !p.overflowed))
+        end = Step(*token, at);
       else
-        shiftedAtOnce = false;
-      if (code == TK_EOF ||
-          (!shiftedAtOnce && (gState.diag.worstLevel >= MSG_SEVERE || p.accepted)))
+        end = kStepOther;
+      if (code == TK_EOF || (end != kStepShifted && (gState.diag.worstLevel >= MSG_SEVERE ||
+                                                     (end == kStepOther && p.accepted))))
         break;
     }
     p.state = at.state;
