@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/installation.h"
 #include "platform/paths.h"
@@ -502,12 +503,18 @@ bool HoldsLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-/// A text value in the form of the export: the hexadecimal bytes of its UTF-16 text with its
-/// NUL, or of the bytes as they stand in an older export.
-std::string WriteValue(const RegValue& v, bool unicode) {
-  auto text = [&](const char* form) {
+/// A value in the form of the export; a text in the hexadecimal bytes of its UTF-16 text with its
+/// NUL, or of the bytes as they stand in an older export. Nothing when that form would not read
+/// back as the same value (bytes that are not UTF-8 in UTF-16, or a NUL ending the text): a
+/// rewrite must not change a value it did not touch.
+std::optional<std::string> WriteValue(const RegValue& v, bool unicode) {
+  auto text = [&](const char* form) -> std::optional<std::string> {
     std::string bytes = v.data + '\0';
-    return form + HexBytes(unicode ? Utf8ToUtf16(bytes) : bytes);
+    std::string out = form + HexBytes(unicode ? Utf8ToUtf16(bytes) : bytes);
+    RegValue back;
+    if (!ParseValue(out, unicode, back) || back.type != v.type || back.data != v.data)
+      return std::nullopt;
+    return out;
   };
   switch (v.type) {
   case RegType::String:
@@ -545,7 +552,8 @@ bool MakeFolders(const std::string& folder) {
   return mkdir(folder.c_str(), 0777) == 0 || FolderExists(folder);
 }
 
-/// Writes the hive; a reader sees either the old hive or the new one.
+/// Writes the hive; a reader sees either the old hive or the new one. A value that the file
+/// cannot hold leaves the hive as it was.
 bool WriteHive(RegHive which, Hive& hive) {
   std::sort(hive.keys.begin(), hive.keys.end(),
             [](const Key& a, const Key& b) { return CompareNoCase(a.path, b.path) < 0; });
@@ -561,8 +569,10 @@ bool WriteHive(RegHive which, Hive& hive) {
     text += std::string("\n[") + RootName(which) + (k.path.empty() ? "" : "\\") + k.path + "]\n";
     for (const Value& v : k.values) {
       putNotes(v.notes);
-      text += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" +
-              WriteValue(v.value, hive.unicode) + "\n";
+      std::optional<std::string> value = WriteValue(v.value, hive.unicode);
+      if (!value)
+        return false;
+      text += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + *value + "\n";
     }
     putNotes(k.notes);
   }

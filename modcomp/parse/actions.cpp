@@ -961,6 +961,11 @@ inline void ReleaseLeft(ParseStackEntry* entries, int count) {
       Release(entry->value);
 }
 
+/// Releases the values that an action left, out of line.
+[[gnu::noinline, gnu::cold]] void ReleaseHeld(ParseStackEntry* entries, int count) {
+  ReleaseLeft(entries, count);
+}
+
 /// Leaves an action's result in the first entry, which already holds its position, once the
 /// values the action did not take are released; its symbol only now, since the actions read the
 /// first one's.
@@ -997,10 +1002,11 @@ void RunBuilt(uint16_t code, ParseStackEntry* rhs, int count, uint32_t lhs) {
 
 // The actions most reductions run, each a small function of its own: in the switch, each paid
 // for its frame, which saves the registers of its largest cases. Each builds its node from the
-// right-hand values as a case of the switch would and may leave a name in `name`.
+// right-hand values (an action on one token from its position and name) as a case of the switch
+// would and may leave a name in `name`.
 
-TreeNode* Identifier(ParseStackEntry* rhs, int, uint16_t*) {
-  return MakeIdentifierExpr(&rhs[0].value.position, rhs[0].value.nameId, false);
+TreeNode* Identifier(const SourcePosition* position, uint16_t nameId) {
+  return MakeIdentifierExpr(position, nameId, false);
 }
 
 TreeNode* AppendItem(ParseStackEntry* rhs, int count, uint16_t*) {
@@ -1019,8 +1025,8 @@ TreeNode* AppendItem(ParseStackEntry* rhs, int count, uint16_t*) {
   return AppendToList(list, Take(rhs, item));
 }
 
-TreeNode* DeclaratorName(ParseStackEntry* rhs, int, uint16_t*) {
-  return MakeDeclarator(&rhs[0].value.position, rhs[0].value.nameId);
+TreeNode* DeclaratorName(const SourcePosition* position, uint16_t nameId) {
+  return MakeDeclarator(position, nameId);
 }
 
 /// The operator code of an operator token, as the value's name.
@@ -1071,8 +1077,8 @@ TreeNode* NextDeclarator(ParseStackEntry* rhs, int, uint16_t*) {
   return declaration;
 }
 
-TreeNode* BasicType(ParseStackEntry* rhs, int, uint16_t*) {
-  return MakeBasicTypeSpec(&rhs[0].value.position, rhs[0].value.nameId);
+TreeNode* BasicType(const SourcePosition* position, uint16_t flag) {
+  return MakeBasicTypeSpec(position, flag);
 }
 
 TreeNode* Parameter(ParseStackEntry* rhs, int count, uint16_t*) {
@@ -1091,6 +1097,26 @@ void RunOwn(uint16_t, ParseStackEntry* rhs, int count, uint32_t lhs) {
   Leave(rhs, count, lhs, node, name);
 }
 
+/// The runner of an action on one token (an identifier, a declarator's name, a basic type),
+/// whose builder reads only the token's position and name: such a token holds no node (one left
+/// would be released first), so the result's symbol and name are settled before the builder's
+/// call, and only the entry is kept across it.
+template <TreeNode* (*kBuild)(const SourcePosition* position, uint16_t nameId)>
+void RunOnToken(uint16_t, ParseStackEntry* rhs, int count, uint32_t lhs) {
+  // The test for a node left is inline, its release out of line: the runner then keeps only the
+  // entry across its calls.
+  uintptr_t held = 0;
+  for (int i = 0; i < count; ++i)
+    held |= reinterpret_cast<uintptr_t>(rhs[i].value.node);
+  if (held) [[unlikely]]
+    ReleaseHeld(rhs, count);
+  ParseSymbol& value = rhs->value;
+  uint16_t name = value.nameId;
+  value.symbol = lhs;
+  value.nameId = kNoName;
+  value.node = kBuild(&value.position, name);
+}
+
 constexpr uint16_t kExternalDeclaration = 1; // a declaration and its ';'
 constexpr uint16_t kExpressionStatement = 178;
 
@@ -1106,9 +1132,9 @@ constexpr ActionRunners kRunners = [] {
     uint16_t code;
     ActionRunner runner;
   } own[] = {
-      {ACT_IDENTIFIER, RunOwn<Identifier>},
+      {ACT_IDENTIFIER, RunOnToken<Identifier>},
       {ACT_LIST_APPEND, RunOwn<AppendItem>},
-      {ACT_DECLARATOR_NAME, RunOwn<DeclaratorName>},
+      {ACT_DECLARATOR_NAME, RunOnToken<DeclaratorName>},
       {ACT_ASSIGNMENT_OPERATOR, RunOwn<Operator<false>>},
       {ACT_ADDITIVE_OPERATOR, RunOwn<Operator<false>>},
       {ACT_MULTIPLICATIVE_OPERATOR, RunOwn<Operator<false>>},
@@ -1129,9 +1155,9 @@ constexpr ActionRunners kRunners = [] {
       {ACT_FIRST_DECLARATOR, RunOwn<FirstDeclarator<true>>},
       {ACT_DECLARATOR_NO_SPECIFIERS, RunOwn<FirstDeclarator<false>>},
       {ACT_NEXT_DECLARATOR, RunOwn<NextDeclarator>},
-      {ACT_QUALIFIER, RunOwn<BasicType>},
-      {ACT_BASIC_TYPE, RunOwn<BasicType>},
-      {ACT_SIZE, RunOwn<BasicType>},
+      {ACT_QUALIFIER, RunOnToken<BasicType>},
+      {ACT_BASIC_TYPE, RunOnToken<BasicType>},
+      {ACT_SIZE, RunOnToken<BasicType>},
       {ACT_PARAMETER, RunOwn<Parameter>},
       {ACT_TYPE_NAME, RunOwn<Parameter>},
       {kExternalDeclaration, RunPassedOn},

@@ -79,7 +79,7 @@ inline void PushToken(ParseStackEntry& entry, const ParseSymbol& token, uint16_t
 inline uint16_t ActionOf(uint16_t state, uint32_t symbol) {
   if (symbol < kDefaultSymbol) {
     const IndexedParseAction& entry = kIndexedActions[kRowBase[state] + symbol];
-    if (entry.state == state)
+    if (entry.state == state) [[likely]]
       return entry.action;
   }
   return kRowDefault[state];
@@ -88,7 +88,9 @@ inline uint16_t ActionOf(uint16_t state, uint32_t symbol) {
 /// The goto of `state` for a nonterminal, which always indexes inside the table.
 inline uint16_t GotoOf(uint16_t state, uint32_t nonterminal) {
   const IndexedParseAction& entry = kIndexedActions[kRowBase[state] + nonterminal];
-  return entry.state == state ? entry.action : kRowDefault[state];
+  if (entry.state == state) [[likely]]
+    return entry.action;
+  return kRowDefault[state];
 }
 
 constexpr uint16_t kShiftBase = 2 * kRuleCount; // an action above it shifts to action - it - 1
@@ -122,12 +124,22 @@ enum RuleKind : uint8_t {
   kRuleStartsList,    // a list of the first value
 };
 
-/// The kind of every rule, taken from the rule table.
-struct RuleKinds {
-  RuleKind of[kRuleCount];
+/// A rule as the parse loop reads it: what the rule table says of it and its kind, in one record.
+struct LoopRule {
+  uint16_t lhs;
+  uint8_t length;
+  RuleKind kind;
+  uint16_t action;
+  uint16_t span; // the bytes of its right-hand entries on the stack (and eight bytes a record)
 };
-constexpr RuleKinds kRuleKinds = [] {
-  RuleKinds kinds{};
+static_assert(sizeof(LoopRule) == 8, "a rule is read in one record");
+
+/// Every rule, taken from the rule table.
+struct LoopRules {
+  LoopRule of[kRuleCount];
+};
+constexpr LoopRules kRules = [] {
+  LoopRules rules{};
   for (uint16_t rule = 0; rule < kRuleCount; ++rule) {
     const ParseRule& r = kParseRules[rule];
     RuleKind kind = kRuleBuilds;
@@ -140,16 +152,19 @@ constexpr RuleKinds kRuleKinds = [] {
       kind = r.length == 1 ? kRulePassesThrough : kRuleHandsOn;
     if (r.action == kListStartAction)
       kind = kRuleStartsList;
-    kinds.of[rule] = kind;
+    rules.of[rule] = LoopRule{static_cast<uint16_t>(r.lhs), static_cast<uint8_t>(r.length), kind,
+                              r.action, static_cast<uint16_t>(r.length * sizeof(ParseStackEntry))};
   }
-  return kinds;
+  return rules;
 }();
+
+static_assert(kRules.of[0].kind != kRuleBuilds, "the accept rule builds nothing");
 
 /// A rule of one symbol whose action hands that value through unchanged, while actions run (at
 /// a worst level of 3 the values are released instead). Most reductions of a parse are these:
 /// the chains of the expression levels.
 bool PassesThrough(uint16_t rule) {
-  return kRuleKinds.of[rule] == kRulePassesThrough && gState.diag.worstLevel < MSG_ERROR3;
+  return kRules.of[rule].kind == kRulePassesThrough && gState.diag.worstLevel < MSG_ERROR3;
 }
 
 static_assert(kStateCount <= 1024 && kRuleCount <= 512 && kDefaultSymbol < 512,
@@ -164,7 +179,7 @@ PassChainEntry FollowPassChain(uint16_t below, uint16_t rule, uint32_t lookahead
   for (;;) {
     if (reduced)
       reduced(rule);
-    uint16_t symbol = static_cast<uint16_t>(kParseRules[rule].lhs);
+    uint16_t symbol = kRules.of[rule].lhs;
     uint16_t go = GotoOf(below, symbol);
     if (go > kShiftBase) { // a plain goto: the entry keeps its place and its state
       uint16_t state = static_cast<uint16_t>(go - kShiftBase - 1);
@@ -220,8 +235,8 @@ inline void ReleaseToEmpty(ParseStackEntry* rhs, int count, uint32_t lhs) {
 /// are a good part of a parse's actions and cost less than the call to the action, so they are
 /// taken here; their functions in actions.cpp give the same results, for the callers that reach
 /// them otherwise.
-inline void RunRuleAction(uint16_t rule, const ParseRule& r, ParseStackEntry* rhs) {
-  RuleKind kind = kRuleKinds.of[rule];
+inline void RunRuleAction(const LoopRule& r, ParseStackEntry* rhs) {
+  RuleKind kind = r.kind;
   if (kind == kRuleBuilds)
     return RunAction(r.action, rhs, r.length, r.lhs);
   switch (kind) {
@@ -239,52 +254,63 @@ inline void RunRuleAction(uint16_t rule, const ParseRule& r, ParseStackEntry* rh
 }
 
 /// The parse loop's own copy of the state and the stack depth, kept in registers across the
-/// tokens; the parser's state holds them only where something else reads them.
+/// tokens; the parser's state holds them only where something else reads them. The depth is
+/// kept as the entry above the top, which the loop addresses without an index.
 struct ParseCursor {
   uint16_t state;
-  int depth;
+  ParseStackEntry* above; // the entry above the top value: stack + depth
+  ParseStackEntry* full;  // the end of the stack, which no entry reaches
+};
+
+/// What a parse step may have changed of what ends the parse.
+enum StepEnd : uint8_t {
+  kStepOther,   // anything: the error protocol, a full stack, a nested step or the accept ran
+  kStepReduced, // the actions ran, which may raise the message level, but nothing else did
+  kStepShifted, // the symbol was shifted at once: nothing was called
 };
 
 /// One step for `symbol` from the cursor: every reduction it allows, until it is shifted or
 /// refused. The parser's state and depth are brought up to date before anything else reads them
 /// (the error protocol, a full stack, a nested step, the token source's rule callback), and the
-/// cursor taken back from them after what may change them. True when the symbol was shifted at
-/// once: the step called nothing, so it changed no message level and no end of the parse.
-[[gnu::always_inline]] inline bool Step(const ParseSymbol& symbol, ParseCursor& at) {
+/// cursor taken back from them after what may change them. Only what it returns as kStepOther
+/// can fill the stack or accept.
+[[gnu::always_inline]] inline StepEnd Step(const ParseSymbol& symbol, ParseCursor& at) {
   ParserState& p = gState.parser;
   void (*const reduced)(uint16_t) = gSource->reduced;
-  ParseStackEntry* const stack = p.stack;
+  // The stack's end comes with the cursor: the stack itself, which calls could move as far as
+  // the compiler can tell, is read only where the depth is worked out.
+  ParseStackEntry* const full = at.full;
   uint16_t state = at.state;
-  int depth = at.depth;
+  ParseStackEntry* above = at.above;
   auto save = [&] {
     p.state = state;
-    p.depth = depth;
+    p.depth = static_cast<int>(above - p.stack);
   };
-  auto done = [&] {
+  auto done = [&](StepEnd end) {
     at.state = state;
-    at.depth = depth;
-    return false;
+    at.above = above;
+    return end;
   };
   auto reload = [&] {
     at.state = p.state;
-    at.depth = p.depth;
-    return false;
+    at.above = p.stack + p.depth;
+    return kStepOther;
   };
   bool reducing = false; // a reduction came before the shift
+  bool nested = false;   // a goto took a step of its own
   const ParseSymbol* current = &symbol;
   ParseSymbol passed; // the symbol after a shift and reduce by a pass-through rule
   uint16_t action = ActionOf(state, current->symbol);
   for (;;) {
     if (action > kShiftBase) {
-      if (depth == kParseStackSize) {
+      if (above == full) {
         save();
         StackFull(*current, kTrapStackFull);
         return reload();
       }
-      PushToken(stack[depth++], *current, state);
+      PushToken(*above++, *current, state);
       state = static_cast<uint16_t>(action - kShiftBase - 1);
-      done();
-      return !reducing;
+      return done(reducing ? kStepReduced : kStepShifted);
     }
     if (action == 0) {
       // A copy: the retries shift other tokens where this one may lie.
@@ -300,7 +326,7 @@ struct ParseCursor {
     uint16_t rule = static_cast<uint16_t>(shifted ? action - kRuleCount - 1 : action - 1);
     bool pending = true; // `rule` is still to be reduced; else `result` waits for its goto
     if (shifted) {
-      if (depth == kParseStackSize) {
+      if (above == full) {
         save();
         StackFull(*current, kTrapStackFullShiftReduce);
         return reload();
@@ -314,18 +340,18 @@ struct ParseCursor {
           reduced(rule);
         }
         passed = *current;
-        passed.symbol = kParseRules[rule].lhs;
+        passed.symbol = kRules.of[rule].lhs;
         current = &passed;
         action = GotoOf(state, passed.symbol);
         continue;
       }
-      PushToken(stack[depth++], *current, state);
+      PushToken(*above++, *current, state);
     } else if (PassesThrough(rule)) {
       // A pass-through reduction in place: the value on top becomes the left-hand symbol's,
       // with its node, name and position, and the goto is taken, as the reduction and its
       // action would leave them, without moving the value off the stack and back. The run of
       // such reductions that follows reduces the same top, so the state below it stays.
-      ParseStackEntry& top = stack[depth - 1];
+      ParseStackEntry& top = above[-1];
       if (reduced)
         save();
       PassChainEntry chain = PassChain(top.state, rule, current->symbol);
@@ -336,37 +362,45 @@ struct ParseCursor {
         continue; // nothing but the state changed
       }
       // Any other goto is taken as after a reduction.
-      --depth;
+      --above;
       state = top.state;
       pending = false;
     }
     // The reductions: by `rule`, and by each rule that a shift and reduce in a goto leads to,
     // until a plain goto. A reduction's result stays where its first right-hand value was, the
     // entry above the new top, which already holds its position and the state below it: a goto
-    // pushes it by taking it into the depth.
+    // pushes it by taking it into the stack.
     for (;;) {
       if (pending) {
-        const ParseRule& r = kParseRules[rule];
-        depth -= r.length;
-        ParseStackEntry* rhs = &stack[depth];
+        const LoopRule& r = kRules.of[rule];
+        // The span pops the entries without scaling the length by the entry's size.
+        above = reinterpret_cast<ParseStackEntry*>(reinterpret_cast<char*>(above) - r.span);
+        ParseStackEntry* rhs = above;
         state = rhs->state;
         if (reduced) {
           save();
           reduced(rule);
         }
-        if (gState.diag.worstLevel < MSG_ERROR3)
-          RunRuleAction(rule, r, rhs);
-        else
-          ReleaseToEmpty(rhs, r.length, r.lhs);
-        if (rule == 0) {
-          ++depth;
-          p.accepted = true;
-          return done();
+        // The accept rule builds nothing: a reduction that builds is taken without the test
+        // for the end of the parse.
+        const bool building = gState.diag.worstLevel < MSG_ERROR3;
+        if (building && r.kind == kRuleBuilds) {
+          RunAction(r.action, rhs, r.length, r.lhs);
+        } else {
+          if (building)
+            RunRuleAction(r, rhs);
+          else
+            ReleaseToEmpty(rhs, r.length, r.lhs);
+          if (rule == 0) {
+            ++above;
+            p.accepted = true;
+            return done(kStepOther);
+          }
         }
       }
       pending = true;
       // The result lies above the top, so a rule of at least one symbol left room for it.
-      ParseSymbol& result = stack[depth].value;
+      ParseSymbol& result = above->value;
       // The goto is almost always a plain one, or a shift and reduce by a rule that builds
       // something: both are taken here, without a step of their own.
       uint16_t go = GotoOf(state, result.symbol);
@@ -374,7 +408,7 @@ struct ParseCursor {
       bool plain = false; // the goto was a plain one
       for (;;) {
         if (go > kShiftBase) {
-          ++depth;
+          ++above;
           state = static_cast<uint16_t>(go - kShiftBase - 1);
           plain = true;
           break;
@@ -384,7 +418,7 @@ struct ParseCursor {
         p.reportsAllowed = true;
         rule = static_cast<uint16_t>(go - kRuleCount - 1);
         if (!PassesThrough(rule)) {
-          ++depth;
+          ++above;
           built = true;
           break;
         }
@@ -394,7 +428,7 @@ struct ParseCursor {
           save();
           reduced(rule);
         }
-        result.symbol = kParseRules[rule].lhs;
+        result.symbol = kRules.of[rule].lhs;
         go = GotoOf(state, result.symbol);
       }
       if (built)
@@ -404,15 +438,16 @@ struct ParseCursor {
         // may push other values where it lies.
         ParseSymbol held = result;
         save();
+        nested = true;
         ParseStep(held);
         state = p.state;
-        depth = p.depth;
+        above = p.stack + p.depth;
       }
       break;
     }
     // The same symbol again, in the state the goto left.
     if (shifted || gState.diag.worstLevel >= MSG_FATAL || p.overflowed || p.accepted)
-      return done();
+      return done(nested ? kStepOther : kStepReduced);
     action = ActionOf(state, current->symbol);
   }
 }
@@ -458,17 +493,19 @@ void Parse(const char* modelPath) {
     const bool fromLexer = gSource == &kLexerSource;
     if (fromLexer)
       p.tokenText = gState.lexer.text; // the lexer leaves every token's text in one buffer
-    ParseCursor at{p.state, p.depth};
+    ParseStackEntry* const full = p.stack + kParseStackSize;
+    ParseCursor at{p.state, p.stack + p.depth, full};
     // After the first level-3 error the rest of the input is still read, so that the lexer and
     // the preprocessor check it, but no longer parsed.
     ParseSymbol spare; // the token when the stack is full
-    // The last step shifted its token at once: since the tests of the stack and the end, only
-    // the token source has run, so they still hold.
-    bool shiftedAtOnce = false;
+    // What the last step may have changed: after a shift at once, since the tests of the stack
+    // and the end only the token source has run, so they still hold; after reductions alone,
+    // only the message level is tested again.
+    StepEnd end = kStepOther;
     for (;;) {
       // The token is read into the entry above the top, where a shift leaves it, and the
       // lexer's without the call through the source.
-      ParseSymbol* token = at.depth < kParseStackSize ? &p.stack[at.depth].value : &spare;
+      ParseSymbol* token = at.above != full ? &at.above->value : &spare;
       int code;
       if (fromLexer) {
         code = ReadLexerToken(token);
@@ -477,16 +514,16 @@ void Parse(const char* modelPath) {
         code = gSource->next(token, &text);
         p.tokenText = text;
       }
-      if (gState.diag.worstLevel < MSG_ERROR3 && (shiftedAtOnce || !p.overflowed))
-        shiftedAtOnce = Step(*token, at);
+      if (gState.diag.worstLevel < MSG_ERROR3 && (end != kStepOther || !p.overflowed))
+        end = Step(*token, at);
       else
-        shiftedAtOnce = false;
-      if (code == TK_EOF ||
-          (!shiftedAtOnce && (gState.diag.worstLevel >= MSG_SEVERE || p.accepted)))
+        end = kStepOther;
+      if (code == TK_EOF || (end != kStepShifted && (gState.diag.worstLevel >= MSG_SEVERE ||
+                                                     (end == kStepOther && p.accepted))))
         break;
     }
     p.state = at.state;
-    p.depth = at.depth;
+    p.depth = static_cast<int>(at.above - p.stack);
   }
   ReleaseValues(p.stack, p.depth);
   p.depth = 0;
@@ -497,10 +534,10 @@ void Parse(const char* modelPath) {
 
 void ParseStep(const ParseSymbol& symbol) {
   ParserState& p = gState.parser;
-  ParseCursor at{p.state, p.depth};
+  ParseCursor at{p.state, p.stack + p.depth, p.stack + kParseStackSize};
   Step(symbol, at);
   p.state = at.state;
-  p.depth = at.depth;
+  p.depth = static_cast<int>(at.above - p.stack);
 }
 
 void SyntaxError(const ParseSymbol& symbol) {

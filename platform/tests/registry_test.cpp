@@ -268,6 +268,37 @@ TEST_F(RegistryTest, AHiveThatCannotBeReadWhollyIsNotReplaced) {
   }
 }
 
+TEST_F(RegistryTest, AWriteThatWouldChangeAnotherValueIsRefusedAndLeavesTheHive) {
+  // Texts read from the file that its hexadecimal text form cannot carry: a version 5 export
+  // holds texts with line breaks in UTF-16, which bytes that are not UTF-8 do not survive, and
+  // the form's closing NUL swallows a NUL at a text's end.
+  const struct {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"a bare CR and bytes that are not UTF-8", "\"Old\"=\"a\rb\xef\xef\xa4" "c\"\n"},
+      {"a bare CR and a NUL at its end", std::string("\"Old\"=\"a\rb\0\"\n", 13)},
+  };
+  for (const auto& c : cases) {
+    const std::string hive =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n" + c.line;
+    WriteMachine(hive);
+    auto old = plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Old");
+    ASSERT_TRUE(old) << c.name;
+    EXPECT_FALSE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "New", "x"))
+        << c.name;
+    EXPECT_EQ(ReadFile(machine_), hive) << c.name;
+    EXPECT_EQ(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Old")->data,
+              old->data)
+        << c.name;
+  }
+  // Such a text set by a caller is refused too; one in UTF-8 still goes in hexadecimal form.
+  EXPECT_FALSE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Old", "x\n\xff"));
+  ASSERT_TRUE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Old", "x\n\xc3\xa9"));
+  EXPECT_EQ(plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Old")->data,
+            "x\n\xc3\xa9");
+}
+
 TEST_F(RegistryTest, AKeyPathHoldingANulSurvivesARewrite) {
   const std::string key("SOFTWARE\\A\0B", 12);
   WriteMachine("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\" + key +
