@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "modcomp/lex/tokens.h"
 #include "modcomp/state.h"
 
@@ -17,6 +21,7 @@ namespace {
 
 constexpr const char* kSystemHeaderName = "corvane.h";
 constexpr const char* kLengthHeaderName = "modnvlen.h";
+constexpr int kWideRead = 16; // bytes the token loop's fast lane reads from a line at once
 
 /// Names that lose their trailing '_' while pragma hidden is on: the system header declares
 /// the underlying functions under them.
@@ -89,7 +94,7 @@ bool EndsInBackslash(const InputSource* e) {
 
 /// Reads the next line of a file entry into entry->line; false when the file has ended.
 bool ReadNextLine(InputSource* e, bool* newLine) {
-  static const char kLineEnds[] = "\n\n";
+  static const char kLineEnds[2 + kWideRead] = "\n\n"; // read as a file's lines are
   *newLine = false;
   if (e->finished)
     return false;
@@ -450,7 +455,8 @@ bool PushInput(int kind, const char* name, MacroSegment* body, uint16_t nameId, 
   e->readSize = record->size != 0 && record->size < static_cast<uint32_t>(kInputBlock)
                     ? static_cast<int>(record->size) + 1
                     : kInputBlock;
-  e->buffer = static_cast<char*>(MemAlloc(static_cast<uint32_t>(e->readSize) + 1));
+  // Room for the terminator, and for the fast lane's reads of sixteen bytes at once.
+  e->buffer = static_cast<char*>(MemAlloc(static_cast<uint32_t>(e->readSize) + 1 + kWideRead));
   e->buffer[0] = 0;
   e->line = e->buffer;
   e->record = record;
@@ -1207,7 +1213,7 @@ int ScanNumber(int cls, int c) {
   return TK_CONSTANT;
 }
 
-[[gnu::always_inline]] inline int WordToken(uint32_t hash);
+[[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head);
 
 static_assert(sizeof(LexerState::text) >= PaddedRoom(kMaxTokenText),
               "a word in the token text can be looked up word by word");
@@ -1234,16 +1240,18 @@ int ScanWord(int cls, int c) {
   lx.inToken = false; // a macro call may go on over the next lines, directives included
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
-  return WordToken(HashWord(lx.text, static_cast<size_t>(lx.length)));
+  size_t length = static_cast<size_t>(lx.length);
+  return WordToken(HashWord(lx.text, length), PaddedHead(lx.text, length));
 }
 
-/// The word in the token text (`hash` its HashWord), read up to the character after it: a macro
-/// call (TK_FAILED once expanded), a keyword, a type name or an identifier.
-[[gnu::always_inline]] inline int WordToken(uint32_t hash) {
+/// The word in the token text (`hash` its HashWord, `head` its PaddedHead), read up to the
+/// character after it: a macro call (TK_FAILED once expanded), a keyword, a type name or an
+/// identifier.
+[[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head) {
   LexerState& lx = gState.lexer;
   // One lookup in the word index tells a macro, a keyword and a name apart.
   size_t length = static_cast<size_t>(lx.length);
-  const WordSlot* word = FindWordIn(gState.pool, lx.text, length, hash);
+  const WordSlot* word = FindWordHead(gState.pool, lx.text, length, hash, head);
   const NameEntry* names = gState.pool.table;
   if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO &&
       ExpandMacro(static_cast<uint16_t>(word->name - 1)))
@@ -1495,6 +1503,62 @@ SourcePosition PositionAt(const InputSource* e, uint16_t column) {
   return CurrentInputPosition();
 }
 
+/// Whether the sixteen bytes from `i` of the top entry's line may be read at once: a file's
+/// lines lie in its block buffer, which has that room after its bytes; a macro text is read so
+/// only far enough from its end.
+bool WideReadable(const InputSource* e, int i, int end) {
+  return e->kind == INPUT_FILE || end - i >= kWideRead;
+}
+
+#if defined(__SSE2__)
+/// For each of sixteen bytes, whether it continues a name (a letter, a digit or '_', as
+/// kNameCharacters has it): bit k for byte k.
+inline unsigned NameCharacterMask(__m128i bytes) {
+  // A byte b is in [low, low + count) when b - low, as an unsigned byte, is below count: moved
+  // by 0x80, a signed compare tells it. A letter of either case is one once its 0x20 bit is set.
+  auto inRange = [](__m128i b, char low, int count) {
+    __m128i moved = _mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - low)));
+    return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + count)));
+  };
+  __m128i letters = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+  __m128i digits = inRange(bytes, '0', 10);
+  __m128i underscores = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, digits), underscores)));
+}
+#endif
+
+/// The length of the name that starts at `from`, when it is shorter than sixteen characters,
+/// found in the sixteen bytes there at once, with no branch per character; its characters
+/// copied to `to` (all sixteen bytes stored), its HashWord and its PaddedHead. 0 for a longer
+/// name, which the byte loop reads (as it does everywhere without the vector unit).
+[[gnu::always_inline]] inline int ScanNameWide(const unsigned char* from, char* to, uint32_t* hash,
+                                               uint64_t* head) {
+#if defined(__SSE2__)
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  int n = __builtin_ctz(~NameCharacterMask(bytes)); // bit 16 of the complement is always set
+  if (n == kWideRead)
+    return 0;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+  uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
+  uint64_t state;
+  if (n < 8) {
+    first = FirstBytes(first, static_cast<size_t>(n));
+    state = HashWordStep(kHashStart, first);
+  } else {
+    uint64_t second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+    state = HashWordStep(HashWordStep(kHashStart, first),
+                         FirstBytes(second, static_cast<size_t>(n - 8)));
+  }
+  *hash = HashWordEnd(state);
+  *head = first;
+  return n;
+#else
+  (void)from, (void)to, (void)hash, (void)head;
+  return 0;
+#endif
+}
+
 /// The length of the constant from `i`, decimal digits or a lone 0, when it ends on its line
 /// before a character that cannot continue it, with its value; 0 leaves it to ScanNumber (other
 /// bases, suffixes, floating forms, values that may not fit, a line that the block end cuts).
@@ -1553,33 +1617,26 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   int j = i + 1; // the character after the token
   if (state == kWord) {
     uint32_t hash;
-    if (end - i <= kMaxTokenText) {
-      // The text holds any name that the rest of the line can hold: it is copied and hashed as
-      // it is scanned, its first character with the rest.
-      hash = kHashStart;
-      const unsigned char* from = line + i;
-      char* to = text;
-      unsigned char ch = *from;
-      do {
-        *to++ = static_cast<char>(ch);
-        hash = HashStep(hash, ch);
-        ch = *++from; // read after the store, which the compiler must take to alias the line
-      } while (kNameCharacters.continues[ch]);
-      j = static_cast<int>(from - line);
-    } else {
+    uint64_t head;
+    int n = WideReadable(e, i, end) ? ScanNameWide(line + i, text, &hash, &head) : 0;
+    if (n == 0) { // a name of sixteen characters or more, or macro text near its end
       while (IsIdentifierClass(CharClassOf(line[j])))
         ++j;
-      if (j - i > kMaxTokenText)
+      n = j - i;
+      if (n > kMaxTokenText)
         return kSlowToken; // message 1
-      memcpy(text, line + i, static_cast<size_t>(j - i));
-      hash = HashWord(text, static_cast<size_t>(j - i));
+      memcpy(text, line + i, static_cast<size_t>(n));
+      hash = HashWord(text, static_cast<size_t>(n));
+      text[n] = 0;
+      head = PaddedHead(text, static_cast<size_t>(n));
     }
+    j = i + n;
     int stop = CharClassOf(line[j]);
     if (j >= end || stop == CC_BACKSLASH || stop == CC_EOF)
       return kSlowToken;
     EndToken(lx, e, line, i, j, true);
     lx.inToken = false;
-    int code = WordToken(hash);
+    int code = WordToken(hash, head);
     return code == TK_FAILED ? kScanAgain : code;
   }
   if (state >= kFinal && state < kFloating) { // a token of one character

@@ -220,6 +220,32 @@ TEST_F(TokenTest, TokensThatTheReadBlockCutsAreReadWhole) {
   }
 }
 
+TEST_F(TokenTest, ANameEndsAtTheFirstByteThatCannotContinueIt) {
+  // Names of 1 to 17 characters, each followed by every byte value that leaves the line and the
+  // file going: a byte that continues a name joins it, any other ends it, wherever it stands
+  // among the bytes that are looked at together.
+  std::string source;
+  std::vector<std::string> expected; // the first token of each line
+  for (size_t length = 1; length <= 17; ++length)
+    for (int c = 1; c < 256; ++c) {
+      if (c == '\n' || c == 0x04 || c == 0x1A)
+        continue;
+      const std::string name(length, 'n');
+      source += name + static_cast<char>(c) + "z\n";
+      expected.push_back(kNameCharacters.continues[c] ? name + static_cast<char>(c) + "z" : name);
+    }
+  TokenRun run = Read(source);
+  std::vector<std::string> first;
+  std::string line;
+  for (const std::string& token : run.lines) {
+    std::vector<std::string> f = Fields(token);
+    if (f[3] != line)
+      first.push_back(f[1]);
+    line = f[3];
+  }
+  EXPECT_EQ(first, expected);
+}
+
 TEST_F(TokenTest, AContinuationWhoseReadBlockEndsBetweenItsCrAndLfJoinsItsLines) {
   // A backslash and a CR end the first read block; the LF opens the next.
   const std::string source = "ab" + std::string(kInputBlock - 5, ' ') + "c\\\r\nd;\r\n";
