@@ -92,9 +92,52 @@ bool EndsInBackslash(const InputSource* e) {
   return last > start && last[-1] == '\\';
 }
 
-/// Reads the next line of a file entry into entry->line; false when the file has ended.
-bool ReadNextLine(InputSource* e, bool* newLine) {
+/// At the end of a file entry's block buffer: the next block read, true; or, at the end of the
+/// file, the missing final line end supplied as its last line (`supplied` set, true) or nothing
+/// left (false). Out of line: a block holds many lines.
+[[gnu::noinline]] bool NextBlock(InputSource* e, bool* newLine) {
   static const char kLineEnds[2 + kWideRead] = "\n\n"; // read as a file's lines are
+  size_t n = e->record && e->record->fp
+                 ? fread(e->buffer, 1, static_cast<size_t>(e->readSize), e->record->fp)
+                 : 0;
+  if (n == 0) {
+    // A missing final line end is supplied: two after a lone backslash, one after any other
+    // unfinished line, one after a backslash and line end (the continuation has no line).
+    const bool backslash = EndsInBackslash(e);
+    int supply = 0;
+    if (e->insideLine)
+      supply = backslash ? 2 : 1;
+    else if (backslash)
+      supply = 1;
+    if (supply == 0) {
+      e->finished = true;
+      return false;
+    }
+    e->line = kLineEnds;
+    e->lineLength = supply;
+    e->supplied = true;
+    e->readIndex = 0;
+    if (!e->insideLine) {
+      ++e->position.line;
+      e->position.column = 0;
+      *newLine = true;
+    }
+    e->insideLine = false;
+    return true;
+  }
+  // A block that ends between the CR and the LF of a line end gives its CR to the next one,
+  // so that the pair is seen whole (after a backslash it is a continuation).
+  if (n == static_cast<size_t>(e->readSize) && e->buffer[n - 1] == '\r' &&
+      ungetc('\r', e->record->fp) != EOF)
+    --n;
+  e->bufferBytes = static_cast<int>(n);
+  e->buffer[n] = 0;
+  e->lineOffset = 0;
+  return true;
+}
+
+/// Reads the next line of a file entry into entry->line; false when the file has ended.
+inline bool ReadNextLine(InputSource* e, bool* newLine) {
   *newLine = false;
   if (e->finished)
     return false;
@@ -105,42 +148,10 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
   e->lineOffset += e->lineLength;
   bool wasInside = e->insideLine;
   if (e->lineOffset >= e->bufferBytes) {
-    size_t n = e->record && e->record->fp
-                   ? fread(e->buffer, 1, static_cast<size_t>(e->readSize), e->record->fp)
-                   : 0;
-    if (n == 0) {
-      // A missing final line end is supplied: two after a lone backslash, one after any other
-      // unfinished line, one after a backslash and line end (the continuation has no line).
-      const bool backslash = EndsInBackslash(e);
-      int supply = 0;
-      if (e->insideLine)
-        supply = backslash ? 2 : 1;
-      else if (backslash)
-        supply = 1;
-      if (supply == 0) {
-        e->finished = true;
-        return false;
-      }
-      e->line = kLineEnds;
-      e->lineLength = supply;
-      e->supplied = true;
-      e->readIndex = 0;
-      if (!e->insideLine) {
-        ++e->position.line;
-        e->position.column = 0;
-        *newLine = true;
-      }
-      e->insideLine = false;
+    if (!NextBlock(e, newLine))
+      return false;
+    if (e->supplied)
       return true;
-    }
-    // A block that ends between the CR and the LF of a line end gives its CR to the next one,
-    // so that the pair is seen whole (after a backslash it is a continuation).
-    if (n == static_cast<size_t>(e->readSize) && e->buffer[n - 1] == '\r' &&
-        ungetc('\r', e->record->fp) != EOF)
-      --n;
-    e->bufferBytes = static_cast<int>(n);
-    e->buffer[n] = 0;
-    e->lineOffset = 0;
   }
   const char* start = e->buffer + e->lineOffset;
   int room = e->bufferBytes - e->lineOffset;
@@ -204,6 +215,16 @@ int CommentEndOnLine(const unsigned char* line, int start, int end, uint16_t* co
   return -1;
 }
 
+/// The directive check the long way: white space and comments passed over by the character path,
+/// and a '#' runs the directive. Out of line, so that the line step stays small.
+[[gnu::noinline]] void RunDirectiveCheck() {
+  if (SkipBlanksAndComments() != CC_HASH)
+    return;
+  int c;
+  GetChar(&c);
+  ProcessDirective();
+}
+
 /// The directive check at the start of a line: white space and comments are passed over; a
 /// '#' runs the directive.
 void DirectiveCheck() {
@@ -238,11 +259,7 @@ void DirectiveCheck() {
       return;
     }
   }
-  if (SkipBlanksAndComments() != CC_HASH)
-    return;
-  int c;
-  GetChar(&c);
-  ProcessDirective();
+  RunDirectiveCheck();
 }
 
 /// Reads past a false conditional: tokens are read and dropped until the skipping ends.
@@ -1691,6 +1708,43 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   return code == TK_LOOKUP ? LookedUpOperator() : code;
 }
 
+/// The line step of a file entry, taken in the token loop itself where it is plain: the next line
+/// starts in the block buffer, nothing waits for the step (an include, a token or comment going
+/// on, a false conditional), and the line opens with no directive, comment, continuation or
+/// end-of-file byte for the directive check to read. Then the entry moves to that line, its
+/// leading blanks passed over, as NextLine and its directive check would leave it; true.
+/// Otherwise false, with nothing changed: AdvanceLine takes the step.
+[[gnu::always_inline]] inline bool StepLineInBlock(LexerState& lx, InputSource* e) {
+  const PreprocessorState& pp = gState.pp;
+  if (e->kind != INPUT_FILE || e->insideLine || e->supplied || e->finished || lx.inToken ||
+      pp.includePending || pp.skipLevel != 0 || StopReading())
+    return false;
+  const int offset = e->lineOffset + e->lineLength;
+  const int room = e->bufferBytes - offset;
+  if (room <= 0)
+    return false;
+  const unsigned char* start = reinterpret_cast<const unsigned char*>(e->buffer) + offset;
+  const void* lineEnd = memchr(start, '\n', static_cast<size_t>(room));
+  const int length =
+      lineEnd ? static_cast<int>(static_cast<const unsigned char*>(lineEnd) - start) + 1 : room;
+  int i = 0;
+  uint16_t column = 0;
+  int cls;
+  while ((cls = CharClassOf(start[i])) == CC_SPACE)
+    column = ColumnAfter(static_cast<char>(start[i++]), column);
+  if (i >= length || cls == CC_HASH || cls == CC_SLASH || cls == CC_BACKSLASH || cls == CC_EOF)
+    return false;
+  e->lineOffset = offset;
+  e->line = reinterpret_cast<const char*>(start);
+  e->lineLength = length;
+  e->insideLine = lineEnd == nullptr;
+  ++e->position.line;
+  e->readIndex = i;
+  e->position.column = column;
+  lx.columnBefore = column;
+  return true;
+}
+
 /// The next token when the fast lane can read it; else kSlowToken or kScanAgain.
 int ScanOnLine() {
   LexerState& lx = gState.lexer;
@@ -1719,6 +1773,8 @@ int ScanOnLine() {
       if (i < end)
         return ScanToken(lx, e, line, i, end, cls);
     }
+    if (StepLineInBlock(lx, e))
+      continue;
     const bool inToken = lx.inToken; // GetChar keeps it over a line end
     AdvanceLine(e);
     lx.inToken = inToken;

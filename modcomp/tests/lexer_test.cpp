@@ -220,6 +220,40 @@ TEST_F(TokenTest, TokensThatTheReadBlockCutsAreReadWhole) {
   }
 }
 
+TEST_F(TokenTest, EachWayALineCanOpenGivesItsTokensAndPlaces) {
+  // The line after "a": its blanks, and whatever ends them, read in the token loop's line step or
+  // left to the directive check.
+  struct Case {
+    const char* next;     // what follows "a\n"
+    const char* expected; // text@line:column of each token after "a"
+  };
+  const Case cases[] = {
+      {"b", "b@2:1"},
+      {"  b", "b@2:3"},
+      {"\t b", "b@2:10"},
+      {"\n\n b", "b@4:2"},
+      {" \t\n b", "b@3:2"},
+      {"  #define M 1\nM", "1@3:1"},
+      {"  /* c */ b", "b@2:11"},
+      {"  /* c\n */ b", "b@3:5"},
+      {"  // c\nb", "b@3:1"},
+      {"\\\nb", "b@3:1"},
+      {" \\\n b", "b@3:2"},
+      {"  \x1A b", ""},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    TokenRun run = Read(std::string("a\n") + c.next);
+    std::string got;
+    for (size_t k = 1; k < run.lines.size(); ++k) {
+      std::vector<std::string> f = Fields(run.lines[k]);
+      got += (got.empty() ? "" : " ") + f[1] + "@" + f[3] + ":" + f[4];
+    }
+    EXPECT_EQ(got, c.expected) << c.next;
+    EXPECT_EQ(run.messages, "") << c.next;
+  }
+}
+
 TEST_F(TokenTest, ANameEndsAtTheFirstByteThatCannotContinueIt) {
   // Names of 1 to 17 characters, each followed by every byte value that leaves the line and the
   // file going: a byte that continues a name joins it, any other ends it, wherever it stands
