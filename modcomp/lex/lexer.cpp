@@ -1232,6 +1232,13 @@ int ScanNumber(int cls, int c) {
 
 [[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head);
 
+/// Whether a word may name a library type: every library type's name (SNVT..., UNVT..., SCPT...,
+/// UCPT...) begins with S or U. Tested before the call of NamesLibraryType, which most words
+/// without a symbol would make for nothing.
+inline bool MayNameLibraryType(const char* text) {
+  return text[0] == 'S' || text[0] == 'U';
+}
+
 static_assert(sizeof(LexerState::text) >= PaddedRoom(kMaxTokenText),
               "a word in the token text can be looked up word by word");
 
@@ -1294,14 +1301,14 @@ int ScanWord(int cls, int c) {
     const NameEntry& entry = names[id];
     if (entry.namespaceKind == NS_TYPE_NAME)
       return TK_TYPENAME;
-    if (!entry.newest && NamesLibraryType(lx.text))
+    if (!entry.newest && MayNameLibraryType(lx.text) && NamesLibraryType(lx.text))
       return LookupLibraryType();
     return TK_IDENTIFIER;
   }
   // A new name: no kind and no symbol yet.
   uint16_t id = InternWord(lx.text, length, hash);
   lx.value = id;
-  if (id != kNoName && NamesLibraryType(lx.text))
+  if (id != kNoName && MayNameLibraryType(lx.text) && NamesLibraryType(lx.text))
     return LookupLibraryType();
   return TK_IDENTIFIER;
 }
