@@ -92,6 +92,25 @@ bool EndsInBackslash(const InputSource* e) {
   return last > start && last[-1] == '\\';
 }
 
+/// The first line feed of the `room` bytes from `start` in a file entry's block buffer, or null:
+/// as memchr finds it, sixteen bytes a step and inline (the buffer has that room after its
+/// bytes).
+inline const char* FindLineFeed(const char* start, int room) {
+#if defined(__SSE2__)
+  const __m128i feeds = _mm_set1_epi8('\n');
+  for (int k = 0; k < room; k += kWideRead) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + k));
+    if (unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feeds)))) {
+      int at = k + __builtin_ctz(found);
+      return at < room ? start + at : nullptr;
+    }
+  }
+  return nullptr;
+#else
+  return static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(room)));
+#endif
+}
+
 /// At the end of a file entry's block buffer: the next block read, true; or, at the end of the
 /// file, the missing final line end supplied as its last line (`supplied` set, true) or nothing
 /// left (false). Out of line: a block holds many lines.
@@ -155,7 +174,7 @@ inline bool ReadNextLine(InputSource* e, bool* newLine) {
   }
   const char* start = e->buffer + e->lineOffset;
   int room = e->bufferBytes - e->lineOffset;
-  const char* end = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(room)));
+  const char* end = FindLineFeed(start, room);
   e->line = start;
   e->lineLength = end ? static_cast<int>(end - start) + 1 : room;
   e->readIndex = 0;
@@ -1730,10 +1749,9 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   const int room = e->bufferBytes - offset;
   if (room <= 0)
     return false;
+  const char* lineEnd = FindLineFeed(e->buffer + offset, room);
   const unsigned char* start = reinterpret_cast<const unsigned char*>(e->buffer) + offset;
-  const void* lineEnd = memchr(start, '\n', static_cast<size_t>(room));
-  const int length =
-      lineEnd ? static_cast<int>(static_cast<const unsigned char*>(lineEnd) - start) + 1 : room;
+  const int length = lineEnd ? static_cast<int>(lineEnd - (e->buffer + offset)) + 1 : room;
   int i = 0;
   uint16_t column = 0;
   int cls;

@@ -280,6 +280,21 @@ TEST_F(TokenTest, ANameEndsAtTheFirstByteThatCannotContinueIt) {
   EXPECT_EQ(first, expected);
 }
 
+TEST_F(TokenTest, ALastBlockShorterThanTheOneBeforeEndsWhereItsBytesEnd) {
+  // The first block is all "x" lines; the last holds "y" with no line end, and the line feeds of
+  // the first block still stand in the buffer after it.
+  std::string source;
+  for (int k = 0; k < kInputBlock / 2; ++k)
+    source += "x\n";
+  TokenRun run = Read(source + "y");
+  ASSERT_EQ(run.lines.size(), static_cast<size_t>(kInputBlock / 2 + 1));
+  std::vector<std::string> last = Fields(run.lines.back());
+  EXPECT_EQ(last[1], "y");
+  EXPECT_EQ(last[3], std::to_string(kInputBlock / 2 + 1));
+  EXPECT_EQ(last[4], "1");
+  EXPECT_EQ(run.messages, "");
+}
+
 TEST_F(TokenTest, AContinuationWhoseReadBlockEndsBetweenItsCrAndLfJoinsItsLines) {
   // A backslash and a CR end the first read block; the LF opens the next.
   const std::string source = "ab" + std::string(kInputBlock - 5, ' ') + "c\\\r\nd;\r\n";
