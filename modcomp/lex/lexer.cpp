@@ -1539,19 +1539,17 @@ bool FastLaneOpen(const LexerState& lx) {
   return closed == 0;
 }
 
-/// The position of a token whose first character ends at `column` of the top entry.
-SourcePosition PositionAt(const InputSource* e, uint16_t column) {
-  if (e->kind == INPUT_FILE)
-    return SourcePosition{e->position.file, column, e->position.line};
-  return CurrentInputPosition();
-}
-
-/// Whether the sixteen bytes from `i` of the top entry's line may be read at once: a file's
-/// lines lie in its block buffer, which has that room after its bytes; a macro text is read so
-/// only far enough from its end.
-bool WideReadable(const InputSource* e, int i, int end) {
-  return e->kind == INPUT_FILE || end - i >= kWideRead;
-}
+/// The fast lane's view of the top entry's current line, held in locals while a token is read
+/// from it.
+struct LaneLine {
+  const unsigned char* line; // the line
+  int end;                   // its length
+  uint16_t column;           // the column before the next character
+  // A file's line: it lies in the block buffer, which has room for reads of sixteen bytes at
+  // once after its bytes (a macro text is read so only far enough from its end), and its tokens
+  // have the file's position.
+  bool inFile;
+};
 
 #if defined(__SSE2__)
 /// For each of sixteen bytes, whether it continues a name (a letter, a digit or '_', as
@@ -1622,20 +1620,22 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
 }
 
 /// Ends a token of the fast lane that takes the characters from `i` to before `j` of the top
-/// entry's line: its text's end, length and position, its other fields cleared (only once the
-/// token is sure to be the fast lane's), and the read index and columns after it. With
-/// `lookedAhead` the character at `j` was read and put back, or dropped when it is a blank.
-[[gnu::always_inline]] inline void EndToken(LexerState& lx, InputSource* e,
-                                            const unsigned char* line, int i, int j,
-                                            bool lookedAhead) {
+/// entry's line: its text's end, length and position (only once the token is sure to be the fast
+/// lane's), and the read index and columns after it. With `lookedAhead` the character at `j` was
+/// read and put back, or dropped when it is a blank. The other fields are left: the value and
+/// the constant's flags are read only of the tokens that set them (words, constants, operators
+/// looked up), and the text's length flag only while the character path reads a token, which
+/// clears it first.
+[[gnu::always_inline]] inline void EndToken(LexerState& lx, InputSource* e, const LaneLine& at,
+                                            int i, int j, bool lookedAhead) {
+  const unsigned char* line = at.line;
   const int n = j - i;
   lx.text[n] = 0;
   lx.length = n;
-  lx.tooLong = false;
-  lx.value = 0;
-  lx.constantFlags = 0;
-  uint16_t column = e->position.column;
-  lx.position = PositionAt(e, static_cast<uint16_t>(column + 1));
+  uint16_t column = at.column;
+  const uint16_t first = static_cast<uint16_t>(column + 1);
+  lx.position = at.inFile ? SourcePosition{e->position.file, first, e->position.line}
+                          : CurrentInputPosition();
   column = static_cast<uint16_t>(column + n); // no token character is a tab
   if (lookedAhead) {
     lx.columnBefore = column;
@@ -1652,8 +1652,10 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
 
 /// The token whose first character, of class `cls`, is at `i` of the top entry's line, when the
 /// fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
-[[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e,
-                                            const unsigned char* line, int i, int end, int cls) {
+[[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e, const LaneLine& at,
+                                            int i, int cls) {
+  const unsigned char* line = at.line;
+  const int end = at.end;
   uint16_t state = kStart.states[cls];
   char* text = lx.text;
   const int c = line[i];
@@ -1661,7 +1663,7 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   if (state == kWord) {
     uint32_t hash;
     uint64_t head;
-    int n = WideReadable(e, i, end) ? ScanNameWide(line + i, text, &hash, &head) : 0;
+    int n = at.inFile || end - i >= kWideRead ? ScanNameWide(line + i, text, &hash, &head) : 0;
     if (n == 0) { // a name of sixteen characters or more, or macro text near its end
       while (IsIdentifierClass(CharClassOf(line[j])))
         ++j;
@@ -1677,14 +1679,14 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
     int stop = CharClassOf(line[j]);
     if (j >= end || stop == CC_BACKSLASH || stop == CC_EOF)
       return kSlowToken;
-    EndToken(lx, e, line, i, j, true);
+    EndToken(lx, e, at, i, j, true);
     lx.inToken = false;
     int code = WordToken(hash, head);
     return code == TK_FAILED ? kScanAgain : code;
   }
   if (state >= kFinal && state < kFloating) { // a token of one character
     text[0] = static_cast<char>(c);
-    EndToken(lx, e, line, i, j, false);
+    EndToken(lx, e, at, i, j, false);
     return state - kFinal;
   }
   if (state == kNumber) {
@@ -1694,7 +1696,7 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
       return kSlowToken;
     for (int k = 0; k < n; ++k)
       text[k] = static_cast<char>(line[i + k]);
-    EndToken(lx, e, line, i, i + n, true);
+    EndToken(lx, e, at, i, i + n, true);
     lx.value = value;
     lx.constantFlags = c != '0' ? 2 : 0;
     lx.inToken = false;
@@ -1729,7 +1731,7 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
     ++j;
     state = entry->next;
   }
-  EndToken(lx, e, line, i, j, lookedAhead);
+  EndToken(lx, e, at, i, j, lookedAhead);
   int code = state - kFinal;
   return code == TK_LOOKUP ? LookedUpOperator() : code;
 }
@@ -1777,14 +1779,16 @@ int ScanOnLine() {
   if (!e)
     return kSlowToken;
   for (;;) {
-    const unsigned char* line = reinterpret_cast<const unsigned char*>(e->line);
-    const int end = e->lineLength;
+    LaneLine at{reinterpret_cast<const unsigned char*>(e->line), e->lineLength, e->position.column,
+                e->kind == INPUT_FILE};
+    const unsigned char* line = at.line;
+    const int end = at.end;
     int i = e->readIndex;
     if (i < end) {
-      uint16_t column = e->position.column;
       int cls = CharClassOf(line[i]);
       if (cls == CC_SPACE || cls == CC_NEWLINE) {
         // Blanks and line feeds, as GetChar takes them one at a time.
+        uint16_t column = at.column;
         uint16_t before;
         do {
           before = column;
@@ -1794,9 +1798,10 @@ int ScanOnLine() {
         lx.columnBefore = before;
         e->readIndex = i;
         e->position.column = column;
+        at.column = column;
       }
       if (i < end)
-        return ScanToken(lx, e, line, i, end, cls);
+        return ScanToken(lx, e, at, i, cls);
     }
     if (StepLineInBlock(lx, e))
       continue;
