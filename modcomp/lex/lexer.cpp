@@ -1487,6 +1487,23 @@ constexpr StartTable MakeStartTable() {
 }
 constexpr StartTable kStart = MakeStartTable();
 
+constexpr uint16_t kBlank = 407; // the fast lane's start state of blanks and line feeds
+
+/// The fast lane's start state of every byte value: its class's, or kBlank for a blank or a line
+/// feed, so that one load tells what a token or the gap before it is. (Made when the library is
+/// loaded, from the class table of the keyword file.)
+struct ByteStartTable {
+  uint16_t states[256];
+};
+const ByteStartTable kByteStart = [] {
+  ByteStartTable t{};
+  for (int c = 0; c < 256; ++c) {
+    int cls = CharClassOf(c);
+    t.states[c] = cls == CC_SPACE || cls == CC_NEWLINE ? kBlank : kStart.states[cls];
+  }
+  return t;
+}();
+
 /// Runs the operator automaton from `state` after its first character; the token code.
 int ScanOperator(uint16_t state) {
   while (state < kFinal) {
@@ -1650,13 +1667,12 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   e->position.column = column;
 }
 
-/// The token whose first character, of class `cls`, is at `i` of the top entry's line, when the
-/// fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
+/// The token whose first character, of start state `state`, is at `i` of the top entry's line,
+/// when the fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
 [[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e, const LaneLine& at,
-                                            int i, int cls) {
+                                            int i, uint16_t state) {
   const unsigned char* line = at.line;
   const int end = at.end;
-  uint16_t state = kStart.states[cls];
   char* text = lx.text;
   const int c = line[i];
   int j = i + 1; // the character after the token
@@ -1704,7 +1720,7 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   }
   if (state >= kFinal)
     return kSlowToken; // a literal, an invalid character or the end of the input
-  if (cls == CC_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
+  if (state == S_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
     return kSlowToken; // a comment, or what follows the '/' is not on this line
   // An operator: the automaton, one character of look-ahead at a time.
   text[0] = static_cast<char>(c);
@@ -1785,8 +1801,8 @@ int ScanOnLine() {
     const int end = at.end;
     int i = e->readIndex;
     if (i < end) {
-      int cls = CharClassOf(line[i]);
-      if (cls == CC_SPACE || cls == CC_NEWLINE) {
+      uint16_t state = kByteStart.states[line[i]];
+      if (state == kBlank) {
         // Blanks and line feeds, as GetChar takes them one at a time.
         uint16_t column = at.column;
         uint16_t before;
@@ -1794,14 +1810,14 @@ int ScanOnLine() {
           before = column;
           column = ColumnAfter(static_cast<char>(line[i]), column);
           ++i;
-        } while (i < end && ((cls = CharClassOf(line[i])) == CC_SPACE || cls == CC_NEWLINE));
+        } while (i < end && (state = kByteStart.states[line[i]]) == kBlank);
         lx.columnBefore = before;
         e->readIndex = i;
         e->position.column = column;
         at.column = column;
       }
       if (i < end)
-        return ScanToken(lx, e, at, i, cls);
+        return ScanToken(lx, e, at, i, state);
     }
     if (StepLineInBlock(lx, e))
       continue;
