@@ -1636,15 +1636,17 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   return j - i;
 }
 
+constexpr int kNoLookAhead = -1; // EndToken: no character was read after the token
+
 /// Ends a token of the fast lane that takes the characters from `i` to before `j` of the top
 /// entry's line: its text's end, length and position (only once the token is sure to be the fast
-/// lane's), and the read index and columns after it. With `lookedAhead` the character at `j` was
-/// read and put back, or dropped when it is a blank. The other fields are left: the value and
-/// the constant's flags are read only of the tokens that set them (words, constants, operators
-/// looked up), and the text's length flag only while the character path reads a token, which
-/// clears it first.
+/// lane's), and the read index and columns after it. With `nextClass`, the class of the
+/// character at `j`, that character was read and put back, or dropped when it is a blank. The other
+/// fields are left: the value and the constant's flags are read only of the tokens that set them
+/// (words, constants, operators looked up), and the text's length flag only while the character
+/// path reads a token, which clears it first.
 [[gnu::always_inline]] inline void EndToken(LexerState& lx, InputSource* e, const LaneLine& at,
-                                            int i, int j, bool lookedAhead) {
+                                            int i, int j, int nextClass = kNoLookAhead) {
   const unsigned char* line = at.line;
   const int n = j - i;
   lx.text[n] = 0;
@@ -1654,9 +1656,9 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   lx.position = at.inFile ? SourcePosition{e->position.file, first, e->position.line}
                           : CurrentInputPosition();
   column = static_cast<uint16_t>(column + n); // no token character is a tab
-  if (lookedAhead) {
+  if (nextClass != kNoLookAhead) {
     lx.columnBefore = column;
-    if (CharClassOf(line[j]) == CC_SPACE) { // UngetChar drops a blank
+    if (nextClass == CC_SPACE) { // UngetChar drops a blank
       column = ColumnAfter(static_cast<char>(line[j]), column);
       ++j;
     }
@@ -1695,14 +1697,14 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
     int stop = CharClassOf(line[j]);
     if (j >= end || stop == CC_BACKSLASH || stop == CC_EOF)
       return kSlowToken;
-    EndToken(lx, e, at, i, j, true);
+    EndToken(lx, e, at, i, j, stop);
     lx.inToken = false;
     int code = WordToken(hash, head);
     return code == TK_FAILED ? kScanAgain : code;
   }
   if (state >= kFinal && state < kFloating) { // a token of one character
     text[0] = static_cast<char>(c);
-    EndToken(lx, e, at, i, j, false);
+    EndToken(lx, e, at, i, j);
     return state - kFinal;
   }
   if (state == kNumber) {
@@ -1712,7 +1714,7 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
       return kSlowToken;
     for (int k = 0; k < n; ++k)
       text[k] = static_cast<char>(line[i + k]);
-    EndToken(lx, e, at, i, i + n, true);
+    EndToken(lx, e, at, i, i + n, CharClassOf(line[i + n]));
     lx.value = value;
     lx.constantFlags = c != '0' ? 2 : 0;
     lx.inToken = false;
@@ -1724,7 +1726,7 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
     return kSlowToken; // a comment, or what follows the '/' is not on this line
   // An operator: the automaton, one character of look-ahead at a time.
   text[0] = static_cast<char>(c);
-  bool lookedAhead = false;
+  int lookedAt = kNoLookAhead; // the class of the character read and put back
   while (state < kFinal) {
     if (j >= end)
       return kSlowToken;
@@ -1738,7 +1740,7 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
       while (entry->cls != kAnyClass)
         ++entry;
       state = entry->next;
-      lookedAhead = true;
+      lookedAt = next;
       break;
     }
     if (entry->next == kFloating)
@@ -1747,7 +1749,7 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
     ++j;
     state = entry->next;
   }
-  EndToken(lx, e, at, i, j, lookedAhead);
+  EndToken(lx, e, at, i, j, lookedAt);
   int code = state - kFinal;
   return code == TK_LOOKUP ? LookedUpOperator() : code;
 }
