@@ -708,7 +708,7 @@ InputSource* DirectLine() {
 
 /// The column after a character, as GetChar counts it.
 uint16_t ColumnAfter(char c, uint16_t column) {
-  if (c != '\t')
+  if (c != '\t') [[likely]]
     return static_cast<uint16_t>(column + 1);
   int width = gState.session.tabWidth > 0 ? gState.session.tabWidth : 8;
   return static_cast<uint16_t>((column + width) / width * width);
