@@ -1409,6 +1409,34 @@ constexpr Transition kTransitions[] = {
 static_assert(sizeof kTransitions / sizeof *kTransitions == S_DOT2 + 2u, "state offsets");
 static_assert(sizeof kTransitions / sizeof *kTransitions < kFinal, "states below the finals");
 
+/// The steps of the operator automaton by state and class, made from kTransitions: the state a
+/// character of the class takes the automaton to, or, with kPutBack set, the state it ends in
+/// without taking it (the state's default). One load where the entries would be scanned.
+constexpr uint16_t kPutBack = 0x8000;
+constexpr int kTransitionCount = sizeof kTransitions / sizeof *kTransitions;
+struct OperatorSteps {
+  uint16_t next[kTransitionCount][CC_COUNT]; // rows by entry index; a state's is its first's
+};
+constexpr OperatorSteps MakeOperatorSteps() {
+  OperatorSteps t{};
+  for (int state = 0; state < kTransitionCount; ++state)
+    for (int cls = 0; cls < CC_COUNT; ++cls) {
+      // As the scan of the entries goes: every state's entries end with its default.
+      const Transition* entry = &kTransitions[state];
+      while (entry->cls < cls)
+        ++entry;
+      if (entry->cls == cls) {
+        t.next[state][cls] = entry->next;
+        continue;
+      }
+      while (entry->cls != kAnyClass)
+        ++entry;
+      t.next[state][cls] = static_cast<uint16_t>(entry->next | kPutBack);
+    }
+  return t;
+}
+constexpr OperatorSteps kOperatorSteps = MakeOperatorSteps();
+
 constexpr uint16_t StartOf(int cls) {
   switch (cls) {
   case CC_SEMI:
@@ -1509,20 +1537,16 @@ int ScanOperator(uint16_t state) {
   while (state < kFinal) {
     int c;
     int cls = NextChar(&c);
-    const Transition* entry = &kTransitions[state];
-    while (entry->cls < cls)
-      ++entry;
-    if (entry->cls != cls || cls == CC_EOF) {
-      while (entry->cls != kAnyClass)
-        ++entry;
+    uint16_t step = kOperatorSteps.next[state][cls];
+    if ((step & kPutBack) || cls == CC_EOF) {
       UngetChar(cls, c);
-      state = entry->next;
+      state = static_cast<uint16_t>(step & ~kPutBack);
       break;
     }
-    if (entry->next == kFloating)
+    if (step == kFloating)
       return ScanFloating(cls, c);
     Append(c);
-    state = entry->next;
+    state = step;
   }
   int code = state - kFinal;
   return code == TK_LOOKUP ? LookedUpOperator() : code;
@@ -1733,21 +1757,17 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
     int next = CharClassOf(line[j]);
     if (next == CC_BACKSLASH || next == CC_EOF)
       return kSlowToken;
-    const Transition* entry = &kTransitions[state];
-    while (entry->cls < next)
-      ++entry;
-    if (entry->cls != next) {
-      while (entry->cls != kAnyClass)
-        ++entry;
-      state = entry->next;
+    uint16_t step = kOperatorSteps.next[state][next];
+    if (step & kPutBack) {
+      state = static_cast<uint16_t>(step & ~kPutBack);
       lookedAt = next;
       break;
     }
-    if (entry->next == kFloating)
+    if (step == kFloating)
       return kSlowToken;
     text[j - i] = static_cast<char>(line[j]);
     ++j;
-    state = entry->next;
+    state = step;
   }
   EndToken(lx, e, at, i, j, lookedAt);
   int code = state - kFinal;
