@@ -463,6 +463,7 @@ void WriteKxtNvRecords() {
   bool any = false;
   for (unsigned i = 0; i < cg.nvCount && i < kMaxNvIndex; ++i)
     if (const SymbolEntry* nv = cg.nvTable[i]) {
+      PrefetchNvRecords(i);
       WriteKxtNvRecord(i, nv);
       EndRecord();
       any = true;
@@ -606,6 +607,7 @@ void WriteKxtCpRecords() {
   const NetObjectTables& t = gState.codegen.tables;
   bool any = false;
   for (unsigned i = 0; i < t.cpListCount; ++i) {
+    PrefetchCpRecords(i);
     const CpListEntry& e = t.cpList[i];
     if (e.record && !IsConfigNvRecord(e.record) && e.record->target) {
       WriteKxtCpRecord(e.record, e.reference);
@@ -616,11 +618,13 @@ void WriteKxtCpRecords() {
   if (any)
     Put("\n");
   any = false;
-  for (unsigned i = 0; i < t.cpListCount; ++i)
+  for (unsigned i = 0; i < t.cpListCount; ++i) {
+    PrefetchCpRecords(i);
     if (const CpRecordNode* r = t.cpList[i].record; r && r->target) {
       any = WriteKxtCpNvRecords(r) || any;
       EndRecord();
     }
+  }
   if (any)
     Put("\n");
 }

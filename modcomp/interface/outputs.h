@@ -7,7 +7,46 @@
 
 #include "modcomp/interface/output_text.h"
 #include "modcomp/search_paths.h"
+#include "modcomp/sema/symbols.h"
 #include "modcomp/sema/tree.h"
+#include "modcomp/state.h"
+
+// The loops over the NV table and the CP list do much work for each entry, and an entry's first
+// reads (its symbol, type, record and texts) fall on memory that the parse wrote long before and
+// that lies scattered, so that each entry read in turn waits on the memory. These ask for the
+// entries a few steps ahead while the current one is written. Hints only: they read the tables
+// and what was asked for some steps before, and change nothing.
+
+/// For the NV record of `index`: the symbols further on, and the type and self-documentation of
+/// the next but one.
+NX_OUTPUT_INLINE void PrefetchNvRecords(unsigned index) {
+  constexpr unsigned kSymbolAhead = 8, kPartsAhead = 2;
+  const CodegenState& cg = gState.codegen;
+  if (index + kSymbolAhead < kMaxNvIndex)
+    __builtin_prefetch(cg.nvTable[index + kSymbolAhead]);
+  if (index + kPartsAhead < kMaxNvIndex)
+    if (const SymbolEntry* nv = cg.nvTable[index + kPartsAhead]) {
+      __builtin_prefetch(nv->type);
+      __builtin_prefetch(cg.nvSdStrings[index + kPartsAhead]);
+    }
+}
+
+/// For the CP list entry `at`: the records further on, and the reference, family and owner of
+/// the next but one.
+NX_OUTPUT_INLINE void PrefetchCpRecords(unsigned at) {
+  constexpr unsigned kRecordAhead = 8, kPartsAhead = 2;
+  const NetObjectTables& t = gState.codegen.tables;
+  if (at + kRecordAhead < t.cpListCount)
+    __builtin_prefetch(t.cpList[at + kRecordAhead].record);
+  if (at + kPartsAhead < t.cpListCount) {
+    const CpListEntry& next = t.cpList[at + kPartsAhead];
+    __builtin_prefetch(next.reference);
+    if (const CpRecordNode* record = next.record) {
+      __builtin_prefetch(record->cpSpec);
+      __builtin_prefetch(record->target);
+    }
+  }
+}
 
 /// Modes of WriteTypeDescription.
 constexpr int kInterfaceFileMode = 0;   // the .bif field lines
