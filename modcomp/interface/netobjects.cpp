@@ -681,8 +681,17 @@ template <size_t N> struct RecordsByKind {
   }
   void List() const {
     for (const std::vector<CpRecordNode*>& kind : records)
-      for (CpRecordNode* record : kind)
-        ListRecord(record);
+      for (size_t i = 0; i < kind.size(); ++i) {
+        // The records lie scattered: the next ones are asked for while this one is listed, as
+        // the writers' loops ask for their entries.
+        if (i + 2 < kind.size()) {
+          __builtin_prefetch(reinterpret_cast<const char*>(kind[i + 2]) + 64);
+          __builtin_prefetch(reinterpret_cast<const char*>(kind[i + 2]) + 128);
+        }
+        if (i + 1 < kind.size())
+          __builtin_prefetch(kind[i + 1]->cpSpec);
+        ListRecord(kind[i]);
+      }
   }
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "modcomp/interface/output_text.h"
+#include "modcomp/name_pool.h"
 #include "modcomp/search_paths.h"
 #include "modcomp/sema/symbols.h"
 #include "modcomp/sema/tree.h"
@@ -17,35 +18,51 @@
 // entries a few steps ahead while the current one is written. Hints only: they read the tables
 // and what was asked for some steps before, and change nothing.
 
-/// For the NV record of `index`: the symbols further on, and the type and self-documentation of
-/// the next but one.
+/// For the NV record of `index`, in three steps, each reading only what the step before asked
+/// for: the symbol three on; the type, name entry and self-documentation of the one two on; the
+/// bind information, the specification's second line and the name's text of the next.
 NX_OUTPUT_INLINE void PrefetchNvRecords(unsigned index) {
-  constexpr unsigned kSymbolAhead = 8, kPartsAhead = 2;
   const CodegenState& cg = gState.codegen;
-  if (index + kSymbolAhead < kMaxNvIndex)
-    __builtin_prefetch(cg.nvTable[index + kSymbolAhead]);
-  if (index + kPartsAhead < kMaxNvIndex)
-    if (const SymbolEntry* nv = cg.nvTable[index + kPartsAhead]) {
+  if (index + 3 < kMaxNvIndex)
+    __builtin_prefetch(cg.nvTable[index + 3]);
+  if (index + 2 < kMaxNvIndex)
+    if (const SymbolEntry* nv = cg.nvTable[index + 2]) {
       __builtin_prefetch(nv->type);
-      __builtin_prefetch(cg.nvSdStrings[index + kPartsAhead]);
+      __builtin_prefetch(NameAt(nv->nameId));
+      __builtin_prefetch(cg.nvSdStrings[index + 2]);
+    }
+  if (index + 1 < kMaxNvIndex)
+    if (const SymbolEntry* nv = cg.nvTable[index + 1]) {
+      if (const NameEntry* name = NameAt(nv->nameId))
+        __builtin_prefetch(name->text);
+      if (nv->type && nv->type->kind == NK_NV_SPEC) {
+        const auto* spec = static_cast<const NvSpecNode*>(nv->type);
+        __builtin_prefetch(spec->bindInfo);
+        __builtin_prefetch(reinterpret_cast<const char*>(spec) + 64);
+      }
     }
 }
 
-/// For the CP list entry `at`: the records further on, and the reference, family and owner of
-/// the next but one.
+/// For the CP list entry `at`, in three steps as for the NVs: the record three on; the rest of
+/// the record (its value, owner and sharing fields lie on its next two lines) and the reference
+/// of the one two on; the family and the NV or family named by the next.
 NX_OUTPUT_INLINE void PrefetchCpRecords(unsigned at) {
-  constexpr unsigned kRecordAhead = 8, kPartsAhead = 2;
   const NetObjectTables& t = gState.codegen.tables;
-  if (at + kRecordAhead < t.cpListCount)
-    __builtin_prefetch(t.cpList[at + kRecordAhead].record);
-  if (at + kPartsAhead < t.cpListCount) {
-    const CpListEntry& next = t.cpList[at + kPartsAhead];
-    __builtin_prefetch(next.reference);
-    if (const CpRecordNode* record = next.record) {
+  if (at + 3 < t.cpListCount)
+    __builtin_prefetch(t.cpList[at + 3].record);
+  if (at + 2 < t.cpListCount) {
+    const CpListEntry& entry = t.cpList[at + 2];
+    __builtin_prefetch(entry.reference);
+    if (const auto* record = reinterpret_cast<const char*>(entry.record)) {
+      __builtin_prefetch(record + 64);
+      __builtin_prefetch(record + 128);
+    }
+  }
+  if (at + 1 < t.cpListCount)
+    if (const CpRecordNode* record = t.cpList[at + 1].record) {
       __builtin_prefetch(record->cpSpec);
       __builtin_prefetch(record->target);
     }
-  }
 }
 
 /// Modes of WriteTypeDescription.
