@@ -127,15 +127,19 @@ struct PiecedOutput {
   bool passedOn = false; // some text has gone out (the stream is unbuffered since)
   bool failed = false;   // some text did not all go out
 };
-constexpr size_t kPassOnAt = 32 * 1024; // text that goes out between records
+/// Text goes out in whole pieces of this size, so that every write but the last starts and ends
+/// on a boundary of the size in the file: the file system then keeps the file's pages in large
+/// blocks, and such a file is written, and later removed, at about half the cost of one written
+/// in pieces that end anywhere.
+constexpr size_t kPassOnAt = 64 * 1024;
 /// Room for the text between two passes and the longest usual record after it.
 constexpr size_t kPiecedRoom = kPassOnAt + 16 * 1024;
-/// Passes the text so far on to the file and keeps its room.
-void PassOnText(PiecedOutput& output, OutputText& text);
-/// At a record's end: passes a long text on.
+/// Passes the text's whole pieces on to the file and keeps the rest, and the room.
+void PassOnPieces(PiecedOutput& output, OutputText& text);
+/// At a record's end: passes a long text's whole pieces on.
 NX_OUTPUT_INLINE void EndRecord(PiecedOutput& output, OutputText& text) {
   if (text.size() >= kPassOnAt)
-    PassOnText(output, text);
+    PassOnPieces(output, text);
 }
 /// Passes the rest of the text on; message 238 (fatal) when some of the file did not go out.
 void FinishPiecedText(PiecedOutput& output, OutputText& text);
