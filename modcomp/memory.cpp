@@ -1,16 +1,19 @@
-// Counted memory: small blocks cut from mapped chunks with a free list per size class, large
-// blocks on a doubly linked list of heap blocks or mappings, newest first; freed singly or all
-// at once.
+// Counted memory: small blocks cut from mapped chunks (huge-page regions where the kernel has
+// them) with a free list per size class, large blocks on a doubly linked list of heap blocks,
+// region pieces or mappings, newest first; freed singly or all at once.
 #include "modcomp/memory.h"
 
 #include <sanitizer/asan_interface.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
+#include <string>
 
 #include "modcomp/state.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -31,6 +34,12 @@ constexpr size_t kPageBytes = 4096;
 // is twice as large up to the limit, which bounds the unused rest of the last.
 constexpr size_t kFirstChunkBytes = 64 * 1024;
 constexpr size_t kLargestChunkBytes = 256 * 1024;
+// Where the kernel gives transparent huge pages, each chunk is instead a region of whole 2 MB
+// pages at a 2 MB boundary: it comes in cleared with one fault and goes with one unmap, where
+// the same memory in small pages takes 512 of each, and the passes that walk the trees take
+// fewer TLB misses. Small blocks fill a region from its start and large blocks its end, so
+// that one region holds all a small compile needs; only an uncleared block of the mapping
+// size or more comes from the heap, which brings in just the pages it touches.
 
 /// The head of a chunk: the link to the next older chunk and the chunk's size.
 struct ChunkHead {
@@ -60,6 +69,95 @@ MemBlock* LargeBlockOf(char* p) {
   return reinterpret_cast<MemBlock*>(p - sizeof(MemBlock));
 }
 
+size_t RegionRest(const MemoryState& m) {
+  return static_cast<size_t>(m.chunkEnd - m.chunkNext);
+}
+
+// Set once the kernel refused the huge-page advice: it will refuse it again.
+bool gHugePagesRefused = false;
+
+/// Whether the kernel gives transparent huge pages of the regions' size to a range advised
+/// for them. It is the machine's setting (and the process's, which a host can turn off), read
+/// once a process.
+bool HugePagesOffered() {
+  static const bool offered = [] {
+    std::string enabled, pageBytes;
+    return prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 0 &&
+           plat::ReadFileText("/sys/kernel/mm/transparent_hugepage/enabled", enabled) &&
+           enabled.find("[never]") == std::string::npos &&
+           plat::ReadFileText("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", pageBytes) &&
+           strtoull(pageBytes.c_str(), nullptr, 10) == kMemRegionBytes;
+  }();
+  return offered && !gHugePagesRefused;
+}
+
+/// `bytes` (whole regions) of fresh memory at a region boundary, advised as huge pages and
+/// brought in cleared; null where the alignment or the advice cannot be had.
+char* MapRegion(size_t bytes) {
+  // One region more than asked for, less its ends, reaches the boundary.
+  size_t span = bytes + kMemRegionBytes;
+  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED)
+    return nullptr;
+  uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  uintptr_t aligned = (start + kMemRegionBytes - 1) & ~(kMemRegionBytes - 1);
+  if (aligned > start)
+    munmap(mapped, aligned - start);
+  if (start + span > aligned + bytes)
+    munmap(reinterpret_cast<void*>(aligned + bytes), start + span - aligned - bytes);
+  char* region = reinterpret_cast<char*>(aligned);
+  if (madvise(region, bytes, MADV_HUGEPAGE) != 0) {
+    gHugePagesRefused = true;
+    munmap(region, bytes);
+    return nullptr;
+  }
+#ifdef MADV_POPULATE_WRITE
+  // A kernel without it brings each huge page in at its first touch instead.
+  madvise(region, bytes, MADV_POPULATE_WRITE);
+#endif
+  return region;
+}
+
+/// Counts `bytes` more taken from the system, and the most held at once.
+void Hold(size_t bytes) {
+  MemoryState& m = gState.memory;
+  m.heldBytes += bytes;
+  m.peakHeldBytes = std::max(m.peakHeldBytes, m.heldBytes);
+}
+
+/// Puts a fresh mapping of `bytes` on the list of chunks; all but its head is poisoned (the
+/// head stays readable for the sweep and the next chunk's size).
+void LinkChunk(char* chunk, size_t bytes) {
+  MemoryState& m = gState.memory;
+  *reinterpret_cast<ChunkHead*>(chunk) = ChunkHead{m.chunks, bytes};
+  m.chunks = chunk;
+  Hold(bytes);
+  Poison(chunk + kChunkLink, bytes - kChunkLink);
+}
+
+/// `cut` bytes (a multiple of kAlign) from the end of the region small blocks are cut from, or
+/// from a new region when they do not fit its rest; null where no region can be had. They are
+/// cleared: a region's rest is never handed out dirty.
+char* CutFromRegion(size_t cut) {
+  MemoryState& m = gState.memory;
+  if (RegionRest(m) >= cut) {
+    m.chunkEnd -= cut;
+    return m.chunkEnd;
+  }
+  size_t bytes = (kChunkLink + cut + kMemRegionBytes - 1) & ~(kMemRegionBytes - 1);
+  char* region = MapRegion(bytes);
+  if (!region)
+    return nullptr;
+  LinkChunk(region, bytes);
+  char* piece = region + bytes - cut;
+  // Small blocks go on in whichever region has the larger rest.
+  if (static_cast<size_t>(piece - (region + kChunkLink)) > RegionRest(m)) {
+    m.chunkNext = region + kChunkLink;
+    m.chunkEnd = piece;
+  }
+  return piece;
+}
+
 /// `bytes` of fresh memory, cleared, its pages in place; out of memory is FATAL 341.
 char* MapPopulated(size_t bytes) {
   void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
@@ -71,6 +169,7 @@ char* MapPopulated(size_t bytes) {
 
 /// Puts a large block whose memory starts at `raw` on the list and counts it.
 char* ListLarge(char* raw, uint32_t size, size_t mappedBytes) {
+  Unpoison(raw, kLargeHeader + size); // a region piece comes poisoned
   MemoryState& m = gState.memory;
   char* p = raw + kLargeHeader;
   MemBlock* block = LargeBlockOf(p);
@@ -78,20 +177,50 @@ char* ListLarge(char* raw, uint32_t size, size_t mappedBytes) {
   if (m.newest)
     m.newest->newer = block;
   m.newest = block;
-  mem_detail::Count(m, p, size);
+  mem_detail::Count(m, size);
+  if (mappedBytes != kMemRegionPiece) // a piece is held with its region
+    Hold(mappedBytes ? mappedBytes : kLargeHeader + size);
   return p;
 }
 
-/// Releases the memory of a large block that is off the list.
+char* RawOf(MemBlock* block) {
+  return reinterpret_cast<char*>(block + 1) - kLargeHeader;
+}
+
+/// The bytes a large block of `size` takes from a region: with a gap after it that stays
+/// poisoned, as a heap block's redzone, so that a write past its end does not reach the
+/// header of the piece above.
+size_t RegionCut(uint32_t size) {
+  return Rounded(kLargeHeader + size) + kMemPieceGap;
+}
+
+/// Releases the memory of a large block that is off the list; a region piece's goes with its
+/// region.
 void ReleaseLarge(MemBlock* block) {
-  char* raw = reinterpret_cast<char*>(block + 1) - kLargeHeader;
+  char* raw = RawOf(block);
+  if (block->mappedBytes == kMemRegionPiece)
+    return;
+  MemoryState& m = gState.memory;
   if (block->mappedBytes) {
     size_t bytes = block->mappedBytes;
+    m.heldBytes -= bytes;
     Unpoison(raw, bytes);
     munmap(raw, bytes);
   } else {
+    m.heldBytes -= kLargeHeader + block->size;
     free(raw);
   }
+}
+
+/// A large block cut from a region, cleared; null where the layer has no regions.
+char* RegionBlock(uint32_t size) {
+  MemoryState& m = gState.memory;
+  if (m.smallPages)
+    return nullptr;
+  if (char* piece = CutFromRegion(RegionCut(size)))
+    return ListLarge(piece, size, kMemRegionPiece);
+  m.smallPages = true;
+  return nullptr;
 }
 
 } // namespace
@@ -101,13 +230,19 @@ MemoryState& gMemory = gState.memory;
 namespace mem_detail {
 
 void* AllocLarge(uint32_t size) {
-  char* raw = static_cast<char*>(malloc(kLargeHeader + size));
+  size_t bytes = kLargeHeader + size;
+  if (bytes < kMappedLargeBytes)
+    if (char* p = RegionBlock(size))
+      return p;
+  char* raw = static_cast<char*>(malloc(bytes));
   if (!raw)
     ReportFatal(341);
   return ListLarge(raw, size, 0);
 }
 
 void* AllocLargeZero(uint32_t size) {
+  if (char* p = RegionBlock(size))
+    return p;
   size_t bytes = kLargeHeader + size;
   if (bytes < kMappedLargeBytes) {
     char* raw = static_cast<char*>(calloc(1, bytes));
@@ -126,15 +261,18 @@ void* AllocLargeZero(uint32_t size) {
 
 void NewChunk() {
   MemoryState& m = gState.memory;
-  size_t bytes = kFirstChunkBytes;
-  if (m.chunks)
-    bytes = std::min(static_cast<ChunkHead*>(m.chunks)->bytes * 2, kLargestChunkBytes);
-  char* chunk = MapPopulated(bytes);
-  *reinterpret_cast<ChunkHead*>(chunk) = ChunkHead{m.chunks, bytes};
-  m.chunks = chunk;
+  size_t bytes = kMemRegionBytes;
+  char* chunk = m.smallPages ? nullptr : MapRegion(bytes);
+  if (!chunk) {
+    m.smallPages = true;
+    bytes = kFirstChunkBytes;
+    if (m.chunks)
+      bytes = std::min(static_cast<ChunkHead*>(m.chunks)->bytes * 2, kLargestChunkBytes);
+    chunk = MapPopulated(bytes);
+  }
+  LinkChunk(chunk, bytes);
   m.chunkNext = chunk + kChunkLink;
   m.chunkEnd = chunk + bytes;
-  Poison(m.chunkNext, bytes - kChunkLink); // the head stays readable for the next chunk's size
 }
 
 void FreeLarge(char* p) {
@@ -146,6 +284,19 @@ void FreeLarge(char* p) {
     m.newest = block->older;
   if (block->older)
     block->older->newer = block->newer;
+  if (block->mappedBytes == kMemRegionPiece) {
+    // The piece at the end of the current region's rest goes back to it, cleared as the rest
+    // is; another one stays out of use until the sweep.
+    char* raw = RawOf(block);
+    uint32_t size = block->size;
+    size_t cut = RegionCut(size);
+    if (raw == m.chunkEnd) {
+      memset(raw, 0, kLargeHeader + size); // the rest of the cut was never in reach
+      m.chunkEnd += cut;
+    }
+    Poison(raw, cut);
+    return;
+  }
   ReleaseLarge(block);
 }
 
@@ -158,10 +309,7 @@ void FreeNullAddress() {
 void MemInit() {
   MemoryState& m = gState.memory;
   m = MemoryState{};
-  void* probe = malloc(1);
-  m.lowestHeap = reinterpret_cast<uintptr_t>(probe);
-  m.highestEnd = m.lowestHeap;
-  free(probe);
+  m.smallPages = !HugePagesOffered();
 }
 
 void* MemDuplicate(const void* block) {
@@ -190,6 +338,7 @@ void MemFreeAll() {
     munmap(chunk, head.bytes);
   }
   m.chunkNext = m.chunkEnd = nullptr;
+  m.heldBytes = 0; // the most held stays for the listing's statistics
   for (void*& list : m.freeBlocks)
     list = nullptr;
   m.liveBlocks = 0;

@@ -6,15 +6,21 @@
 #include <stdint.h>
 #include <string.h>
 
-/// The header in front of the caller's bytes of a large block, which has a heap block or, when
-/// it is large and cleared, a mapping of its own; its last two words are those of every block.
+/// The header in front of the caller's bytes of a large block, which has a piece of a region, a
+/// heap block or, when it is large and cleared, a mapping of its own; its last two words are
+/// those of every block.
 struct MemBlock {
-  size_t mappedBytes; // the bytes of its own mapping, or 0 for a heap block
+  size_t mappedBytes; // the bytes of its own mapping, 0 for a heap block, or kMemRegionPiece
   MemBlock* older;    // next older large block on the list
   MemBlock* newer;    // next newer large block
   uint32_t size;      // requested size
   uint32_t sizeClass; // 0: a large block
 };
+
+/// MemBlock::mappedBytes of a block cut from a region: its memory goes with the region.
+constexpr size_t kMemRegionPiece = SIZE_MAX;
+/// The size and alignment of a region, a transparent huge page.
+constexpr size_t kMemRegionBytes = 2 * 1024 * 1024;
 
 /// A small block's header: the two words every block ends its header with, and room before
 /// them for the free list's link while the block is free.
@@ -33,6 +39,7 @@ struct MemBlockTail {
 constexpr uint32_t kMemGrain = 16;       // small blocks come in sizes of this step
 constexpr uint32_t kMemSmallLimit = 512; // the largest request served from chunks
 constexpr uint32_t kMemClasses = kMemSmallLimit / kMemGrain + 1; // class 0 is "large"
+constexpr uint32_t kMemPieceGap = kMemGrain; // left unused after a large block in a region
 static_assert(sizeof(MemSmallHeader) == 16 && sizeof(MemSmallHeader) % alignof(max_align_t) == 0 &&
                   kMemGrain % alignof(max_align_t) == 0,
               "small blocks keep their alignment");
@@ -42,18 +49,20 @@ static_assert(offsetof(MemBlock, size) + sizeof(MemBlockTail) == sizeof(MemBlock
 
 /// Memory layer state. The small blocks that tree nodes, symbols and names take are cut from
 /// mapped chunks and kept on one free list per size class; they cost no heap call and go with
-/// their chunks at the sweep. Larger blocks are heap blocks (or mappings, when large and
-/// cleared) on the list of live blocks.
+/// their chunks at the sweep. Where the kernel gives huge pages, the chunks are regions of them,
+/// whose ends also give most large blocks. Large blocks are region pieces, heap blocks or (when
+/// large and cleared) mappings, on the list of live blocks.
 struct MemoryState {
   MemBlock* newest;              // the list of live large blocks, newest first
   uint64_t totalBytes;           // all requested sizes, never reduced
   uint32_t liveBlocks;           // blocks allocated and not freed, small and large
-  uintptr_t lowestHeap;          // taken at reset from a block allocated and freed at once
-  uintptr_t highestEnd;          // the highest block end seen
+  uint64_t heldBytes;            // taken from the system now: chunks, regions and large blocks
+  uint64_t peakHeldBytes;        // the most held at once since the reset
   void* chunks;                  // the chunks, newest first (each starts with a link to the next)
   char* chunkNext;               // where the next small block is cut from the newest chunk
   char* chunkEnd;                // the end of the newest chunk
   void* freeBlocks[kMemClasses]; // per size class: freed small blocks, to be handed out again
+  bool smallPages;               // no huge-page regions: chunks and large blocks mapped singly
 };
 
 /// The layer's state within the compile state, for the inline paths below.
@@ -69,13 +78,10 @@ void NewChunk();
 void FreeLarge(char* p);
 /// Trap 15.
 void FreeNullAddress();
-/// Counts a new block of `size` bytes at `p`.
-inline void Count(MemoryState& m, const char* p, uint32_t size) {
+/// Counts a new block of `size` bytes.
+inline void Count(MemoryState& m, uint32_t size) {
   m.totalBytes += size;
   ++m.liveBlocks;
-  uintptr_t end = reinterpret_cast<uintptr_t>(p) + size;
-  if (end > m.highestEnd)
-    m.highestEnd = end;
 }
 } // namespace mem_detail
 
@@ -106,7 +112,7 @@ namespace mem_detail {
   ASAN_POISON_MEMORY_REGION(header, sizeof(MemSmallHeader));
   char* p = reinterpret_cast<char*>(header + 1);
   ASAN_UNPOISON_MEMORY_REGION(p, size);
-  Count(m, p, size);
+  Count(m, size);
   return p;
 }
 } // namespace mem_detail

@@ -99,10 +99,9 @@ void CloseDepListing() {
   time_t now = time(nullptr);
   time_t start = gState.session.startTime;
   unsigned long seconds = regression || now < start ? 0 : static_cast<unsigned long>(now - start);
-  const MemoryState& m = gState.memory;
-  long bytes = regression || m.highestEnd < m.lowestHeap
-                   ? 0
-                   : static_cast<long>(m.highestEnd - m.lowestHeap);
+  // The most memory the compiler held at once: its blocks lie in the heap and in mappings far
+  // apart, so the span of their addresses would say nothing.
+  long bytes = regression ? 0 : static_cast<long>(gState.memory.peakHeldBytes);
   fprintf(dep.fp, "\nPost-mortem compiler statistics:\n");
   fprintf(dep.fp, "Total run time = %lu seconds.\n", seconds);
   fprintf(dep.fp, "Compiler memory usage = %ld bytes.\n", bytes);

@@ -1,5 +1,7 @@
 // Counted memory and the name pool.
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -47,7 +49,6 @@ TEST_F(MemoryTest, SmallBlocksAreReusedByClassLargeOnesListedAndCopiesTakeTheAll
   EXPECT_EQ(reinterpret_cast<uintptr_t>(other) % alignof(max_align_t), 0u);
   EXPECT_EQ(gState.memory.liveBlocks, before + 3);
   EXPECT_EQ(gState.memory.totalBytes, total + 40 + 100 + 33 + kMemSmallLimit + 1);
-  EXPECT_GE(gState.memory.highestEnd, reinterpret_cast<uintptr_t>(large) + kMemSmallLimit + 1);
   memset(other, 7, 100);
   memset(large, 9, kMemSmallLimit + 1);
   uint64_t beforeCopies = gState.memory.totalBytes;
@@ -64,35 +65,190 @@ TEST_F(MemoryTest, SmallBlocksAreReusedByClassLargeOnesListedAndCopiesTakeTheAll
   gState.pool = NamePoolState{};
 }
 
-TEST_F(MemoryTest, ClearedLargeBlocksOfEverySourceAreZeroListedCountedAndFreed) {
-  // Below the mapping size from the heap, above it from a mapping of its own; small chunks
-  // grow as they fill.
-  uint32_t before = gState.memory.liveBlocks;
-  uint64_t total = gState.memory.totalBytes;
-  for (uint32_t size : {kMemSmallLimit + 1, 64u * 1024, 128u * 1024, 434u * 1024 + 5}) {
-    auto* block = static_cast<unsigned char*>(MemAllocZero(size));
-    EXPECT_EQ(reinterpret_cast<char*>(gState.memory.newest + 1), reinterpret_cast<char*>(block));
-    EXPECT_EQ(std::count(block, block + size, 0), static_cast<long>(size)) << size;
-    memset(block, 0xA5, size);
-    void* copy = MemDuplicate(block);
-    EXPECT_EQ(memcmp(copy, block, size), 0);
-    MemFree(&copy);
-    void* freed = block;
-    MemFree(&freed);
-    EXPECT_EQ(gState.memory.liveBlocks, before);
-  }
-  EXPECT_EQ(gState.memory.totalBytes,
-            total + 2 * (kMemSmallLimit + 1 + 64u * 1024 + 128u * 1024 + 434u * 1024 + 5));
-  std::vector<void*> smalls;
-  for (int i = 0; i < 40000; ++i) // about 2.5 MB of small blocks: chunks of every size
-    smalls.push_back(MemAllocZero(48));
-  EXPECT_EQ(
-      std::count(static_cast<char*>(smalls.back()), static_cast<char*>(smalls.back()) + 48, 0), 48);
-  void* kept = MemAllocZero(200 * 1024); // left for the sweep
-  (void)kept;
+/// Starts the layer afresh, in regions or (with `smallPages`) in chunks and mappings of their own.
+void StartEmpty(bool smallPages) {
   MemFreeAll();
-  EXPECT_EQ(gState.memory.chunks, nullptr);
-  EXPECT_EQ(gState.memory.newest, nullptr);
+  gState.pool = NamePoolState{};
+  gState.memory.smallPages = smallPages;
+}
+
+TEST_F(MemoryTest, ClearedLargeBlocksOfEverySourceAreZeroListedCountedAndFreed) {
+  // From regions where the kernel gives huge pages (a block freed at a region's end goes back
+  // to it and is handed out cleared again); without, below the mapping size from the heap and
+  // above it from a mapping of its own, and small chunks grow as they fill.
+  const bool regionsOffered = !gState.memory.smallPages;
+  for (bool smallPages : {false, true}) {
+    if (!smallPages && !regionsOffered)
+      continue;
+    StartEmpty(smallPages);
+    uint64_t total = gState.memory.totalBytes;
+    for (uint32_t size : {kMemSmallLimit + 1, 64u * 1024, 128u * 1024, 434u * 1024 + 5}) {
+      auto* block = static_cast<unsigned char*>(MemAllocZero(size));
+      EXPECT_EQ(reinterpret_cast<char*>(gState.memory.newest + 1), reinterpret_cast<char*>(block));
+      EXPECT_EQ(std::count(block, block + size, 0), static_cast<long>(size)) << size;
+      memset(block, 0xA5, size);
+      void* copy = MemDuplicate(block);
+      EXPECT_EQ(memcmp(copy, block, size), 0);
+      MemFree(&copy);
+      void* freed = block;
+      MemFree(&freed);
+      EXPECT_EQ(gState.memory.liveBlocks, 0u);
+    }
+    EXPECT_EQ(gState.memory.totalBytes,
+              total + 2 * (kMemSmallLimit + 1 + 64u * 1024 + 128u * 1024 + 434u * 1024 + 5));
+    std::vector<void*> smalls;
+    for (int i = 0; i < 40000; ++i) // about 2.5 MB of small blocks: chunks of every size
+      smalls.push_back(MemAllocZero(48));
+    EXPECT_EQ(
+        std::count(static_cast<char*>(smalls.back()), static_cast<char*>(smalls.back()) + 48, 0),
+        48);
+    void* kept = MemAllocZero(200 * 1024); // left for the sweep
+    (void)kept;
+    MemFreeAll();
+    EXPECT_EQ(gState.memory.chunks, nullptr);
+    EXPECT_EQ(gState.memory.newest, nullptr);
+  }
+  gState.pool = NamePoolState{};
+}
+
+TEST_F(MemoryTest, RegionsGiveSmallBlocksFromTheirStartAndLargeBlocksFromTheirEnd) {
+  if (gState.memory.smallPages)
+    GTEST_SKIP() << "the kernel gives no huge pages here";
+  StartEmpty(false);
+  MemoryState& m = gState.memory;
+  MemAlloc(16);
+  char* region = static_cast<char*>(m.chunks);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(region) % kMemRegionBytes, 0u);
+  ASSERT_EQ(m.chunkEnd, region + kMemRegionBytes);
+  const uint32_t size = 300 * 1024;
+  auto* top = static_cast<unsigned char*>(MemAllocZero(size));
+  EXPECT_EQ(m.newest->mappedBytes, kMemRegionPiece);
+  EXPECT_EQ(reinterpret_cast<char*>(top) + size + kMemPieceGap, region + kMemRegionBytes);
+  // The piece at the top goes back to the rest cleared, and the next one gets it again.
+  memset(top, 0xA5, size);
+  void* freed = top;
+  MemFree(&freed);
+  EXPECT_EQ(m.chunkEnd, region + kMemRegionBytes);
+  EXPECT_EQ(MemAllocZero(size), top);
+  EXPECT_EQ(std::count(top, top + size, 0), static_cast<long>(size));
+  // A block that takes exactly the rest; the next small block starts a new region.
+  auto filling = static_cast<uint32_t>(m.chunkEnd - m.chunkNext - sizeof(MemBlock) - kMemPieceGap);
+  auto* rest = static_cast<char*>(MemAllocZero(filling));
+  EXPECT_EQ(m.chunkNext, m.chunkEnd);
+  rest[filling - 1] = 1;
+  MemAlloc(16);
+  char* second = static_cast<char*>(m.chunks);
+  EXPECT_NE(second, region);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(second) % kMemRegionBytes, 0u);
+  // A block larger than the rest has a region of its own; small blocks stay in the one with the
+  // larger rest, and the next block that fits is cut from it.
+  const uint32_t large = 3 * 1024 * 1024;
+  auto* big = static_cast<char*>(MemAllocZero(large));
+  EXPECT_EQ(big + large + kMemPieceGap, static_cast<char*>(m.chunks) + 2 * kMemRegionBytes);
+  EXPECT_EQ(m.chunkEnd, second + kMemRegionBytes);
+  auto* below = static_cast<char*>(MemAllocZero(size));
+  EXPECT_EQ(below + size + kMemPieceGap, second + kMemRegionBytes);
+  // Small blocks fill the rest up to the pieces before the next region is started.
+  char* last = nullptr;
+  for (void* chunks = m.chunks;;) {
+    auto* block = static_cast<char*>(MemAlloc(kMemSmallLimit));
+    if (m.chunks != chunks)
+      break;
+    memset(block, 1, kMemSmallLimit);
+    last = block;
+  }
+  char* belowPiece = below - sizeof(MemBlock);
+  ASSERT_GE(last, second);
+  EXPECT_LE(last + kMemSmallLimit, belowPiece);
+  EXPECT_LT(belowPiece - (last + kMemSmallLimit), sizeof(MemSmallHeader) + kMemSmallLimit);
+  EXPECT_EQ(big[large - 1], 0);
+  EXPECT_EQ(below[0], 0);
+  MemFreeAll();
+  EXPECT_EQ(m.chunks, nullptr);
+  gState.pool = NamePoolState{};
+}
+
+TEST_F(MemoryTest, WithoutHugePagesChunksGrowAndClearedBlocksHaveMappingsOfTheirOwn) {
+  StartEmpty(true);
+  MemoryState& m = gState.memory;
+  MemAlloc(16);
+  EXPECT_EQ(m.chunkEnd - static_cast<char*>(m.chunks), 64 * 1024);
+  auto* block = static_cast<unsigned char*>(MemAllocZero(300 * 1024));
+  EXPECT_EQ(m.newest->mappedBytes, 304u * 1024); // with its header, in whole pages
+  EXPECT_EQ(std::count(block, block + 300 * 1024, 0), 300 * 1024);
+  MemAlloc(1024);
+  EXPECT_EQ(m.newest->mappedBytes, 0u);                            // a heap block
+  EXPECT_EQ(m.chunkEnd - static_cast<char*>(m.chunks), 64 * 1024); // neither cut from the chunk
+  for (char* first = static_cast<char*>(m.chunks); m.chunks == first;)
+    MemAlloc(kMemSmallLimit);
+  EXPECT_EQ(m.chunkEnd - static_cast<char*>(m.chunks), 128 * 1024);
+  MemFreeAll();
+  EXPECT_EQ(m.chunks, nullptr);
+  EXPECT_EQ(m.newest, nullptr);
+  gState.pool = NamePoolState{};
+}
+
+/// The process's mapped address space in pages, read without allocating.
+long MappedPages() {
+  char text[64] = {};
+  int statm = open("/proc/self/statm", O_RDONLY);
+  if (statm < 0)
+    return -1;
+  long pages = read(statm, text, sizeof text - 1) > 0 ? strtol(text, nullptr, 10) : -1;
+  close(statm);
+  return pages;
+}
+
+TEST_F(MemoryTest, TheMostHeldAtOnceCountsChunksAndLargeBlocksAndOutlivesTheSweep) {
+  // The dependency listing reports it: blocks come from the heap and from mappings far apart,
+  // so the span of their addresses would be no measure.
+  const bool regionsOffered = !gState.memory.smallPages;
+  for (bool smallPages : {false, true}) {
+    if (!smallPages && !regionsOffered)
+      continue;
+    StartEmpty(smallPages);
+    MemInit();
+    gState.memory.smallPages = smallPages;
+    MemoryState& m = gState.memory;
+    EXPECT_EQ(m.heldBytes, 0u);
+    MemAlloc(16);
+    uint64_t chunk = m.heldBytes;
+    EXPECT_EQ(chunk, smallPages ? 64u * 1024 : kMemRegionBytes);
+    void* heap = MemAlloc(4000);             // a region piece, or a heap block
+    void* mapped = MemAllocZero(300 * 1024); // a region piece, or a mapping of its own
+    uint64_t held = m.heldBytes;
+    if (smallPages)
+      EXPECT_GE(held, chunk + 4000 + 300 * 1024);
+    else
+      EXPECT_EQ(held, chunk); // pieces are held with their region
+    MemFree(&heap);
+    MemFree(&mapped);
+    EXPECT_EQ(m.heldBytes, chunk);
+    EXPECT_EQ(m.peakHeldBytes, held);
+    MemFreeAll();
+    EXPECT_EQ(m.heldBytes, 0u);
+    EXPECT_EQ(m.peakHeldBytes, held);
+  }
+  gState.pool = NamePoolState{};
+}
+
+TEST_F(MemoryTest, ASweepGivesEverythingBackSoThatASecondRoundHoldsNoMore) {
+  const bool regionsOffered = !gState.memory.smallPages;
+  for (bool smallPages : {false, true}) {
+    if (!smallPages && !regionsOffered)
+      continue;
+    long after[2] = {};
+    for (long& pages : after) {
+      StartEmpty(smallPages);
+      for (int i = 0; i < 50000; ++i) // about 3 MB of small blocks
+        MemAlloc(48);
+      MemAllocZero(434 * 1024);
+      MemAllocZero(3 * 1024 * 1024);
+      MemFreeAll();
+      pages = MappedPages();
+    }
+    EXPECT_LE(after[1], after[0]) << smallPages;
+  }
   gState.pool = NamePoolState{};
 }
 
@@ -101,6 +257,13 @@ TEST_F(MemoryTest, TheSanitizerSeesAWritePastAMappedBlock) {
   volatile char* block = static_cast<char*>(MemAllocZero(200 * 1024 + 3));
   block[200 * 1024 + 2] = 1;
   EXPECT_DEATH(block[200 * 1024 + 3] = 1, "AddressSanitizer");
+}
+
+TEST_F(MemoryTest, TheSanitizerSeesAWritePastALargeBlockIntoTheOneAfterIt) {
+  MemAllocZero(256 * 1024); // region pieces are cut downwards: the next ends below this one
+  volatile char* block = static_cast<char*>(MemAllocZero(256 * 1024));
+  block[256 * 1024 - 1] = 1;
+  EXPECT_DEATH(block[256 * 1024] = 1, "AddressSanitizer");
 }
 
 TEST_F(MemoryTest, TheSanitizerSeesAWritePastASmallBlockAndIntoAFreedOne) {
