@@ -195,8 +195,12 @@ const uint16_t kBufferSizeTable[16] = {0,  0,  20, 21, 22, 24,  26,  30,
                                        34, 42, 50, 66, 82, 114, 146, 210};
 
 void InitCodegenState() {
+  memset(&gState.codegen, 0, sizeof gState.codegen); // also selects the assembly hex style
+  SetCodegenDefaults();
+}
+
+void SetCodegenDefaults() {
   CodegenState& cg = gState.codegen;
-  memset(&cg, 0, sizeof cg); // also selects the assembly hex style
   for (int word = 0; word < kCodegenOptionCount; ++word)
     if (StartsNotGiven(word))
       cg.*kCodegenWords[word] = kNotGiven8;

@@ -257,6 +257,8 @@ extern const uint16_t kBufferSizeTable[16];
 
 /// Clears the record and sets the defaults and the limits of the current mode.
 void InitCodegenState();
+/// Sets the defaults and the limits of the current mode in a record that is cleared already.
+void SetCodegenDefaults();
 /// Settles the node's resources after the declaration and table passes.
 void ComputeNodeResources();
 /// The first code from `first` (below `limit`) whose value is at least `requested`; true when

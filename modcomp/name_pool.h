@@ -52,20 +52,38 @@ struct NamePoolState {
 /// Count 0, empty tree, a fresh table from the memory layer, and a word index holding every
 /// entry of the keyword table.
 void AllocNameTable();
-/// The hash of a word's text after one more character. A word's hash is built a character at
-/// a time (FNV-1a), so that the lexer hashes a name while it scans it, with no second pass; names
-/// are short, and a step costs less than the set-up of a wider hash would.
-inline uint32_t HashStep(uint32_t hash, unsigned char c) {
-  return (hash ^ c) * 0x01000193u;
+/// One step of a word's hash: the next eight bytes of its text, as a little-endian word with
+/// zeros past the text's end. A text is hashed a word at a time, so that the lexer hashes a name
+/// of up to fifteen characters from the two words it scanned it in, with no loop; the high half
+/// of each product depends on every bit of what went in.
+inline uint64_t HashWordStep(uint64_t hash, uint64_t word) {
+  return (hash ^ word) * 0x9E3779B97F4A7C15u;
 }
-constexpr uint32_t kHashStart = 0x811C9DC5u; // the hash of the empty text
+constexpr uint64_t kHashStart = 0x243F6A8885A308D3u; // the state before a text's first word
+/// The hash of a text after its last step.
+inline uint32_t HashWordEnd(uint64_t hash) {
+  return static_cast<uint32_t>(hash >> 32);
+}
+/// The bytes of `word` before the `count`th (0 to 7) kept, the rest zero.
+inline uint64_t FirstBytes(uint64_t word, size_t count) {
+  return word & ((uint64_t{1} << (8 * count)) - 1);
+}
 
-/// The hash of a word's text, as the word index keys it: HashStep over its characters.
+/// The hash of a word's text, as the word index keys it: HashWordStep over its whole words and
+/// then over the word of the bytes left (none for a length divisible by eight), zeros past the
+/// text. Only the text's own bytes are read.
 inline uint32_t HashWord(const char* text, size_t length) {
-  uint32_t hash = kHashStart;
-  for (size_t i = 0; i < length; ++i)
-    hash = HashStep(hash, static_cast<unsigned char>(text[i]));
-  return hash;
+  uint64_t hash = kHashStart;
+  size_t k = 0;
+  for (; k + 8 <= length; k += 8) {
+    uint64_t word;
+    memcpy(&word, text + k, 8);
+    hash = HashWordStep(hash, word);
+  }
+  uint64_t last = 0;
+  for (size_t b = 0; k + b < length; ++b)
+    last |= uint64_t{static_cast<unsigned char>(text[k + b])} << (8 * b);
+  return HashWordEnd(HashWordStep(hash, last));
 }
 
 // The word index: open addressing with linear probing, at most kMaxNames + the keywords in
@@ -109,16 +127,23 @@ inline const char* SlotText(const NamePoolState& pool, const WordSlot& slot) {
                       : pool.table[slot.name - 1u].text;
 }
 
+/// A text's first word as a slot's head holds it: its first eight bytes, zeros from its end on
+/// when it is shorter. The text must be readable for eight bytes.
+inline uint64_t PaddedHead(const char* text, size_t length) {
+  uint64_t word;
+  memcpy(&word, text, 8);
+  return length < 8 ? FirstBytes(word, length) : word;
+}
+
 /// Whether `slot` spells `text` as SamePaddedText compares them, the first word from the slot's
-/// head; the rest of the slot's text is read only for a text of eight characters or more.
+/// head against `head`, the text's PaddedHead; the rest of the slot's text is read only for a
+/// text of eight characters or more.
 inline bool SlotSpells(const NamePoolState& pool, const WordSlot& slot, const char* text,
-                       size_t length) {
-  uint64_t a, b;
-  memcpy(&a, slot.head, 8);
-  memcpy(&b, text, 8);
-  if (length < 8)
-    return ((a ^ b) & (~uint64_t{0} >> (8 * (7 - length)))) == 0;
-  return a == b && SamePaddedText(SlotText(pool, slot) + 8, text + 8, length - 8);
+                       size_t length, uint64_t head) {
+  uint64_t stored;
+  memcpy(&stored, slot.head, 8);
+  return stored == head &&
+         (length < 8 || SamePaddedText(SlotText(pool, slot) + 8, text + 8, length - 8));
 }
 
 /// Whether `stored` spells `text` (`length` bytes), byte by byte: for texts of any origin.
@@ -130,35 +155,46 @@ inline bool SameText(const char* stored, const char* text, size_t length) {
   return k == length && stored[length] == 0;
 }
 
-/// The slot of the text in `pool`'s word index, or the empty slot where it would go; inline for
-/// the lexer, which looks up every word it reads. With `kPadded` the text is compared word-wide,
-/// as SamePaddedText needs it; slot texts always allow that.
-template <bool kPadded = false>
-inline WordSlot* ProbeWord(const NamePoolState& pool, const char* text, size_t length,
-                           uint32_t hash) {
+/// The slot in `pool`'s word index whose hash is `hash` and whose text `spells` accepts, or the
+/// empty slot where such a text would go; inline for the lexer, which looks up every word it
+/// reads.
+template <class Spells>
+inline WordSlot* ProbeWordWith(const NamePoolState& pool, uint32_t hash, Spells spells) {
   for (uint32_t i = (hash * 0x9E3779B1u) >> (32 - kWordBits);; i = (i + 1) & (kWordSlots - 1)) {
     WordSlot& slot = pool.words[i];
     if (!slot.name && !slot.keyword)
       return &slot;
-    if (slot.hash != hash)
-      continue;
-    if (kPadded ? SlotSpells(pool, slot, text, length)
-                : SameText(SlotText(pool, slot), text, length))
+    if (slot.hash == hash && spells(slot))
       return &slot;
   }
+}
+
+/// The slot of the text (`length` bytes, hashed by HashWord) in `pool`'s word index, or the
+/// empty slot where it would go; the texts compared byte by byte.
+inline WordSlot* ProbeWord(const NamePoolState& pool, const char* text, size_t length,
+                           uint32_t hash) {
+  return ProbeWordWith(pool, hash, [&](const WordSlot& slot) {
+    return SameText(SlotText(pool, slot), text, length);
+  });
 }
 
 /// The word index's slot of the text (`length` bytes, hashed by HashWord), or null when the text
 /// is neither a name nor a keyword. One lookup gives the keyword and the name with its kind.
 const WordSlot* FindWord(const char* text, size_t length, uint32_t hash);
 /// FindWord in the word index of `pool`, inline, for a text that SamePaddedText may read word
-/// by word (the lexer's token text).
-inline const WordSlot* FindWordIn(const NamePoolState& pool, const char* text, size_t length,
-                                  uint32_t hash) {
+/// by word (the lexer's token text) and whose PaddedHead is `head`.
+inline const WordSlot* FindWordHead(const NamePoolState& pool, const char* text, size_t length,
+                                    uint32_t hash, uint64_t head) {
   if (!pool.table) // no session
     return nullptr;
-  const WordSlot* slot = ProbeWord<true>(pool, text, length, hash);
+  const WordSlot* slot = ProbeWordWith(
+      pool, hash, [&](const WordSlot& at) { return SlotSpells(pool, at, text, length, head); });
   return slot->name || slot->keyword ? slot : nullptr;
+}
+/// FindWordHead, its head read from the text.
+inline const WordSlot* FindWordIn(const NamePoolState& pool, const char* text, size_t length,
+                                  uint32_t hash) {
+  return FindWordHead(pool, text, length, hash, PaddedHead(text, length));
 }
 /// As InternName, for a text of known length and hash.
 uint16_t InternWord(const char* text, size_t length, uint32_t hash);

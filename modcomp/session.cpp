@@ -14,6 +14,11 @@ std::atomic<int32_t> gCancelRequested{0};
 
 namespace {
 
+/// True while the state is as ResetCompilerState leaves it, as it also is when the library has
+/// just been loaded: a session's start then has nothing to clear. Clearing its 200 KiB anyway
+/// would write, and so fault in, every page of a state that a compile touches only in part.
+bool gStateCleared = true;
+
 /// The one exception-like path of the compiler: a FATAL diagnostic leaves through it.
 struct MdcAbortSignal {};
 
@@ -67,7 +72,7 @@ void SessionInit(void* context) {
   PollCancel();
   if (gState.diag.worstLevel <= MSG_WARNING)
     AllocNameTable();
-  InitCodegenState();
+  SetCodegenDefaults(); // MdcInit has just cleared the whole state
   if (gState.diag.worstLevel <= MSG_WARNING)
     ResetLabelLists();
 }
@@ -339,6 +344,7 @@ void ResetCompilerState() {
   gState.codegen = CodegenState{};
   gState.parser = ParserState{};
   gState.outputs = OutputFiles{};
+  gStateCleared = true;
 }
 
 extern "C" {
@@ -349,7 +355,9 @@ MODCOMP_API int MdcInit(const char* installRoot, CmxMessageCallback callback) {
   // A session is open, also after a failed start: only the compile ends it.
   if (s.sessionOpen)
     return 0;
-  ResetCompilerState();
+  if (!gStateCleared)
+    ResetCompilerState();
+  gStateCleared = false;
   gCancelRequested = 0;
   s.sessionOpen = true;
   s.options[OPT_IGNORECWD] = 1;

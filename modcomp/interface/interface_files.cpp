@@ -261,6 +261,7 @@ void WriteBifNvRecords() {
   const CodegenState& cg = gState.codegen;
   for (unsigned i = 0; i < cg.nvCount && i < kMaxNvIndex;)
     if (const SymbolEntry* nv = cg.nvTable[i]) {
+      PrefetchNvRecords(i);
       i += WriteBifNvRecord(i, nv);
       EndRecord(gBif.bifPieces, gBif.bif);
     } else {
@@ -319,6 +320,7 @@ void WriteBf2ValueFile(bool readOnly) {
   const NetObjectTables& t = gState.codegen.tables;
   bool written = false;
   for (unsigned i = 0; i < t.cpListCount; ++i) {
+    PrefetchCpRecords(i);
     CpRecordNode* r = t.cpList[i].record;
     if (!IsFamilyRecord(r) || IsConstFamily(r) != readOnly)
       continue;

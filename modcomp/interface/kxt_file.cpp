@@ -313,19 +313,30 @@ void WriteKxtInitRecord(const char* recordName, unsigned index, TypeNode* valueT
   Put("\n\n");
 }
 
-void PassOnText(PiecedOutput& output, OutputText& text) {
+namespace {
+
+/// Writes the first `length` bytes of the text to the pieced output's file.
+void PassOn(PiecedOutput& output, const OutputText& text, size_t length) {
   FILE* fp = output.file->fp;
-  if (!output.failed && gState.diag.worstLevel < MSG_SEVERE && !text.empty()) {
+  if (!output.failed && gState.diag.worstLevel < MSG_SEVERE && length) {
     if (!output.passedOn)
       setvbuf(fp, nullptr, _IONBF, 0); // each piece goes out in one call
     output.passedOn = true;
-    output.failed = fwrite(text.data(), 1, text.size(), fp) != text.size();
+    output.failed = fwrite(text.data(), 1, length, fp) != length;
   }
-  text.Clear();
+}
+
+} // namespace
+
+void PassOnPieces(PiecedOutput& output, OutputText& text) {
+  size_t whole = text.size() / kPassOnAt * kPassOnAt;
+  PassOn(output, text, whole);
+  text.Drop(whole);
 }
 
 void FinishPiecedText(PiecedOutput& output, OutputText& text) {
-  PassOnText(output, text);
+  PassOn(output, text, text.size());
+  text.Clear();
   if (gState.diag.worstLevel < MSG_SEVERE && (output.failed || fflush(output.file->fp) != 0))
     ReportMessage(MSG_FATAL, 238, nullptr);
 }
@@ -463,6 +474,7 @@ void WriteKxtNvRecords() {
   bool any = false;
   for (unsigned i = 0; i < cg.nvCount && i < kMaxNvIndex; ++i)
     if (const SymbolEntry* nv = cg.nvTable[i]) {
+      PrefetchNvRecords(i);
       WriteKxtNvRecord(i, nv);
       EndRecord();
       any = true;
@@ -606,6 +618,7 @@ void WriteKxtCpRecords() {
   const NetObjectTables& t = gState.codegen.tables;
   bool any = false;
   for (unsigned i = 0; i < t.cpListCount; ++i) {
+    PrefetchCpRecords(i);
     const CpListEntry& e = t.cpList[i];
     if (e.record && !IsConfigNvRecord(e.record) && e.record->target) {
       WriteKxtCpRecord(e.record, e.reference);
@@ -616,11 +629,13 @@ void WriteKxtCpRecords() {
   if (any)
     Put("\n");
   any = false;
-  for (unsigned i = 0; i < t.cpListCount; ++i)
+  for (unsigned i = 0; i < t.cpListCount; ++i) {
+    PrefetchCpRecords(i);
     if (const CpRecordNode* r = t.cpList[i].record; r && r->target) {
       any = WriteKxtCpNvRecords(r) || any;
       EndRecord();
     }
+  }
   if (any)
     Put("\n");
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include <string>
@@ -654,20 +655,45 @@ void ListRecord(CpRecordNode* record) {
   entry.reference = BuildCpReference(record);
 }
 
-void ListChainOfKind(TreeNode* chain, uint32_t appliesTo) {
-  for (TreeNode* n = chain; n; n = n->next)
-    if (n->kind == NK_CP_RECORD) {
-      auto* record = static_cast<CpRecordNode*>(n);
-      if (record->appliesTo == appliesTo)
-        ListRecord(record);
-    }
-}
+/// Records gathered for listing kind after kind, each kind's in the order they were added. The
+/// chains are walked once for all the kinds: their records lie scattered in memory, and a walk
+/// for each kind read every one of them again. Nothing the listing changes decides which
+/// records a walk finds, so the records are listed in the order the walks for each kind gave.
+template <size_t N> struct RecordsByKind {
+  std::array<uint32_t, N> kinds; // the kinds in listing order
+  std::array<std::vector<CpRecordNode*>, N> records{};
 
-void ListFamilyRecords(const CpSpecNode* spec, uint32_t appliesTo) {
-  for (CpRecordNode* r = spec->firstRecord; r; r = r->nextInFamily)
-    if (r->appliesTo == appliesTo)
-      ListRecord(r);
-}
+  void Add(CpRecordNode* record) {
+    for (size_t k = 0; k < N; ++k)
+      if (record->appliesTo == kinds[k]) {
+        records[k].push_back(record);
+        return;
+      }
+  }
+  void AddChain(TreeNode* chain) {
+    for (TreeNode* n = chain; n; n = n->next)
+      if (n->kind == NK_CP_RECORD)
+        Add(static_cast<CpRecordNode*>(n));
+  }
+  void AddFamily(const CpSpecNode* spec) {
+    for (CpRecordNode* r = spec->firstRecord; r; r = r->nextInFamily)
+      Add(r);
+  }
+  void List() const {
+    for (const std::vector<CpRecordNode*>& kind : records)
+      for (size_t i = 0; i < kind.size(); ++i) {
+        // The records lie scattered: the next ones are asked for while this one is listed, as
+        // the writers' loops ask for their entries.
+        if (i + 2 < kind.size()) {
+          __builtin_prefetch(reinterpret_cast<const char*>(kind[i + 2]) + 64);
+          __builtin_prefetch(reinterpret_cast<const char*>(kind[i + 2]) + 128);
+        }
+        if (i + 1 < kind.size())
+          __builtin_prefetch(kind[i + 1]->cpSpec);
+        ListRecord(kind[i]);
+      }
+  }
+};
 
 /// Where marks go: a flag for each NV index below the size, or the marked indexes in the
 /// order marked; and the count of marks.
@@ -872,36 +898,39 @@ void BuildCpList() {
   for (TreeNode* n = gState.decls.properties.firstDeviceProperty; n; n = n->next)
     if (n->kind == NK_CP_RECORD)
       ListRecord(static_cast<CpRecordNode*>(n));
-  std::vector<CpSpecNode*> families = Families();
   if (cg.cpFamilySpaceOptimization != 0) {
-    for (uint32_t appliesTo : {CP_APPLIES_NV, CP_APPLIES_FB}) {
-      std::vector<bool> done(families.size());
-      for (size_t i = 0; i < families.size(); ++i) {
-        if (done[i])
-          continue;
-        done[i] = true;
-        ListFamilyRecords(families[i], appliesTo);
-        size_t j = i;
-        while ((j = FindFamilyWithSameType(families, j, done)) < families.size()) {
-          done[j] = true;
-          ListFamilyRecords(families[j], appliesTo);
-        }
+    // Each family not yet taken, followed by the later families of its type.
+    std::vector<CpSpecNode*> families = Families();
+    std::vector<bool> done(families.size());
+    RecordsByKind<2> grouped{{CP_APPLIES_NV, CP_APPLIES_FB}};
+    for (size_t i = 0; i < families.size(); ++i) {
+      if (done[i])
+        continue;
+      done[i] = true;
+      grouped.AddFamily(families[i]);
+      size_t j = i;
+      while ((j = FindFamilyWithSameType(families, j, done)) < families.size()) {
+        done[j] = true;
+        grouped.AddFamily(families[j]);
       }
     }
+    grouped.List();
   }
-  for (uint32_t appliesTo : {CP_APPLIES_NV_GLOBAL, CP_APPLIES_NV_STATIC, CP_APPLIES_NV})
-    for (uint16_t i = 0; i < cg.nvCount; ++i) {
-      SymbolEntry* nv = cg.nvTable[i];
-      if (nv && nv->data.nv.firstIndex == i)
-        ListChainOfKind(nv->data.nv.properties, appliesTo);
-    }
-  for (uint32_t appliesTo : {CP_APPLIES_FB_GLOBAL, CP_APPLIES_FB_STATIC, CP_APPLIES_FB})
-    for (uint16_t i = 0; i < cg.fbCount && i < kMaxFbIndex; ++i) {
-      SymbolEntry* block = cg.fbTable[i];
-      FbSpecNode* spec = FbSpecOf(block);
-      if (spec && FbFirstIndex(block) == i)
-        ListChainOfKind(spec->propertyList, appliesTo);
-    }
+  RecordsByKind<3> nvRecords{{CP_APPLIES_NV_GLOBAL, CP_APPLIES_NV_STATIC, CP_APPLIES_NV}};
+  for (uint16_t i = 0; i < cg.nvCount; ++i) {
+    SymbolEntry* nv = cg.nvTable[i];
+    if (nv && nv->data.nv.firstIndex == i)
+      nvRecords.AddChain(nv->data.nv.properties);
+  }
+  nvRecords.List();
+  RecordsByKind<3> fbRecords{{CP_APPLIES_FB_GLOBAL, CP_APPLIES_FB_STATIC, CP_APPLIES_FB}};
+  for (uint16_t i = 0; i < cg.fbCount && i < kMaxFbIndex; ++i) {
+    SymbolEntry* block = cg.fbTable[i];
+    FbSpecNode* spec = FbSpecOf(block);
+    if (spec && FbFirstIndex(block) == i)
+      fbRecords.AddChain(spec->propertyList);
+  }
+  fbRecords.List();
   if (cg.noCpTemplateCompression != 1)
     MergeCpReferences();
   CheckInheritingCps();

@@ -70,6 +70,13 @@ public:
     }
     memcpy(begin_ + at, text, length);
   }
+  /// Cuts the first `length` bytes off, moving the rest to the front.
+  void Drop(size_t length) {
+    size_t rest = size() - length;
+    if (rest)
+      memmove(begin_, begin_ + length, rest);
+    end_ = begin_ + rest;
+  }
   /// Cuts the text to its first `length` bytes.
   void Truncate(size_t length) { end_ = begin_ + length; }
   /// Forgets the text and keeps its room.

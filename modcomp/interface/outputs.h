@@ -6,8 +6,64 @@
 #include <string>
 
 #include "modcomp/interface/output_text.h"
+#include "modcomp/name_pool.h"
 #include "modcomp/search_paths.h"
+#include "modcomp/sema/symbols.h"
 #include "modcomp/sema/tree.h"
+#include "modcomp/state.h"
+
+// The loops over the NV table and the CP list do much work for each entry, and an entry's first
+// reads (its symbol, type, record and texts) fall on memory that the parse wrote long before and
+// that lies scattered, so that each entry read in turn waits on the memory. These ask for the
+// entries a few steps ahead while the current one is written. Hints only: they read the tables
+// and what was asked for some steps before, and change nothing.
+
+/// For the NV record of `index`, in three steps, each reading only what the step before asked
+/// for: the symbol three on; the type, name entry and self-documentation of the one two on; the
+/// bind information, the specification's second line and the name's text of the next.
+NX_OUTPUT_INLINE void PrefetchNvRecords(unsigned index) {
+  const CodegenState& cg = gState.codegen;
+  if (index + 3 < kMaxNvIndex)
+    __builtin_prefetch(cg.nvTable[index + 3]);
+  if (index + 2 < kMaxNvIndex)
+    if (const SymbolEntry* nv = cg.nvTable[index + 2]) {
+      __builtin_prefetch(nv->type);
+      __builtin_prefetch(NameAt(nv->nameId));
+      __builtin_prefetch(cg.nvSdStrings[index + 2]);
+    }
+  if (index + 1 < kMaxNvIndex)
+    if (const SymbolEntry* nv = cg.nvTable[index + 1]) {
+      if (const NameEntry* name = NameAt(nv->nameId))
+        __builtin_prefetch(name->text);
+      if (nv->type && nv->type->kind == NK_NV_SPEC) {
+        const auto* spec = static_cast<const NvSpecNode*>(nv->type);
+        __builtin_prefetch(spec->bindInfo);
+        __builtin_prefetch(reinterpret_cast<const char*>(spec) + 64);
+      }
+    }
+}
+
+/// For the CP list entry `at`, in three steps as for the NVs: the record three on; the rest of
+/// the record (its value, owner and sharing fields lie on its next two lines) and the reference
+/// of the one two on; the family and the NV or family named by the next.
+NX_OUTPUT_INLINE void PrefetchCpRecords(unsigned at) {
+  const NetObjectTables& t = gState.codegen.tables;
+  if (at + 3 < t.cpListCount)
+    __builtin_prefetch(t.cpList[at + 3].record);
+  if (at + 2 < t.cpListCount) {
+    const CpListEntry& entry = t.cpList[at + 2];
+    __builtin_prefetch(entry.reference);
+    if (const auto* record = reinterpret_cast<const char*>(entry.record)) {
+      __builtin_prefetch(record + 64);
+      __builtin_prefetch(record + 128);
+    }
+  }
+  if (at + 1 < t.cpListCount)
+    if (const CpRecordNode* record = t.cpList[at + 1].record) {
+      __builtin_prefetch(record->cpSpec);
+      __builtin_prefetch(record->target);
+    }
+}
 
 /// Modes of WriteTypeDescription.
 constexpr int kInterfaceFileMode = 0;   // the .bif field lines
@@ -71,15 +127,19 @@ struct PiecedOutput {
   bool passedOn = false; // some text has gone out (the stream is unbuffered since)
   bool failed = false;   // some text did not all go out
 };
-constexpr size_t kPassOnAt = 32 * 1024; // text that goes out between records
+/// Text goes out in whole pieces of this size, so that every write but the last starts and ends
+/// on a boundary of the size in the file: the file system then keeps the file's pages in large
+/// blocks, and such a file is written, and later removed, at about half the cost of one written
+/// in pieces that end anywhere.
+constexpr size_t kPassOnAt = 64 * 1024;
 /// Room for the text between two passes and the longest usual record after it.
 constexpr size_t kPiecedRoom = kPassOnAt + 16 * 1024;
-/// Passes the text so far on to the file and keeps its room.
-void PassOnText(PiecedOutput& output, OutputText& text);
-/// At a record's end: passes a long text on.
+/// Passes the text's whole pieces on to the file and keeps the rest, and the room.
+void PassOnPieces(PiecedOutput& output, OutputText& text);
+/// At a record's end: passes a long text's whole pieces on.
 NX_OUTPUT_INLINE void EndRecord(PiecedOutput& output, OutputText& text) {
   if (text.size() >= kPassOnAt)
-    PassOnText(output, text);
+    PassOnPieces(output, text);
 }
 /// Passes the rest of the text on; message 238 (fatal) when some of the file did not go out.
 void FinishPiecedText(PiecedOutput& output, OutputText& text);

@@ -712,6 +712,7 @@ const SiData* BuildSiData() {
     const SymbolEntry* nv = cg.nvTable[i];
     if (!nv)
       continue;
+    PrefetchNvRecords(i);
     bool whole = OneDescriptorForArray(nv, longForm);
     if (whole && i != nv->data.nv.firstIndex)
       continue;
@@ -726,6 +727,7 @@ const SiData* BuildSiData() {
     const SymbolEntry* nv = cg.nvTable[i];
     if (!nv)
       continue;
+    PrefetchNvRecords(i);
     bool whole = OneDescriptorForArray(nv, longForm);
     if (whole && i != nv->data.nv.firstIndex)
       continue;

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "modcomp/lex/tokens.h"
 #include "modcomp/state.h"
 
@@ -17,6 +21,7 @@ namespace {
 
 constexpr const char* kSystemHeaderName = "corvane.h";
 constexpr const char* kLengthHeaderName = "modnvlen.h";
+constexpr int kWideRead = 16; // bytes the token loop's fast lane reads from a line at once
 
 /// Names that lose their trailing '_' while pragma hidden is on: the system header declares
 /// the underlying functions under them.
@@ -87,9 +92,71 @@ bool EndsInBackslash(const InputSource* e) {
   return last > start && last[-1] == '\\';
 }
 
+/// The first line feed of the `room` bytes from `start` in a file entry's block buffer, or null:
+/// as memchr finds it, sixteen bytes a step and inline (the buffer has that room after its
+/// bytes).
+inline const char* FindLineFeed(const char* start, int room) {
+#if defined(__SSE2__)
+  const __m128i feeds = _mm_set1_epi8('\n');
+  for (int k = 0; k < room; k += kWideRead) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + k));
+    if (unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feeds)))) {
+      int at = k + __builtin_ctz(found);
+      return at < room ? start + at : nullptr;
+    }
+  }
+  return nullptr;
+#else
+  return static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(room)));
+#endif
+}
+
+/// At the end of a file entry's block buffer: the next block read, true; or, at the end of the
+/// file, the missing final line end supplied as its last line (`supplied` set, true) or nothing
+/// left (false). Out of line: a block holds many lines.
+[[gnu::noinline]] bool NextBlock(InputSource* e, bool* newLine) {
+  static const char kLineEnds[2 + kWideRead] = "\n\n"; // read as a file's lines are
+  size_t n = e->record && e->record->fp
+                 ? fread(e->buffer, 1, static_cast<size_t>(e->readSize), e->record->fp)
+                 : 0;
+  if (n == 0) {
+    // A missing final line end is supplied: two after a lone backslash, one after any other
+    // unfinished line, one after a backslash and line end (the continuation has no line).
+    const bool backslash = EndsInBackslash(e);
+    int supply = 0;
+    if (e->insideLine)
+      supply = backslash ? 2 : 1;
+    else if (backslash)
+      supply = 1;
+    if (supply == 0) {
+      e->finished = true;
+      return false;
+    }
+    e->line = kLineEnds;
+    e->lineLength = supply;
+    e->supplied = true;
+    e->readIndex = 0;
+    if (!e->insideLine) {
+      ++e->position.line;
+      e->position.column = 0;
+      *newLine = true;
+    }
+    e->insideLine = false;
+    return true;
+  }
+  // A block that ends between the CR and the LF of a line end gives its CR to the next one,
+  // so that the pair is seen whole (after a backslash it is a continuation).
+  if (n == static_cast<size_t>(e->readSize) && e->buffer[n - 1] == '\r' &&
+      ungetc('\r', e->record->fp) != EOF)
+    --n;
+  e->bufferBytes = static_cast<int>(n);
+  e->buffer[n] = 0;
+  e->lineOffset = 0;
+  return true;
+}
+
 /// Reads the next line of a file entry into entry->line; false when the file has ended.
-bool ReadNextLine(InputSource* e, bool* newLine) {
-  static const char kLineEnds[] = "\n\n";
+inline bool ReadNextLine(InputSource* e, bool* newLine) {
   *newLine = false;
   if (e->finished)
     return false;
@@ -100,46 +167,14 @@ bool ReadNextLine(InputSource* e, bool* newLine) {
   e->lineOffset += e->lineLength;
   bool wasInside = e->insideLine;
   if (e->lineOffset >= e->bufferBytes) {
-    size_t n = e->record && e->record->fp
-                   ? fread(e->buffer, 1, static_cast<size_t>(e->readSize), e->record->fp)
-                   : 0;
-    if (n == 0) {
-      // A missing final line end is supplied: two after a lone backslash, one after any other
-      // unfinished line, one after a backslash and line end (the continuation has no line).
-      const bool backslash = EndsInBackslash(e);
-      int supply = 0;
-      if (e->insideLine)
-        supply = backslash ? 2 : 1;
-      else if (backslash)
-        supply = 1;
-      if (supply == 0) {
-        e->finished = true;
-        return false;
-      }
-      e->line = kLineEnds;
-      e->lineLength = supply;
-      e->supplied = true;
-      e->readIndex = 0;
-      if (!e->insideLine) {
-        ++e->position.line;
-        e->position.column = 0;
-        *newLine = true;
-      }
-      e->insideLine = false;
+    if (!NextBlock(e, newLine))
+      return false;
+    if (e->supplied)
       return true;
-    }
-    // A block that ends between the CR and the LF of a line end gives its CR to the next one,
-    // so that the pair is seen whole (after a backslash it is a continuation).
-    if (n == static_cast<size_t>(e->readSize) && e->buffer[n - 1] == '\r' &&
-        ungetc('\r', e->record->fp) != EOF)
-      --n;
-    e->bufferBytes = static_cast<int>(n);
-    e->buffer[n] = 0;
-    e->lineOffset = 0;
   }
   const char* start = e->buffer + e->lineOffset;
   int room = e->bufferBytes - e->lineOffset;
-  const char* end = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(room)));
+  const char* end = FindLineFeed(start, room);
   e->line = start;
   e->lineLength = end ? static_cast<int>(end - start) + 1 : room;
   e->readIndex = 0;
@@ -199,6 +234,16 @@ int CommentEndOnLine(const unsigned char* line, int start, int end, uint16_t* co
   return -1;
 }
 
+/// The directive check the long way: white space and comments passed over by the character path,
+/// and a '#' runs the directive. Out of line, so that the line step stays small.
+[[gnu::noinline]] void RunDirectiveCheck() {
+  if (SkipBlanksAndComments() != CC_HASH)
+    return;
+  int c;
+  GetChar(&c);
+  ProcessDirective();
+}
+
 /// The directive check at the start of a line: white space and comments are passed over; a
 /// '#' runs the directive.
 void DirectiveCheck() {
@@ -233,11 +278,7 @@ void DirectiveCheck() {
       return;
     }
   }
-  if (SkipBlanksAndComments() != CC_HASH)
-    return;
-  int c;
-  GetChar(&c);
-  ProcessDirective();
+  RunDirectiveCheck();
 }
 
 /// Reads past a false conditional: tokens are read and dropped until the skipping ends.
@@ -450,7 +491,8 @@ bool PushInput(int kind, const char* name, MacroSegment* body, uint16_t nameId, 
   e->readSize = record->size != 0 && record->size < static_cast<uint32_t>(kInputBlock)
                     ? static_cast<int>(record->size) + 1
                     : kInputBlock;
-  e->buffer = static_cast<char*>(MemAlloc(static_cast<uint32_t>(e->readSize) + 1));
+  // Room for the terminator, and for the fast lane's reads of sixteen bytes at once.
+  e->buffer = static_cast<char*>(MemAlloc(static_cast<uint32_t>(e->readSize) + 1 + kWideRead));
   e->buffer[0] = 0;
   e->line = e->buffer;
   e->record = record;
@@ -666,7 +708,7 @@ InputSource* DirectLine() {
 
 /// The column after a character, as GetChar counts it.
 uint16_t ColumnAfter(char c, uint16_t column) {
-  if (c != '\t')
+  if (c != '\t') [[likely]]
     return static_cast<uint16_t>(column + 1);
   int width = gState.session.tabWidth > 0 ? gState.session.tabWidth : 8;
   return static_cast<uint16_t>((column + width) / width * width);
@@ -1207,7 +1249,14 @@ int ScanNumber(int cls, int c) {
   return TK_CONSTANT;
 }
 
-[[gnu::always_inline]] inline int WordToken(uint32_t hash);
+[[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head);
+
+/// Whether a word may name a library type: every library type's name (SNVT..., UNVT..., SCPT...,
+/// UCPT...) begins with S or U. Tested before the call of NamesLibraryType, which most words
+/// without a symbol would make for nothing.
+inline bool MayNameLibraryType(const char* text) {
+  return text[0] == 'S' || text[0] == 'U';
+}
 
 static_assert(sizeof(LexerState::text) >= PaddedRoom(kMaxTokenText),
               "a word in the token text can be looked up word by word");
@@ -1234,16 +1283,18 @@ int ScanWord(int cls, int c) {
   lx.inToken = false; // a macro call may go on over the next lines, directives included
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
-  return WordToken(HashWord(lx.text, static_cast<size_t>(lx.length)));
+  size_t length = static_cast<size_t>(lx.length);
+  return WordToken(HashWord(lx.text, length), PaddedHead(lx.text, length));
 }
 
-/// The word in the token text (`hash` its HashWord), read up to the character after it: a macro
-/// call (TK_FAILED once expanded), a keyword, a type name or an identifier.
-[[gnu::always_inline]] inline int WordToken(uint32_t hash) {
+/// The word in the token text (`hash` its HashWord, `head` its PaddedHead), read up to the
+/// character after it: a macro call (TK_FAILED once expanded), a keyword, a type name or an
+/// identifier.
+[[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head) {
   LexerState& lx = gState.lexer;
   // One lookup in the word index tells a macro, a keyword and a name apart.
   size_t length = static_cast<size_t>(lx.length);
-  const WordSlot* word = FindWordIn(gState.pool, lx.text, length, hash);
+  const WordSlot* word = FindWordHead(gState.pool, lx.text, length, hash, head);
   const NameEntry* names = gState.pool.table;
   if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO &&
       ExpandMacro(static_cast<uint16_t>(word->name - 1)))
@@ -1269,14 +1320,14 @@ int ScanWord(int cls, int c) {
     const NameEntry& entry = names[id];
     if (entry.namespaceKind == NS_TYPE_NAME)
       return TK_TYPENAME;
-    if (!entry.newest && NamesLibraryType(lx.text))
+    if (!entry.newest && MayNameLibraryType(lx.text) && NamesLibraryType(lx.text))
       return LookupLibraryType();
     return TK_IDENTIFIER;
   }
   // A new name: no kind and no symbol yet.
   uint16_t id = InternWord(lx.text, length, hash);
   lx.value = id;
-  if (id != kNoName && NamesLibraryType(lx.text))
+  if (id != kNoName && MayNameLibraryType(lx.text) && NamesLibraryType(lx.text))
     return LookupLibraryType();
   return TK_IDENTIFIER;
 }
@@ -1358,6 +1409,34 @@ constexpr Transition kTransitions[] = {
 static_assert(sizeof kTransitions / sizeof *kTransitions == S_DOT2 + 2u, "state offsets");
 static_assert(sizeof kTransitions / sizeof *kTransitions < kFinal, "states below the finals");
 
+/// The steps of the operator automaton by state and class, made from kTransitions: the state a
+/// character of the class takes the automaton to, or, with kPutBack set, the state it ends in
+/// without taking it (the state's default). One load where the entries would be scanned.
+constexpr uint16_t kPutBack = 0x8000;
+constexpr int kTransitionCount = sizeof kTransitions / sizeof *kTransitions;
+struct OperatorSteps {
+  uint16_t next[kTransitionCount][CC_COUNT]; // rows by entry index; a state's is its first's
+};
+constexpr OperatorSteps MakeOperatorSteps() {
+  OperatorSteps t{};
+  for (int state = 0; state < kTransitionCount; ++state)
+    for (int cls = 0; cls < CC_COUNT; ++cls) {
+      // As the scan of the entries goes: every state's entries end with its default.
+      const Transition* entry = &kTransitions[state];
+      while (entry->cls < cls)
+        ++entry;
+      if (entry->cls == cls) {
+        t.next[state][cls] = entry->next;
+        continue;
+      }
+      while (entry->cls != kAnyClass)
+        ++entry;
+      t.next[state][cls] = static_cast<uint16_t>(entry->next | kPutBack);
+    }
+  return t;
+}
+constexpr OperatorSteps kOperatorSteps = MakeOperatorSteps();
+
 constexpr uint16_t StartOf(int cls) {
   switch (cls) {
   case CC_SEMI:
@@ -1436,25 +1515,38 @@ constexpr StartTable MakeStartTable() {
 }
 constexpr StartTable kStart = MakeStartTable();
 
+constexpr uint16_t kBlank = 407; // the fast lane's start state of blanks and line feeds
+
+/// The fast lane's start state of every byte value: its class's, or kBlank for a blank or a line
+/// feed, so that one load tells what a token or the gap before it is. (Made when the library is
+/// loaded, from the class table of the keyword file.)
+struct ByteStartTable {
+  uint16_t states[256];
+};
+const ByteStartTable kByteStart = [] {
+  ByteStartTable t{};
+  for (int c = 0; c < 256; ++c) {
+    int cls = CharClassOf(c);
+    t.states[c] = cls == CC_SPACE || cls == CC_NEWLINE ? kBlank : kStart.states[cls];
+  }
+  return t;
+}();
+
 /// Runs the operator automaton from `state` after its first character; the token code.
 int ScanOperator(uint16_t state) {
   while (state < kFinal) {
     int c;
     int cls = NextChar(&c);
-    const Transition* entry = &kTransitions[state];
-    while (entry->cls < cls)
-      ++entry;
-    if (entry->cls != cls || cls == CC_EOF) {
-      while (entry->cls != kAnyClass)
-        ++entry;
+    uint16_t step = kOperatorSteps.next[state][cls];
+    if ((step & kPutBack) || cls == CC_EOF) {
       UngetChar(cls, c);
-      state = entry->next;
+      state = static_cast<uint16_t>(step & ~kPutBack);
       break;
     }
-    if (entry->next == kFloating)
+    if (step == kFloating)
       return ScanFloating(cls, c);
     Append(c);
-    state = entry->next;
+    state = step;
   }
   int code = state - kFinal;
   return code == TK_LOOKUP ? LookedUpOperator() : code;
@@ -1488,11 +1580,65 @@ bool FastLaneOpen(const LexerState& lx) {
   return closed == 0;
 }
 
-/// The position of a token whose first character ends at `column` of the top entry.
-SourcePosition PositionAt(const InputSource* e, uint16_t column) {
-  if (e->kind == INPUT_FILE)
-    return SourcePosition{e->position.file, column, e->position.line};
-  return CurrentInputPosition();
+/// The fast lane's view of the top entry's current line, held in locals while a token is read
+/// from it.
+struct LaneLine {
+  const unsigned char* line; // the line
+  int end;                   // its length
+  uint16_t column;           // the column before the next character
+  // A file's line: it lies in the block buffer, which has room for reads of sixteen bytes at
+  // once after its bytes (a macro text is read so only far enough from its end), and its tokens
+  // have the file's position.
+  bool inFile;
+};
+
+#if defined(__SSE2__)
+/// For each of sixteen bytes, whether it continues a name (a letter, a digit or '_', as
+/// kNameCharacters has it): bit k for byte k.
+inline unsigned NameCharacterMask(__m128i bytes) {
+  // A byte b is in [low, low + count) when b - low, as an unsigned byte, is below count: moved
+  // by 0x80, a signed compare tells it. A letter of either case is one once its 0x20 bit is set.
+  auto inRange = [](__m128i b, char low, int count) {
+    __m128i moved = _mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - low)));
+    return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + count)));
+  };
+  __m128i letters = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+  __m128i digits = inRange(bytes, '0', 10);
+  __m128i underscores = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, digits), underscores)));
+}
+#endif
+
+/// The length of the name that starts at `from`, when it is shorter than sixteen characters,
+/// found in the sixteen bytes there at once, with no branch per character; its characters
+/// copied to `to` (all sixteen bytes stored), its HashWord and its PaddedHead. 0 for a longer
+/// name, which the byte loop reads (as it does everywhere without the vector unit).
+[[gnu::always_inline]] inline int ScanNameWide(const unsigned char* from, char* to, uint32_t* hash,
+                                               uint64_t* head) {
+#if defined(__SSE2__)
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  int n = __builtin_ctz(~NameCharacterMask(bytes)); // bit 16 of the complement is always set
+  if (n == kWideRead)
+    return 0;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+  uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
+  uint64_t state;
+  if (n < 8) {
+    first = FirstBytes(first, static_cast<size_t>(n));
+    state = HashWordStep(kHashStart, first);
+  } else {
+    uint64_t second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+    state = HashWordStep(HashWordStep(kHashStart, first),
+                         FirstBytes(second, static_cast<size_t>(n - 8)));
+  }
+  *hash = HashWordEnd(state);
+  *head = first;
+  return n;
+#else
+  (void)from, (void)to, (void)hash, (void)head;
+  return 0;
+#endif
 }
 
 /// The length of the constant from `i`, decimal digits or a lone 0, when it ends on its line
@@ -1514,25 +1660,29 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   return j - i;
 }
 
+constexpr int kNoLookAhead = -1; // EndToken: no character was read after the token
+
 /// Ends a token of the fast lane that takes the characters from `i` to before `j` of the top
-/// entry's line: its text's end, length and position, its other fields cleared (only once the
-/// token is sure to be the fast lane's), and the read index and columns after it. With
-/// `lookedAhead` the character at `j` was read and put back, or dropped when it is a blank.
-[[gnu::always_inline]] inline void EndToken(LexerState& lx, InputSource* e,
-                                            const unsigned char* line, int i, int j,
-                                            bool lookedAhead) {
+/// entry's line: its text's end, length and position (only once the token is sure to be the fast
+/// lane's), and the read index and columns after it. With `nextClass`, the class of the
+/// character at `j`, that character was read and put back, or dropped when it is a blank. The other
+/// fields are left: the value and the constant's flags are read only of the tokens that set them
+/// (words, constants, operators looked up), and the text's length flag only while the character
+/// path reads a token, which clears it first.
+[[gnu::always_inline]] inline void EndToken(LexerState& lx, InputSource* e, const LaneLine& at,
+                                            int i, int j, int nextClass = kNoLookAhead) {
+  const unsigned char* line = at.line;
   const int n = j - i;
   lx.text[n] = 0;
   lx.length = n;
-  lx.tooLong = false;
-  lx.value = 0;
-  lx.constantFlags = 0;
-  uint16_t column = e->position.column;
-  lx.position = PositionAt(e, static_cast<uint16_t>(column + 1));
+  uint16_t column = at.column;
+  const uint16_t first = static_cast<uint16_t>(column + 1);
+  lx.position = at.inFile ? SourcePosition{e->position.file, first, e->position.line}
+                          : CurrentInputPosition();
   column = static_cast<uint16_t>(column + n); // no token character is a tab
-  if (lookedAhead) {
+  if (nextClass != kNoLookAhead) {
     lx.columnBefore = column;
-    if (CharClassOf(line[j]) == CC_SPACE) { // UngetChar drops a blank
+    if (nextClass == CC_SPACE) { // UngetChar drops a blank
       column = ColumnAfter(static_cast<char>(line[j]), column);
       ++j;
     }
@@ -1543,48 +1693,42 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   e->position.column = column;
 }
 
-/// The token whose first character, of class `cls`, is at `i` of the top entry's line, when the
-/// fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
-[[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e,
-                                            const unsigned char* line, int i, int end, int cls) {
-  uint16_t state = kStart.states[cls];
+/// The token whose first character, of start state `state`, is at `i` of the top entry's line,
+/// when the fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
+[[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e, const LaneLine& at,
+                                            int i, uint16_t state) {
+  const unsigned char* line = at.line;
+  const int end = at.end;
   char* text = lx.text;
   const int c = line[i];
   int j = i + 1; // the character after the token
   if (state == kWord) {
     uint32_t hash;
-    if (end - i <= kMaxTokenText) {
-      // The text holds any name that the rest of the line can hold: it is copied and hashed as
-      // it is scanned, its first character with the rest.
-      hash = kHashStart;
-      const unsigned char* from = line + i;
-      char* to = text;
-      unsigned char ch = *from;
-      do {
-        *to++ = static_cast<char>(ch);
-        hash = HashStep(hash, ch);
-        ch = *++from; // read after the store, which the compiler must take to alias the line
-      } while (kNameCharacters.continues[ch]);
-      j = static_cast<int>(from - line);
-    } else {
+    uint64_t head;
+    int n = at.inFile || end - i >= kWideRead ? ScanNameWide(line + i, text, &hash, &head) : 0;
+    if (n == 0) { // a name of sixteen characters or more, or macro text near its end
       while (IsIdentifierClass(CharClassOf(line[j])))
         ++j;
-      if (j - i > kMaxTokenText)
+      n = j - i;
+      if (n > kMaxTokenText)
         return kSlowToken; // message 1
-      memcpy(text, line + i, static_cast<size_t>(j - i));
-      hash = HashWord(text, static_cast<size_t>(j - i));
+      memcpy(text, line + i, static_cast<size_t>(n));
+      hash = HashWord(text, static_cast<size_t>(n));
+      text[n] = 0;
+      head = PaddedHead(text, static_cast<size_t>(n));
     }
+    j = i + n;
     int stop = CharClassOf(line[j]);
     if (j >= end || stop == CC_BACKSLASH || stop == CC_EOF)
       return kSlowToken;
-    EndToken(lx, e, line, i, j, true);
+    EndToken(lx, e, at, i, j, stop);
     lx.inToken = false;
-    int code = WordToken(hash);
+    int code = WordToken(hash, head);
     return code == TK_FAILED ? kScanAgain : code;
   }
   if (state >= kFinal && state < kFloating) { // a token of one character
     text[0] = static_cast<char>(c);
-    EndToken(lx, e, line, i, j, false);
+    EndToken(lx, e, at, i, j);
     return state - kFinal;
   }
   if (state == kNumber) {
@@ -1594,7 +1738,7 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
       return kSlowToken;
     for (int k = 0; k < n; ++k)
       text[k] = static_cast<char>(line[i + k]);
-    EndToken(lx, e, line, i, i + n, true);
+    EndToken(lx, e, at, i, i + n, CharClassOf(line[i + n]));
     lx.value = value;
     lx.constantFlags = c != '0' ? 2 : 0;
     lx.inToken = false;
@@ -1602,36 +1746,68 @@ int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
   }
   if (state >= kFinal)
     return kSlowToken; // a literal, an invalid character or the end of the input
-  if (cls == CC_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
+  if (state == S_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
     return kSlowToken; // a comment, or what follows the '/' is not on this line
   // An operator: the automaton, one character of look-ahead at a time.
   text[0] = static_cast<char>(c);
-  bool lookedAhead = false;
+  int lookedAt = kNoLookAhead; // the class of the character read and put back
   while (state < kFinal) {
     if (j >= end)
       return kSlowToken;
     int next = CharClassOf(line[j]);
     if (next == CC_BACKSLASH || next == CC_EOF)
       return kSlowToken;
-    const Transition* entry = &kTransitions[state];
-    while (entry->cls < next)
-      ++entry;
-    if (entry->cls != next) {
-      while (entry->cls != kAnyClass)
-        ++entry;
-      state = entry->next;
-      lookedAhead = true;
+    uint16_t step = kOperatorSteps.next[state][next];
+    if (step & kPutBack) {
+      state = static_cast<uint16_t>(step & ~kPutBack);
+      lookedAt = next;
       break;
     }
-    if (entry->next == kFloating)
+    if (step == kFloating)
       return kSlowToken;
     text[j - i] = static_cast<char>(line[j]);
     ++j;
-    state = entry->next;
+    state = step;
   }
-  EndToken(lx, e, line, i, j, lookedAhead);
+  EndToken(lx, e, at, i, j, lookedAt);
   int code = state - kFinal;
   return code == TK_LOOKUP ? LookedUpOperator() : code;
+}
+
+/// The line step of a file entry, taken in the token loop itself where it is plain: the next line
+/// starts in the block buffer, nothing waits for the step (an include, a token or comment going
+/// on, a false conditional), and the line opens with no directive, comment, continuation or
+/// end-of-file byte for the directive check to read. Then the entry moves to that line, its
+/// leading blanks passed over, as NextLine and its directive check would leave it; true.
+/// Otherwise false, with nothing changed: AdvanceLine takes the step.
+[[gnu::always_inline]] inline bool StepLineInBlock(LexerState& lx, InputSource* e) {
+  const PreprocessorState& pp = gState.pp;
+  if (e->kind != INPUT_FILE || e->insideLine || e->supplied || e->finished || lx.inToken ||
+      pp.includePending || pp.skipLevel != 0 || StopReading())
+    return false;
+  const int offset = e->lineOffset + e->lineLength;
+  const int room = e->bufferBytes - offset;
+  if (room <= 0)
+    return false;
+  const char* lineEnd = FindLineFeed(e->buffer + offset, room);
+  const unsigned char* start = reinterpret_cast<const unsigned char*>(e->buffer) + offset;
+  const int length = lineEnd ? static_cast<int>(lineEnd - (e->buffer + offset)) + 1 : room;
+  int i = 0;
+  uint16_t column = 0;
+  int cls;
+  while ((cls = CharClassOf(start[i])) == CC_SPACE)
+    column = ColumnAfter(static_cast<char>(start[i++]), column);
+  if (i >= length || cls == CC_HASH || cls == CC_SLASH || cls == CC_BACKSLASH || cls == CC_EOF)
+    return false;
+  e->lineOffset = offset;
+  e->line = reinterpret_cast<const char*>(start);
+  e->lineLength = length;
+  e->insideLine = lineEnd == nullptr;
+  ++e->position.line;
+  e->readIndex = i;
+  e->position.column = column;
+  lx.columnBefore = column;
+  return true;
 }
 
 /// The next token when the fast lane can read it; else kSlowToken or kScanAgain.
@@ -1641,27 +1817,32 @@ int ScanOnLine() {
   if (!e)
     return kSlowToken;
   for (;;) {
-    const unsigned char* line = reinterpret_cast<const unsigned char*>(e->line);
-    const int end = e->lineLength;
+    LaneLine at{reinterpret_cast<const unsigned char*>(e->line), e->lineLength, e->position.column,
+                e->kind == INPUT_FILE};
+    const unsigned char* line = at.line;
+    const int end = at.end;
     int i = e->readIndex;
     if (i < end) {
-      uint16_t column = e->position.column;
-      int cls = CharClassOf(line[i]);
-      if (cls == CC_SPACE || cls == CC_NEWLINE) {
+      uint16_t state = kByteStart.states[line[i]];
+      if (state == kBlank) {
         // Blanks and line feeds, as GetChar takes them one at a time.
+        uint16_t column = at.column;
         uint16_t before;
         do {
           before = column;
           column = ColumnAfter(static_cast<char>(line[i]), column);
           ++i;
-        } while (i < end && ((cls = CharClassOf(line[i])) == CC_SPACE || cls == CC_NEWLINE));
+        } while (i < end && (state = kByteStart.states[line[i]]) == kBlank);
         lx.columnBefore = before;
         e->readIndex = i;
         e->position.column = column;
+        at.column = column;
       }
       if (i < end)
-        return ScanToken(lx, e, line, i, end, cls);
+        return ScanToken(lx, e, at, i, state);
     }
+    if (StepLineInBlock(lx, e))
+      continue;
     const bool inToken = lx.inToken; // GetChar keeps it over a line end
     AdvanceLine(e);
     lx.inToken = inToken;

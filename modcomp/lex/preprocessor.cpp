@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modcomp/lex/tokens.h"
@@ -30,6 +31,19 @@ MacroSegment* NewSegment(const char* text, uint16_t parameter) {
   s->text = text ? PoolStrDup(text) : nullptr;
   s->parameter = parameter;
   return s;
+}
+
+/// A segment's text of an expansion in layer memory: `text` up to its first NUL, and a blank after
+/// it when `blank` and the text has no NUL.
+char* CopySegmentText(std::string_view text, bool blank) {
+  const size_t kept = strnlen(text.data(), text.size());
+  const size_t room = kept + (blank && kept == text.size() ? 1 : 0);
+  char* copy = static_cast<char*>(MemAlloc(static_cast<uint32_t>(room + 1)));
+  memcpy(copy, text.data(), kept);
+  if (room > kept)
+    copy[kept] = ' ';
+  copy[room] = 0;
+  return copy;
 }
 
 /// Reads the rest of a directive line as raw characters, leaving its line end to be read.
@@ -284,9 +298,9 @@ bool CollectArguments(std::vector<std::string>* arguments) {
       current += ' ';
   };
   auto finish = [&] {
-    current = plat::TrimRight(current, " ");
+    current.erase(current.find_last_not_of(' ') + 1); // its trailing blanks cut
     if (arguments->size() < kMaxMacroParameters + 1u)
-      arguments->push_back(current);
+      arguments->push_back(std::move(current));
     current.clear();
   };
   bool ended = false;
@@ -725,6 +739,7 @@ bool ExpandMacro(uint16_t id) {
   }
   int parameterCount = symbol->data.macro.parameterCount;
   std::vector<std::string> arguments;
+  arguments.reserve(static_cast<size_t>(parameterCount) + 1); // one more is the count's error
   bool complete = CollectArguments(&arguments);
   restore();
   if (!complete)
@@ -739,20 +754,24 @@ bool ExpandMacro(uint16_t id) {
   MacroSegment* tail = nullptr;
   size_t length = 0;
   for (const MacroSegment* s = symbol->macroBody; s; s = s->next) {
-    std::string text;
+    std::string stringized;
+    std::string_view text;
     bool argument = false;
     if (s->parameter == 0) {
       text = s->text ? s->text : "";
     } else if (s->stringize) {
-      text = Stringize(arguments[s->parameter - 1u]);
+      stringized = Stringize(arguments[s->parameter - 1u]);
+      text = stringized;
     } else {
       text = arguments[s->parameter - 1u];
       argument = true;
     }
-    if (!s->paste)
-      text += ' ';
-    length += text.size();
-    MacroSegment* copy = NewSegment(text.c_str(), 0);
+    // The copy holds the text and a blank unless the segment is joined to the next; a NUL in an
+    // argument ends the copy there, blank and all. Its room counts in full.
+    const bool blank = !s->paste;
+    length += text.size() + (blank ? 1 : 0);
+    MacroSegment* copy = NewSegment(nullptr, 0);
+    copy->text = CopySegmentText(text, blank);
     copy->argument = argument;
     copy->paste = s->paste;
     (tail ? tail->next : head) = copy;

@@ -323,7 +323,11 @@ void EndFileScope() {
   ScopeRecord* scope = FileScope();
   if (!scope)
     return;
-  if (!InInterfaceMode() && gState.symbols.writeScopeDebug)
+  // The walk is for the warnings of unused objects, which the interface modes never give: it
+  // would read every file-scope symbol again for nothing.
+  if (InInterfaceMode())
+    return;
+  if (gState.symbols.writeScopeDebug)
     gState.symbols.writeScopeDebug(scope);
   unsigned walked = 0;
   for (ScopeCell* cell = scope->first; cell && gState.diag.worstLevel < MSG_SEVERE;

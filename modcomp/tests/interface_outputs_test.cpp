@@ -171,6 +171,18 @@ TEST(OutputTextBuffer, KeepsItsTextAsAStringWouldThroughGrowthAndReplacements) {
   }
 }
 
+TEST(OutputTextBuffer, DropsItsFirstBytesAndKeepsTheRestAtTheFront) {
+  const std::string whole = "0123456789abcdef";
+  for (size_t dropped : {size_t{0}, size_t{1}, size_t{15}, size_t{16}}) {
+    OutputText text;
+    text.Put(whole);
+    text.Drop(dropped);
+    EXPECT_EQ(text.view(), whole.substr(dropped)) << dropped;
+    text.Put("+");
+    EXPECT_EQ(text.view(), whole.substr(dropped) + "+") << dropped;
+  }
+}
+
 TEST_F(OutputTest, EmptyModelWritesTheHeadersTheNodeValuesAndTheEmptySelfIdentification) {
   Outputs o = Clean("", "empty");
   EXPECT_EQ(o.kxt, KxtHead("empty") + "SISD 00 07 00 00 00 00\nSISD 00\n");
@@ -464,19 +476,20 @@ TEST_F(OutputTest, AFailedWriteIsMessage238AtLevel5AndLeavesTheEarlierOutputs) {
   EXPECT_EQ(after.bf2, before.bf2);
 }
 
-/// Network variables enough for interface files that go out in several pieces (some 52 KB of
-/// .kxt and 45 KB of .bif), within the NV limit of either mode.
+/// Network variables enough for interface files that go out in several pieces (some 109 KB of
+/// .kxt and 189 KB of .bif), within the NV limit of either mode.
 std::string ManyNvsModel() {
   std::string model = "typedef struct { int a, b, c, d, e, f, g, h, i, j, k, l; } twelve_t;\n";
+  model += "typedef struct { twelve_t m0, m1, m2, m3, m4, m5; } many_t;\n";
   for (const char* array : {"first", "second", "third"})
-    model += std::string("network output twelve_t ") + array + "Values[80] = {{1, 2, 3}};\n";
+    model += std::string("network output many_t ") + array + "Values[80] = {{{1, 2, 3}}};\n";
   return model;
 }
 
 TEST_F(OutputTest, ALongInterfaceTableIsWrittenWholeAndInOrderAcrossItsPieces) {
   Outputs o = Clean(ManyNvsModel());
-  ASSERT_GT(o.kxt.size(), 40000u);
-  ASSERT_GT(o.bif.size(), 40000u);
+  ASSERT_GT(o.kxt.size(), kPassOnAt);
+  ASSERT_GT(o.bif.size(), 2 * kPassOnAt);
   KxtFile kxt = ReadKxt(o.kxt);
   ASSERT_EQ(kxt.nvs.size(), 240u);
   const char* arrays[] = {"first", "second", "third"};
@@ -501,7 +514,8 @@ TEST_F(OutputTest, AWriteThatFailsAfterAPieceOfTheTableWentOutIsMessage238Once) 
   Outputs before = Clean(ManyNvsModel());
   Restart();
   // The first piece of the table fits below the limit, the rest does not.
-  int result = CompileWithFileLimit(ManyNvsModel() + "network input int y;\n", 36000);
+  int result =
+      CompileWithFileLimit(ManyNvsModel() + "network input int y;\n", kPassOnAt + kPassOnAt / 2);
   EXPECT_NE(result, 0);
   const std::string text = CapturedText();
   size_t first = text.find("[MDC#238]");

@@ -220,6 +220,81 @@ TEST_F(TokenTest, TokensThatTheReadBlockCutsAreReadWhole) {
   }
 }
 
+TEST_F(TokenTest, EachWayALineCanOpenGivesItsTokensAndPlaces) {
+  // The line after "a": its blanks, and whatever ends them, read in the token loop's line step or
+  // left to the directive check.
+  struct Case {
+    const char* next;     // what follows "a\n"
+    const char* expected; // text@line:column of each token after "a"
+  };
+  const Case cases[] = {
+      {"b", "b@2:1"},
+      {"  b", "b@2:3"},
+      {"\t b", "b@2:10"},
+      {"\n\n b", "b@4:2"},
+      {" \t\n b", "b@3:2"},
+      {"  #define M 1\nM", "1@3:1"},
+      {"  /* c */ b", "b@2:11"},
+      {"  /* c\n */ b", "b@3:5"},
+      {"  // c\nb", "b@3:1"},
+      {"\\\nb", "b@3:1"},
+      {" \\\n b", "b@3:2"},
+      {"  \x1A b", ""},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    TokenRun run = Read(std::string("a\n") + c.next);
+    std::string got;
+    for (size_t k = 1; k < run.lines.size(); ++k) {
+      std::vector<std::string> f = Fields(run.lines[k]);
+      got += (got.empty() ? "" : " ") + f[1] + "@" + f[3] + ":" + f[4];
+    }
+    EXPECT_EQ(got, c.expected) << c.next;
+    EXPECT_EQ(run.messages, "") << c.next;
+  }
+}
+
+TEST_F(TokenTest, ANameEndsAtTheFirstByteThatCannotContinueIt) {
+  // Names of 1 to 17 characters, each followed by every byte value that leaves the line and the
+  // file going: a byte that continues a name joins it, any other ends it, wherever it stands
+  // among the bytes that are looked at together.
+  std::string source;
+  std::vector<std::string> expected; // the first token of each line
+  for (size_t length = 1; length <= 17; ++length)
+    for (int c = 1; c < 256; ++c) {
+      if (c == '\n' || c == 0x04 || c == 0x1A)
+        continue;
+      const std::string name(length, 'n');
+      source += name + static_cast<char>(c) + "z\n";
+      expected.push_back(kNameCharacters.continues[c] ? name + static_cast<char>(c) + "z" : name);
+    }
+  TokenRun run = Read(source);
+  std::vector<std::string> first;
+  std::string line;
+  for (const std::string& token : run.lines) {
+    std::vector<std::string> f = Fields(token);
+    if (f[3] != line)
+      first.push_back(f[1]);
+    line = f[3];
+  }
+  EXPECT_EQ(first, expected);
+}
+
+TEST_F(TokenTest, ALastBlockShorterThanTheOneBeforeEndsWhereItsBytesEnd) {
+  // The first block is all "x" lines; the last holds "y" with no line end, and the line feeds of
+  // the first block still stand in the buffer after it.
+  std::string source;
+  for (int k = 0; k < kInputBlock / 2; ++k)
+    source += "x\n";
+  TokenRun run = Read(source + "y");
+  ASSERT_EQ(run.lines.size(), static_cast<size_t>(kInputBlock / 2 + 1));
+  std::vector<std::string> last = Fields(run.lines.back());
+  EXPECT_EQ(last[1], "y");
+  EXPECT_EQ(last[3], std::to_string(kInputBlock / 2 + 1));
+  EXPECT_EQ(last[4], "1");
+  EXPECT_EQ(run.messages, "");
+}
+
 TEST_F(TokenTest, AContinuationWhoseReadBlockEndsBetweenItsCrAndLfJoinsItsLines) {
   // A backslash and a CR end the first read block; the LF opens the next.
   const std::string source = "ab" + std::string(kInputBlock - 5, ' ') + "c\\\r\nd;\r\n";

@@ -120,6 +120,13 @@ TEST_F(TokenTest, BodiesLongerThanASegmentKeepTheirTokensApart) {
   EXPECT_EQ(run.messages, "") << CapturedText();
 }
 
+TEST_F(TokenTest, ANulInAnArgumentEndsTheCopyOfItsSegment) {
+  // The argument's copy in the expansion ends at its NUL, the blank after it with it.
+  TokenRun run = Read(std::string("#define F(x) x##y x z\nF(a") + '\0' + "b) w");
+  EXPECT_EQ(Compact(run), "32:ay 32:a 32:z 32:w");
+  EXPECT_EQ(run.messages, "");
+}
+
 TEST_F(TokenTest, ExpansionWithoutEndStopsAsRunningOutOfMemoryWould) {
   // A macro named in another's argument is expanded anew, without end; arguments that double
   // at every level would take for ever.
