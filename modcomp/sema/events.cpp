@@ -186,6 +186,22 @@ TreeNode* EventArguments(EventNode* e, const char** routine, bool* replace, bool
   }
 }
 
+/// The name id of the event's routine (kNoName for none), for the test and for the call. The
+/// routines are names of the system header, which every compile reads first: an id found is
+/// kept for the compile's later events of the form; one not found is looked up again.
+uint16_t RoutineNameId(uint32_t kind, const char* routine) {
+  if (!routine)
+    return kNoName;
+  bool other = routine == kRoutines[kind - NK_EVENT_FIRST].other;
+  uint16_t& known = gState.expr.eventRoutines[kind - NK_EVENT_FIRST][other];
+  if (known)
+    return static_cast<uint16_t>(known - 1);
+  uint16_t id = FindName(routine);
+  if (id != kNoName)
+    known = static_cast<uint16_t>(id + 1);
+  return id;
+}
+
 } // namespace
 
 TreeNode* ConvertEvent(TreeNode* node) {
@@ -196,8 +212,7 @@ TreeNode* ConvertEvent(TreeNode* node) {
   const char* routine = nullptr;
   bool replace = false, arrayEvent = false;
   TreeNode* arguments = EventArguments(e, &routine, &replace, &arrayEvent);
-  // The routine's name is looked up once, for the test and for the call.
-  uint16_t routineId = routine ? FindName(routine) : kNoName;
+  uint16_t routineId = RoutineNameId(e->kind, routine);
   if (!FindSymbolOfClass(routineId, SYM_FUNCTION)) {
     ReportTrap(127);
     FreeTree(&arguments);

@@ -38,6 +38,13 @@ void FreeAll(TreeNode* a, TreeNode* b, TreeNode* c = nullptr) {
   FreeTree(&c);
 }
 
+/// An error that names the identifier (306, 307, 506): out of line, so that the message's
+/// formatting does not widen the frame every identifier is made in.
+[[gnu::cold, gnu::noinline]] void ReportNameError(int number, const SourcePosition* position,
+                                                  uint16_t nameId) {
+  ReportMessageArgs(MSG_ERROR, number, position, NameText(nameId));
+}
+
 /// The attribute flags and type of an identifier of a variable.
 [[gnu::always_inline]] inline TypeNode* TypeVariable(IdentifierNode* node, SymbolEntry* e) {
   uint16_t storage = e->data.variable.storage;
@@ -57,7 +64,7 @@ void FreeAll(TreeNode* a, TreeNode* b, TreeNode* c = nullptr) {
 TypeNode* TypeNetworkVariable(IdentifierNode* node, SymbolEntry* e) {
   constexpr uint32_t kPolled = 2, kOutput = 8;
   if (e->data.nv.sizeWord & NV_TYPE_TO_INHERIT)
-    ReportMessageArgs(MSG_ERROR, 506, &node->position, NameText(e->nameId));
+    ReportNameError(506, &node->position, e->nameId);
   TypeNode* declared = e->type;
   bool array = declared && declared->kind == NK_ARRAY_TYPE;
   TypeNode* element = array ? static_cast<ArrayTypeNode*>(declared)->element : declared;
@@ -149,6 +156,13 @@ TreeNode* AssignLength(TreeNode* target, TreeNode* value) {
   return MakeBuiltinCall(BI_SET_NV_LENGTH, &at, list);
 }
 
+/// Error 305 for a constant beyond 16 bits: out of line, so that the message's formatting does
+/// not widen the frame every constant is made in.
+[[gnu::cold, gnu::noinline]] void ReportConstantTooLarge(const SourcePosition* position,
+                                                         uint32_t value) {
+  ReportMessageArgs(MSG_ERROR, 305, position, static_cast<unsigned long>(value));
+}
+
 } // namespace
 
 TreeNode* MakeIntConstant(const SourcePosition* position, uint16_t flags, uint32_t value) {
@@ -175,7 +189,7 @@ TreeNode* MakeIntConstant(const SourcePosition* position, uint16_t flags, uint32
     node->value = static_cast<uint16_t>(value);
     c = VC_U16;
   } else {
-    ReportMessageArgs(MSG_ERROR, 305, position, static_cast<unsigned long>(value));
+    ReportConstantTooLarge(position, value);
     type = PT_VOID;
     c = VC_NONE;
   }
@@ -217,9 +231,9 @@ namespace {
   TypeNode* type = nullptr;
   uint8_t c = VC_NONE;
   if (!e) {
-    ReportMessageArgs(MSG_ERROR, 306, position, NameText(nameId));
+    ReportNameError(306, position, nameId);
   } else if ((e->classWord & SYM_HIDDEN) && !allowHidden) {
-    ReportMessageArgs(MSG_ERROR, 307, position, NameText(nameId));
+    ReportNameError(307, position, nameId);
   } else {
     e->classWord |= SYM_REFERENCED;
     switch (SymbolClassOf(e)) {
@@ -456,8 +470,10 @@ TreeNode* MakeAssignment(uint32_t op, TreeNode* target, TreeNode* value) {
   return node;
 }
 
-TreeNode* MakeCall(TreeNode* callee, ListNode* arguments) {
-  TreeNode* chain = TakeListItems(arguments);
+namespace {
+
+/// The call node over the argument chain; without a callee the chain is freed.
+TreeNode* MakeCallOfChain(TreeNode* callee, TreeNode* chain) {
   if (!callee) {
     FreeTree(&chain);
     return nullptr;
@@ -468,6 +484,12 @@ TreeNode* MakeCall(TreeNode* callee, ListNode* arguments) {
   call->right = chain;
   TypeCallArguments(call);
   return call;
+}
+
+} // namespace
+
+TreeNode* MakeCall(TreeNode* callee, ListNode* arguments) {
+  return MakeCallOfChain(callee, TakeListItems(arguments));
 }
 
 TreeNode* MakeIndex(TreeNode* object, TreeNode* index) {
@@ -668,7 +690,7 @@ TreeNode* MakeNamedCall(const SourcePosition* position, const char* name, TreeNo
 
 TreeNode* MakeCallOfName(const SourcePosition* position, uint16_t nameId, TreeNode* arguments) {
   TreeNode* callee = MakeIdentifierExpr(position, nameId, true);
-  return MakeCall(callee, arguments ? AppendToList(nullptr, arguments) : nullptr);
+  return MakeCallOfChain(callee, arguments);
 }
 
 TreeNode* MakeInlineInstruction(uint32_t code, const SourcePosition* position, uint32_t immediate,

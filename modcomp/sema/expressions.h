@@ -9,6 +9,9 @@
 /// Expression state of a compile.
 struct ExprState {
   StringPoolState strings; // the string-literal pool
+  /// The name ids + 1 of the routines that test the events, by event kind from 100 and form
+  /// (plain, other); 0 until an event of the form has found its routine (events.cpp).
+  uint16_t eventRoutines[NK_EVENT_LAST - NK_EVENT_FIRST + 1][2];
 };
 
 /// Type-selection flags of integer constants (basic-type flags).

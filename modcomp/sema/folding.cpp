@@ -618,10 +618,13 @@ TreeNode* FoldBinary(TreeNode* node) {
   return node;
 }
 
-TreeNode* FoldConstantOperands(TreeNode* node) {
+namespace {
+
+/// FoldConstantOperands of an operator with at least one constant operand.
+[[gnu::noinline]] TreeNode* FoldWithConstant(TreeNode* node, bool leftConstant,
+                                             bool rightConstant) {
   auto* n = As<BinaryNode>(node);
   uint32_t op = n->op;
-  bool leftConstant = IsIntConstant(n->left), rightConstant = IsIntConstant(n->right);
   if (leftConstant && rightConstant && op != OP_MAKE_LONG) {
     uint16_t result;
     if (!Evaluate(op, ValueOf(n->left), ValueOf(n->right), node, &result)) {
@@ -982,6 +985,18 @@ TreeNode* FoldConstantOperands(TreeNode* node) {
     break;
   }
   return node;
+}
+
+} // namespace
+
+TreeNode* FoldConstantOperands(TreeNode* node) {
+  auto* n = As<BinaryNode>(node);
+  bool leftConstant = IsIntConstant(n->left), rightConstant = IsIntConstant(n->right);
+  // Nearly half the operators have no constant operand: they leave before the folds' frame is
+  // set up.
+  if (!leftConstant && !rightConstant)
+    return node;
+  return FoldWithConstant(node, leftConstant, rightConstant);
 }
 
 TreeNode* FoldCompoundAssignment(TreeNode* node) {

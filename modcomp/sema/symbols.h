@@ -1,6 +1,7 @@
 // Symbols and scopes: the entries of every declared name, chained to their NameEntry, and the
 // stack of scopes that lists them.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "modcomp/diagnostics.h"
@@ -94,11 +95,11 @@ union SymbolData {
     uint16_t extra[6];
   } numbered; // message tags and timers
   struct {
-    void* linked;          // with storage flag 0x200: the linked record
+    uint16_t storage;      // StorageFlag; first, beside the entry's class word and type
     uint16_t size;         // bytes
-    uint16_t storage;      // StorageFlag
     uint16_t frameOffset;  // 0xFD00 for static storage
     uint16_t staticNumber; // 0x8000 plus a counter for static variables
+    void* linked;          // with storage flag 0x200: the linked record
     uint32_t storedTo;     // the variable has been stored to
   } variable;
   struct {
@@ -132,7 +133,9 @@ union SymbolData {
 };
 static_assert(sizeof(SymbolData) == 32, "the class-specific part is 32 bytes");
 
-/// One declaration of a name; zeroed at creation.
+/// One declaration of a name; zeroed at creation. What a reference reads (the class word, the
+/// type and the storage word at the start of a variable's or network variable's data) lies in
+/// its first 32 bytes.
 struct SymbolEntry {
   SymbolEntry* older; // next older entry of the same name
   uint16_t classWord; // SymbolClass | SymbolFlag
@@ -147,6 +150,9 @@ struct SymbolEntry {
   };
   SymbolData data;
 };
+
+static_assert(offsetof(SymbolEntry, data) + 2 * sizeof(uint16_t) <= 32,
+              "a reference reads the class word, type and storage words in 32 bytes");
 
 inline uint16_t SymbolClassOf(const SymbolEntry* symbol) {
   return symbol->classWord & SYM_CLASS_MASK;

@@ -437,7 +437,10 @@ struct MsgTagTypeNode : TypeNode { // 38
 /// Direction flags of a network variable.
 enum NvDirection : uint32_t { NV_SYNC = 1, NV_POLLED = 2, NV_INPUT = 4, NV_OUTPUT = 8 };
 
+/// The fields that every reference of a network variable reads (the direction, in the head's
+/// padding, and the value type) come first, in the node's first cache line.
 struct NvSpecNode : TypeNode { // 39
+  uint32_t directionFlags;     // NvDirection
   TypeNode* valueType;         // one element's type; never an array once declared
   TypeNode* bindInfo;          // the BindInfo; an empty one once declared
   TreeNode* sdString;          // the string literal given to sd_string
@@ -447,7 +450,6 @@ struct NvSpecNode : TypeNode { // 39
   uint32_t inheritsType;       // a configuration NV whose CP type takes the owner's type
   uint8_t typeScope;           // resource scope of the type-library type naming the value type
   uint16_t typeIndex;          // its index; 0 no standard or user type
-  uint32_t directionFlags;     // NvDirection
   uint16_t typeNameId;         // the first typedef or type-library name of the specifiers
   TypeNode* cpSpec;            // a configuration NV's own CpSpec
 };

@@ -110,22 +110,46 @@ TreeNode* TypeUnaryOperator(TreeNode* node);
 TreeNode* TypeIndexOperator(TreeNode* node);
 /// The expression as a truth value (class 1); error 210 for one without a value.
 TreeNode* ToTruthValue(TreeNode* expression);
-/// The value class of a type; inline, as every identifier, call and conversion asks it.
+/// The value class of a basic type's flags without void, float, double and quad: long gives 16
+/// bits, int, short or char 8 bits, and unsigned their unsigned class.
+constexpr uint8_t BasicWordsClass(uint16_t flags) {
+  bool isUnsigned = flags & BT_UNSIGNED;
+  if (flags & BT_LONG)
+    return isUnsigned ? VC_U16 : VC_S16;
+  if (flags & (BT_INT | BT_SHORT | BT_CHAR))
+    return isUnsigned ? VC_U8 : VC_S8;
+  return VC_NO_ARITH;
+}
+/// BasicWordsClass by the five words it reads (flag bits 1 to 5), so that a basic type's class
+/// is one load rather than a chain of tests.
+constexpr uint16_t kClassWordsShift = 1;
+constexpr uint16_t kClassWordsMask = (BT_INT | BT_SHORT | BT_LONG | BT_CHAR | BT_UNSIGNED) >> 1;
+struct ClassOfWordsTable {
+  uint8_t classes[kClassWordsMask + 1];
+};
+constexpr ClassOfWordsTable MakeClassOfWordsTable() {
+  ClassOfWordsTable table{};
+  for (uint16_t i = 0; i <= kClassWordsMask; ++i)
+    table.classes[i] = BasicWordsClass(static_cast<uint16_t>(i << kClassWordsShift));
+  return table;
+}
+inline constexpr ClassOfWordsTable kClassOfWords = MakeClassOfWordsTable();
+static_assert(kClassWordsMask << kClassWordsShift ==
+                  (BT_INT | BT_SHORT | BT_LONG | BT_CHAR | BT_UNSIGNED),
+              "the words the class depends on are flag bits 1 to 5");
+
+/// The value class of a type; inline, as every identifier, call and conversion asks it. Most
+/// types asked are basic: they are tested before the switch over the other kinds.
 inline uint8_t GetValueClass(TypeNode* type) {
   if (!type)
     return VC_NO_ARITH;
-  switch (type->kind) {
-  case NK_BASIC_TYPE: {
+  if (type->kind == NK_BASIC_TYPE) [[likely]] {
     uint16_t flags = static_cast<BasicTypeNode*>(type)->flags;
-    bool isUnsigned = flags & BT_UNSIGNED;
     if (flags & (BT_VOID | BT_FLOAT | BT_DOUBLE | BT_QUAD))
       return VC_NO_ARITH;
-    if (flags & BT_LONG)
-      return isUnsigned ? VC_U16 : VC_S16;
-    if (flags & (BT_INT | BT_SHORT | BT_CHAR))
-      return isUnsigned ? VC_U8 : VC_S8;
-    return VC_NO_ARITH;
+    return kClassOfWords.classes[(flags >> kClassWordsShift) & kClassWordsMask];
   }
+  switch (type->kind) {
   case NK_ENUM_TYPE:
     return VC_S8;
   case NK_POINTER_TYPE:

@@ -144,6 +144,12 @@ const SnippetCase kEvents[] = {
      "",
      {"(call _nv_array_update_fails #3/5 #8/5)"}},
     {"AnyNv", When("", "nv_update_occurs"), "", {"(ev111 _nv_update_occurs (225 (inline224#0)))"}},
+    {"BothFormsOfAnEventInOneCompileCallTheirOwnRoutines",
+     "when (nv_update_occurs(nviA)) { }\nwhen (nv_update_occurs(arr)) { }\n"
+     "when (nv_update_occurs(nviB)) { }",
+     "",
+     {"(ev111 _nv_update_occurs #4/5)", "(call _nv_array_update_occurs #3/5 #8/5)",
+      "(ev111 _nv_update_occurs #5/5)"}},
     {"NvNamed255",
      When("", "nv_update_succeeds(nvi255)"),
      "",
