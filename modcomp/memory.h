@@ -1,6 +1,7 @@
 // Counted memory: every block of compile-lifetime data comes from here and is freed in one sweep
 // after the compile. The small blocks' paths are inline: tree nodes and symbols take them.
 #pragma once
+#include <assert.h>
 #include <sanitizer/asan_interface.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -89,18 +90,28 @@ inline void Count(MemoryState& m, uint32_t size) {
 void MemInit();
 
 namespace mem_detail {
-/// A small block of `size` bytes (at most kMemSmallLimit), not cleared.
-[[gnu::always_inline]] inline void* AllocSmall(uint32_t size) {
+constexpr uint32_t SmallClassOf(uint32_t size) {
+  return size == 0 ? 1 : (size + kMemGrain - 1) / kMemGrain;
+}
+constexpr size_t SmallCut(uint32_t sizeClass) {
+  return sizeof(MemSmallHeader) + sizeClass * kMemGrain;
+}
+
+/// A small block of `size` bytes (at most kMemSmallLimit), not cleared. `kReady`: the caller has
+/// found MemSmallReady true, so no new chunk is needed.
+template <bool kReady = false> [[gnu::always_inline]] inline void* AllocSmall(uint32_t size) {
   MemoryState& m = gMemory;
-  uint32_t sizeClass = size == 0 ? 1 : (size + kMemGrain - 1) / kMemGrain;
+  uint32_t sizeClass = SmallClassOf(size);
   MemSmallHeader* header;
   if (void* reused = m.freeBlocks[sizeClass]) {
     header = static_cast<MemSmallHeader*>(reused) - 1;
     ASAN_UNPOISON_MEMORY_REGION(header, sizeof(MemSmallHeader));
     m.freeBlocks[sizeClass] = header->nextFree;
   } else {
-    size_t bytes = sizeof(MemSmallHeader) + sizeClass * kMemGrain;
-    if (static_cast<size_t>(m.chunkEnd - m.chunkNext) < bytes) [[unlikely]]
+    size_t bytes = SmallCut(sizeClass);
+    if (kReady)
+      assert(static_cast<size_t>(m.chunkEnd - m.chunkNext) >= bytes);
+    else if (static_cast<size_t>(m.chunkEnd - m.chunkNext) < bytes) [[unlikely]]
       mem_detail::NewChunk();
     header = reinterpret_cast<MemSmallHeader*>(m.chunkNext);
     m.chunkNext += bytes;
@@ -117,6 +128,25 @@ namespace mem_detail {
 }
 } // namespace mem_detail
 
+/// True when a small block of `size` bytes comes without a call: from its class's free list or
+/// the rest of the newest chunk.
+[[gnu::always_inline]] inline bool MemSmallReady(uint32_t size) {
+  const MemoryState& m = gMemory;
+  uint32_t sizeClass = mem_detail::SmallClassOf(size);
+  return m.freeBlocks[sizeClass] ||
+         static_cast<size_t>(m.chunkEnd - m.chunkNext) >= mem_detail::SmallCut(sizeClass);
+}
+
+/// The way out of a maker, called once a token, that takes one small block and has found
+/// MemSmallReady false: starts the chunk its allocation would have started, then makes it again.
+/// Called in tail position, it leaves the maker's own path without a call, so that the maker
+/// saves no registers; the chunk is started at the same point of the allocations as before.
+template <auto kMaker, typename... Args>
+[[gnu::cold, gnu::noinline]] auto MemRefillAndMake(Args... args) {
+  mem_detail::NewChunk();
+  return kMaker(args...);
+}
+
 /// `size` bytes, not cleared; out of memory is FATAL 341.
 inline void* MemAlloc(uint32_t size) {
   if (size > kMemSmallLimit) [[unlikely]]
@@ -125,11 +155,11 @@ inline void* MemAlloc(uint32_t size) {
 }
 
 /// `size` bytes cleared to zero. Inline, a size known where it is called clears with a few
-/// stores.
-[[gnu::always_inline]] inline void* MemAllocZero(uint32_t size) {
+/// stores. `kReady`: a small block the caller has found MemSmallReady for.
+template <bool kReady = false> [[gnu::always_inline]] inline void* MemAllocZero(uint32_t size) {
   if (size > kMemSmallLimit) [[unlikely]]
     return mem_detail::AllocLargeZero(size);
-  void* p = mem_detail::AllocSmall(size);
+  void* p = mem_detail::AllocSmall<kReady>(size);
   memset(p, 0, size);
   return p;
 }

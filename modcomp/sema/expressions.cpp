@@ -156,17 +156,27 @@ TreeNode* AssignLength(TreeNode* target, TreeNode* value) {
   return MakeBuiltinCall(BI_SET_NV_LENGTH, &at, list);
 }
 
-/// Error 305 for a constant beyond 16 bits: out of line, so that the message's formatting does
-/// not widen the frame every constant is made in.
-[[gnu::cold, gnu::noinline]] void ReportConstantTooLarge(const SourcePosition* position,
-                                                         uint32_t value) {
+/// A constant's node finished with its type and value class.
+[[gnu::always_inline]] inline TreeNode* FinishConstant(IntConstNode* node, int type, uint8_t c) {
+  node->type = BasicType(type);
+  node->attribute = static_cast<uint16_t>(ATTR_READ_ONLY | c);
+  return node;
+}
+
+/// Error 305 for a constant beyond 16 bits, which is left void: out of line and reached in tail
+/// position, so that the message's formatting gives every constant's path no frame.
+[[gnu::cold, gnu::noinline]] TreeNode*
+ConstantTooLarge(IntConstNode* node, const SourcePosition* position, uint32_t value) {
   ReportMessageArgs(MSG_ERROR, 305, position, static_cast<unsigned long>(value));
+  return FinishConstant(node, PT_VOID, VC_NONE);
 }
 
 } // namespace
 
 TreeNode* MakeIntConstant(const SourcePosition* position, uint16_t flags, uint32_t value) {
-  auto* node = static_cast<IntConstNode*>(NewExprNode(NK_INT_CONSTANT, sizeof(IntConstNode)));
+  if (!MemSmallReady(sizeof(IntConstNode))) [[unlikely]]
+    return MemRefillAndMake<MakeIntConstant>(position, flags, value);
+  auto* node = static_cast<IntConstNode*>(NewExprNode<true>(NK_INT_CONSTANT, sizeof(IntConstNode)));
   SetPosition(node, position);
   auto has = [flags](uint16_t f) { return (flags & f) == f; };
   int type;
@@ -189,13 +199,9 @@ TreeNode* MakeIntConstant(const SourcePosition* position, uint16_t flags, uint32
     node->value = static_cast<uint16_t>(value);
     c = VC_U16;
   } else {
-    ReportConstantTooLarge(position, value);
-    type = PT_VOID;
-    c = VC_NONE;
+    return ConstantTooLarge(node, position, value);
   }
-  node->type = BasicType(type);
-  node->attribute = static_cast<uint16_t>(ATTR_READ_ONLY | c);
-  return node;
+  return FinishConstant(node, type, c);
 }
 
 namespace {
@@ -213,9 +219,16 @@ namespace {
   return node;
 }
 
+[[gnu::noinline]] TreeNode* FinishIdentifierOutOfLine(IdentifierNode* node, TypeNode* type,
+                                                      uint8_t c) {
+  return FinishIdentifier(node, type, c);
+}
+
+template <bool kReady = false>
 [[gnu::always_inline]] inline IdentifierNode* NewIdentifier(const SourcePosition* position,
                                                             SymbolEntry* e) {
-  auto* node = static_cast<IdentifierNode*>(NewExprNode(NK_IDENTIFIER, sizeof(IdentifierNode)));
+  auto* node =
+      static_cast<IdentifierNode*>(NewExprNode<kReady>(NK_IDENTIFIER, sizeof(IdentifierNode)));
   SetPosition(node, position);
   node->symbol = e;
   return node;
@@ -267,9 +280,16 @@ TreeNode* MakeIdentifierExpr(const SourcePosition* position, uint16_t nameId, bo
   // Most identifiers name a visible variable: its node is made here without the dispatch over
   // the symbol classes, as the general path would make it.
   if (e && SymbolClassOf(e) == SYM_VARIABLE && !(e->classWord & SYM_HIDDEN)) [[likely]] {
-    IdentifierNode* node = NewIdentifier(position, e);
+    if (!MemSmallReady(sizeof(IdentifierNode))) [[unlikely]]
+      return MemRefillAndMake<MakeIdentifierExpr>(position, nameId, allowHidden);
+    IdentifierNode* node = NewIdentifier<true>(position, e);
     e->classWord |= SYM_REFERENCED;
-    return FinishIdentifier(node, TypeVariable(node, e), VC_UNTYPED);
+    TypeNode* type = TypeVariable(node, e);
+    // No type or another kind than a basic type is finished out of line: the test for const
+    // is a call there, which would give this path a register frame.
+    if (!type || type->kind != NK_BASIC_TYPE) [[unlikely]]
+      return FinishIdentifierOutOfLine(node, type, VC_UNTYPED);
+    return FinishIdentifier(node, type, VC_UNTYPED);
   }
   return MakeOtherIdentifier(position, nameId, allowHidden, e);
 }

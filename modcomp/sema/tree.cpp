@@ -419,7 +419,9 @@ LabelNode* NewLabel(const SourcePosition* position, uint32_t kind) {
 // ---- lists and chains
 
 ListNode* NewList(TreeNode* item) {
-  ListNode* list = NewNodeT<ListNode>(NK_LIST);
+  if (!MemSmallReady(sizeof(ListNode))) [[unlikely]]
+    return MemRefillAndMake<NewList>(item);
+  ListNode* list = NewNodeT<ListNode, true>(NK_LIST);
   if (item) {
     CopyPosition(list, item);
     list->head = list->tail = item;

@@ -805,8 +805,9 @@ inline uint8_t NodeKindFlags(uint32_t kind) {
 
 /// A zeroed node of `size` bytes with the kind and file index 255. Inline, so that a node of a
 /// size known where it is made is cleared and filled in a few stores.
+template <bool kReady = false>
 [[gnu::always_inline]] inline TreeNode* NewNode(uint32_t kind, uint32_t size) {
-  TreeNode* node = static_cast<TreeNode*>(MemAllocZero(size));
+  TreeNode* node = static_cast<TreeNode*>(MemAllocZero<kReady>(size));
   node->kind = kind;
   node->position.file = 255;
   return node;
@@ -818,13 +819,13 @@ inline TypeNode* NewTypeNode(uint32_t kind, uint32_t size) {
   return node;
 }
 /// NewNode with value class 7.
-inline ExprNode* NewExprNode(uint32_t kind, uint32_t size) {
-  ExprNode* node = static_cast<ExprNode*>(NewNode(kind, size));
+template <bool kReady = false> inline ExprNode* NewExprNode(uint32_t kind, uint32_t size) {
+  ExprNode* node = static_cast<ExprNode*>(NewNode<kReady>(kind, size));
   node->attribute = VC_UNTYPED;
   return node;
 }
-template <typename T> T* NewNodeT(uint32_t kind) {
-  return static_cast<T*>(NewNode(kind, sizeof(T)));
+template <typename T, bool kReady = false> T* NewNodeT(uint32_t kind) {
+  return static_cast<T*>(NewNode<kReady>(kind, sizeof(T)));
 }
 /// Copies the position into the node when both are present; returns the node.
 inline TreeNode* SetPosition(TreeNode* node, const SourcePosition* position) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "modcomp/lex/tokens.h"
+#include "modcomp/sema/expressions.h"
+#include "modcomp/sema/typing.h"
 #include "modcomp/tests/phase_fixture.h"
 
 namespace modcomp_test {
@@ -185,6 +187,39 @@ TEST_F(MemoryTest, WithoutHugePagesChunksGrowAndClearedBlocksHaveMappingsOfTheir
   MemFreeAll();
   EXPECT_EQ(m.chunks, nullptr);
   EXPECT_EQ(m.newest, nullptr);
+  gState.pool = NamePoolState{};
+}
+
+TEST_F(MemoryTest, AMakerWhoseBlockNeedsANewChunkStartsItAndMakesTheNodeOnce) {
+  StartEmpty(true);
+  MemoryState& m = gState.memory;
+  // Each maker is reached with its class's free list empty and the chunk's rest too short.
+  auto exhaust = [&m](uint32_t size) {
+    for (void* first = m.chunks; m.chunks == first || MemSmallReady(size);)
+      MemAlloc(size);
+    ASSERT_FALSE(MemSmallReady(size));
+  };
+  exhaust(sizeof(IntConstNode));
+  void* chunk = m.chunks;
+  uint32_t live = m.liveBlocks;
+  uint64_t total = m.totalBytes;
+  TreeNode* constant = MakeIntConstant(nullptr, 0, 300);
+  EXPECT_NE(m.chunks, chunk);
+  EXPECT_EQ(m.liveBlocks, live + 1);
+  EXPECT_EQ(m.totalBytes, total + sizeof(IntConstNode));
+  ASSERT_EQ(constant->kind, NK_INT_CONSTANT);
+  EXPECT_EQ(static_cast<IntConstNode*>(constant)->value, 300);
+  EXPECT_EQ(ClassOf(constant), VC_S16);
+
+  exhaust(sizeof(ListNode));
+  chunk = m.chunks;
+  live = m.liveBlocks;
+  ListNode* list = NewList(constant);
+  EXPECT_NE(m.chunks, chunk);
+  EXPECT_EQ(m.liveBlocks, live + 1);
+  EXPECT_EQ(list->head, constant);
+  EXPECT_EQ(list->count, 1);
+  MemFreeAll();
   gState.pool = NamePoolState{};
 }
 
