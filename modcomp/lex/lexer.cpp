@@ -344,6 +344,14 @@ inline SourcePosition FilePosition(const InputSource* e) {
   return SourcePosition{at.file, __atomic_load_n(&at.column, __ATOMIC_RELAXED), at.line};
 }
 
+/// CurrentInputPosition while macro text is read: where the macro was used, as the current
+/// file's record keeps it.
+inline SourcePosition MacroUsePosition() {
+  if (const FileRecord* r = gState.input.current)
+    return SourcePosition{r->index, r->column, r->line};
+  return SourcePosition{kNoFile, 0, 0};
+}
+
 /// CurrentInputPosition, with a token in a file's own text, the common case, inline.
 inline SourcePosition TokenPosition() {
   const InputSource* top = gState.input.top;
@@ -360,9 +368,7 @@ SourcePosition CurrentInputPosition() {
     for (const FileRecord* r = gState.input.files; r; r = r->next)
       if (r->index == kModelFile)
         return SourcePosition{r->index, r->column, r->line};
-  if (const FileRecord* r = gState.input.current)
-    return SourcePosition{r->index, r->column, r->line};
-  return SourcePosition{kNoFile, 0, 0};
+  return MacroUsePosition();
 }
 
 FileRecord* RegisterInputFile(const char* nameAsWritten, const char* fullPath, FILE* fp,
@@ -1249,6 +1255,8 @@ int ScanNumber(int cls, int c) {
   return TK_CONSTANT;
 }
 
+int WordAfterLookup(const WordSlot* word, uint32_t hash);
+template <int (*Rest)(const WordSlot*, uint32_t)>
 [[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head);
 
 /// Whether a word may name a library type: every library type's name (SNVT..., UNVT..., SCPT...,
@@ -1284,17 +1292,45 @@ int ScanWord(int cls, int c) {
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
   size_t length = static_cast<size_t>(lx.length);
-  return WordToken(HashWord(lx.text, length), PaddedHead(lx.text, length));
+  return WordToken<WordAfterLookup>(HashWord(lx.text, length), PaddedHead(lx.text, length));
 }
 
 /// The word in the token text (`hash` its HashWord, `head` its PaddedHead), read up to the
 /// character after it: a macro call (TK_FAILED once expanded), a keyword, a type name or an
-/// identifier.
+/// identifier. The words that need nothing but their slot and name entry, most words of a
+/// model, are told inline; `Rest` (WordAfterLookup, or the fast lane's form of it) takes every
+/// other from the lookup on, in tail position, so that the fast lane calls nothing on its way.
+template <int (*Rest)(const WordSlot*, uint32_t)>
 [[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head) {
   LexerState& lx = gState.lexer;
-  // One lookup in the word index tells a macro, a keyword and a name apart.
   size_t length = static_cast<size_t>(lx.length);
   const WordSlot* word = FindWordHead(gState.pool, lx.text, length, hash, head);
+  if (!word || gState.symbols.hiddenInForce)
+    return Rest(word, hash);
+  if (word->name) {
+    const NameEntry& entry = gState.pool.table[word->name - 1];
+    if (entry.namespaceKind == NS_MACRO)
+      return Rest(word, hash);
+    if (!word->keyword) {
+      lx.value = static_cast<uint16_t>(word->name - 1);
+      if (entry.namespaceKind == NS_TYPE_NAME)
+        return TK_TYPENAME;
+      if (!entry.newest && MayNameLibraryType(lx.text))
+        return Rest(word, hash);
+      return TK_IDENTIFIER;
+    }
+  }
+  const KeywordEntry& keyword = kKeywordTable[word->keyword - 1];
+  lx.value = keyword.value;
+  return static_cast<int>(keyword.tokenClass);
+}
+
+/// WordToken from the word's slot on (`word`, null for a text the word index does not hold), as
+/// it stands in full: a macro call (TK_FAILED once expanded), a keyword, the hidden aliases, a
+/// type name, a library type or an identifier, a new name interned.
+[[gnu::noinline]] int WordAfterLookup(const WordSlot* word, uint32_t hash) {
+  LexerState& lx = gState.lexer;
+  size_t length = static_cast<size_t>(lx.length);
   const NameEntry* names = gState.pool.table;
   if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO &&
       ExpandMacro(static_cast<uint16_t>(word->name - 1)))
@@ -1333,7 +1369,7 @@ int ScanWord(int cls, int c) {
 }
 
 /// An operator that the keyword table holds: its class and value.
-int LookedUpOperator() {
+[[gnu::noinline]] int LookedUpOperator() {
   LexerState& lx = gState.lexer;
   uint16_t value = 0;
   int code = LookupKeyword(lx.text, &value);
@@ -1567,6 +1603,13 @@ int ScanOperator(uint16_t state) {
 
 constexpr int kSlowToken = -1; // ScanOnLine: the next token is the character path's
 constexpr int kScanAgain = -2; // ScanOnLine: a macro was expanded, scanning starts again
+constexpr int kLineEnd = -3;   // ScanLineToken: the line holds no further token
+
+/// WordAfterLookup as the fast lane hands it on: kScanAgain for an expanded macro.
+[[gnu::noinline]] int LaneWordAfterLookup(const WordSlot* word, uint32_t hash) {
+  int code = WordAfterLookup(word, hash);
+  return code == TK_FAILED ? kScanAgain : code;
+}
 
 /// Whether the fast lane may read: not while a directive line, a false conditional or a macro's
 /// arguments are read, where words, line ends and blanks mean more.
@@ -1581,16 +1624,19 @@ bool FastLaneOpen(const LexerState& lx) {
 }
 
 /// The fast lane's view of the top entry's current line, held in locals while a token is read
-/// from it.
+/// from it. The column and the entry's kind are read from the entry where a token needs them:
+/// held in registers for the whole token, they would take callee-saved ones.
 struct LaneLine {
   const unsigned char* line; // the line
   int end;                   // its length
-  uint16_t column;           // the column before the next character
-  // A file's line: it lies in the block buffer, which has room for reads of sixteen bytes at
-  // once after its bytes (a macro text is read so only far enough from its end), and its tokens
-  // have the file's position.
-  bool inFile;
 };
+
+/// Whether the entry is a file's: its line lies in the block buffer, which has room for reads of
+/// sixteen bytes at once after its bytes (a macro text is read so only far enough from its end),
+/// and its tokens have the file's position.
+inline bool InFile(const InputSource* e) {
+  return e->kind == INPUT_FILE;
+}
 
 #if defined(__SSE2__)
 /// For each of sixteen bytes, whether it continues a name (a letter, a digit or '_', as
@@ -1644,7 +1690,8 @@ inline unsigned NameCharacterMask(__m128i bytes) {
 /// The length of the constant from `i`, decimal digits or a lone 0, when it ends on its line
 /// before a character that cannot continue it, with its value; 0 leaves it to ScanNumber (other
 /// bases, suffixes, floating forms, values that may not fit, a line that the block end cuts).
-int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
+[[gnu::always_inline]] inline int PlainNumber(const unsigned char* line, int i, int end,
+                                              uint32_t* value) {
   constexpr int kSafeDigits = 9; // any nine decimal digits fit in 32 bits
   int j = i + 1;
   uint32_t v = static_cast<uint32_t>(line[i] - '0');
@@ -1675,11 +1722,11 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   const int n = j - i;
   lx.text[n] = 0;
   lx.length = n;
-  uint16_t column = at.column;
+  uint16_t column = e->position.column;
   const uint16_t first = static_cast<uint16_t>(column + 1);
-  lx.position = at.inFile ? SourcePosition{e->position.file, first, e->position.line}
-                          : CurrentInputPosition();
-  column = static_cast<uint16_t>(column + n); // no token character is a tab
+  lx.position = InFile(e) ? SourcePosition{e->position.file, first, e->position.line}
+                          : MacroUsePosition(); // the entry is macro text
+  column = static_cast<uint16_t>(column + n);   // no token character is a tab
   if (nextClass != kNoLookAhead) {
     lx.columnBefore = column;
     if (nextClass == CC_SPACE) { // UngetChar drops a blank
@@ -1693,6 +1740,35 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   e->position.column = column;
 }
 
+/// The word of the fast lane that takes the characters from `i` to before `j` of the top entry's
+/// line, in the token text with its HashWord `hash` and PaddedHead `head`: its token, once what
+/// follows it shows that it ends there; else kSlowToken, with nothing read.
+[[gnu::always_inline]] inline int EndWord(LexerState& lx, InputSource* e, const LaneLine& at, int i,
+                                          int j, uint32_t hash, uint64_t head) {
+  int stop = CharClassOf(at.line[j]);
+  if (j >= at.end || stop == CC_BACKSLASH || stop == CC_EOF)
+    return kSlowToken;
+  EndToken(lx, e, at, i, j, stop);
+  lx.inToken = false;
+  return WordToken<LaneWordAfterLookup>(hash, head);
+}
+
+/// The fast lane's word from `i` that the sixteen bytes there do not hold (or that macro text
+/// ends too near for a read of them), read by the byte loop; as EndWord.
+[[gnu::noinline]] int LongWordOnLine(InputSource* e, LaneLine at, int i) {
+  LexerState& lx = gState.lexer;
+  int j = i + 1;
+  while (IsIdentifierClass(CharClassOf(at.line[j])))
+    ++j;
+  const int n = j - i;
+  if (n > kMaxTokenText)
+    return kSlowToken; // message 1
+  memcpy(lx.text, at.line + i, static_cast<size_t>(n));
+  const uint32_t hash = HashWord(lx.text, static_cast<size_t>(n));
+  lx.text[n] = 0;
+  return EndWord(lx, e, at, i, j, hash, PaddedHead(lx.text, static_cast<size_t>(n)));
+}
+
 /// The token whose first character, of start state `state`, is at `i` of the top entry's line,
 /// when the fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
 [[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e, const LaneLine& at,
@@ -1700,47 +1776,30 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   const unsigned char* line = at.line;
   const int end = at.end;
   char* text = lx.text;
-  const int c = line[i];
   int j = i + 1; // the character after the token
   if (state == kWord) {
     uint32_t hash;
     uint64_t head;
-    int n = at.inFile || end - i >= kWideRead ? ScanNameWide(line + i, text, &hash, &head) : 0;
-    if (n == 0) { // a name of sixteen characters or more, or macro text near its end
-      while (IsIdentifierClass(CharClassOf(line[j])))
-        ++j;
-      n = j - i;
-      if (n > kMaxTokenText)
-        return kSlowToken; // message 1
-      memcpy(text, line + i, static_cast<size_t>(n));
-      hash = HashWord(text, static_cast<size_t>(n));
-      text[n] = 0;
-      head = PaddedHead(text, static_cast<size_t>(n));
-    }
-    j = i + n;
-    int stop = CharClassOf(line[j]);
-    if (j >= end || stop == CC_BACKSLASH || stop == CC_EOF)
-      return kSlowToken;
-    EndToken(lx, e, at, i, j, stop);
-    lx.inToken = false;
-    int code = WordToken(hash, head);
-    return code == TK_FAILED ? kScanAgain : code;
+    int n = InFile(e) || end - i >= kWideRead ? ScanNameWide(line + i, text, &hash, &head) : 0;
+    if (n == 0) // a name of sixteen characters or more, or macro text near its end
+      return LongWordOnLine(e, at, i);
+    return EndWord(lx, e, at, i, i + n, hash, head);
   }
   if (state >= kFinal && state < kFloating) { // a token of one character
-    text[0] = static_cast<char>(c);
+    text[0] = static_cast<char>(line[i]);     // read again: a register kept for it costs more
     EndToken(lx, e, at, i, j);
     return state - kFinal;
   }
   if (state == kNumber) {
     uint32_t value;
     int n = PlainNumber(line, i, end, &value);
-    if (n == 0)
+    if (n <= 0) // never below: the test tells the compiler that the text's end is inside it
       return kSlowToken;
     for (int k = 0; k < n; ++k)
       text[k] = static_cast<char>(line[i + k]);
     EndToken(lx, e, at, i, i + n, CharClassOf(line[i + n]));
     lx.value = value;
-    lx.constantFlags = c != '0' ? 2 : 0;
+    lx.constantFlags = line[i] != '0' ? 2 : 0;
     lx.inToken = false;
     return TK_CONSTANT;
   }
@@ -1749,7 +1808,7 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   if (state == S_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
     return kSlowToken; // a comment, or what follows the '/' is not on this line
   // An operator: the automaton, one character of look-ahead at a time.
-  text[0] = static_cast<char>(c);
+  text[0] = static_cast<char>(line[i]);
   int lookedAt = kNoLookAhead; // the class of the character read and put back
   while (state < kFinal) {
     if (j >= end)
@@ -1810,46 +1869,70 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   return true;
 }
 
-/// The next token when the fast lane can read it; else kSlowToken or kScanAgain.
-int ScanOnLine() {
+/// ScanLineToken's end of a line for a caller that takes the next line itself.
+inline int LineEnd(LexerState&, InputSource*) {
+  return kLineEnd;
+}
+
+[[gnu::noinline]] int ScanFromNextLine(LexerState& lx, InputSource* e);
+
+/// The next token on the top entry's current line, from its read index, when the fast lane can
+/// read it; `AtLineEnd`'s (in tail position) when only blanks are left; else kSlowToken or
+/// kScanAgain.
+template <int (*AtLineEnd)(LexerState&, InputSource*)>
+[[gnu::always_inline]] inline int ScanLineToken(LexerState& lx, InputSource* e) {
+  LaneLine at{reinterpret_cast<const unsigned char*>(e->line), e->lineLength};
+  const unsigned char* line = at.line;
+  const int end = at.end;
+  int i = e->readIndex;
+  if (i >= end)
+    return AtLineEnd(lx, e);
+  uint16_t state = kByteStart.states[line[i]];
+  if (state == kBlank) {
+    // Blanks and line feeds, as GetChar takes them one at a time.
+    uint16_t column = e->position.column;
+    uint16_t before;
+    do {
+      before = column;
+      column = ColumnAfter(static_cast<char>(line[i]), column);
+      ++i;
+    } while (i < end && (state = kByteStart.states[line[i]]) == kBlank);
+    lx.columnBefore = before;
+    e->readIndex = i;
+    e->position.column = column;
+    if (i >= end)
+      return AtLineEnd(lx, e);
+  }
+  return ScanToken(lx, e, at, i, state);
+}
+
+/// ScanOnLine once the top entry's line holds no further token: the lines after it, until one
+/// holds a token or the fast lane must stop. Out of line, with its own frame: the fast lane
+/// itself calls nothing on its way but in tail position, and needs no saved registers.
+[[gnu::noinline]] int ScanFromNextLine(LexerState& lx, InputSource* e) {
+  for (;;) {
+    if (!StepLineInBlock(lx, e)) {
+      const bool inToken = lx.inToken; // GetChar keeps it over a line end
+      AdvanceLine(e);
+      lx.inToken = inToken;
+      e = gState.input.top;
+      if (!e || !FastLaneOpen(lx) || StopReading())
+        return kSlowToken;
+    }
+    int code = ScanLineToken<LineEnd>(lx, e);
+    if (code != kLineEnd)
+      return code;
+  }
+}
+
+/// The next token when the fast lane can read it; else kSlowToken or kScanAgain. Out of the token
+/// loop, whose frame it would share.
+[[gnu::noinline]] int ScanOnLine() {
   LexerState& lx = gState.lexer;
   InputSource* e = gState.input.top;
   if (!e)
     return kSlowToken;
-  for (;;) {
-    LaneLine at{reinterpret_cast<const unsigned char*>(e->line), e->lineLength, e->position.column,
-                e->kind == INPUT_FILE};
-    const unsigned char* line = at.line;
-    const int end = at.end;
-    int i = e->readIndex;
-    if (i < end) {
-      uint16_t state = kByteStart.states[line[i]];
-      if (state == kBlank) {
-        // Blanks and line feeds, as GetChar takes them one at a time.
-        uint16_t column = at.column;
-        uint16_t before;
-        do {
-          before = column;
-          column = ColumnAfter(static_cast<char>(line[i]), column);
-          ++i;
-        } while (i < end && (state = kByteStart.states[line[i]]) == kBlank);
-        lx.columnBefore = before;
-        e->readIndex = i;
-        e->position.column = column;
-        at.column = column;
-      }
-      if (i < end)
-        return ScanToken(lx, e, at, i, state);
-    }
-    if (StepLineInBlock(lx, e))
-      continue;
-    const bool inToken = lx.inToken; // GetChar keeps it over a line end
-    AdvanceLine(e);
-    lx.inToken = inToken;
-    e = gState.input.top;
-    if (!e || !FastLaneOpen(lx) || StopReading())
-      return kSlowToken;
-  }
+  return ScanLineToken<ScanFromNextLine>(lx, e);
 }
 
 /// One token by the character path, for what the fast lane leaves to it: the token's code, or
