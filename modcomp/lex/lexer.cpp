@@ -1255,9 +1255,7 @@ int ScanNumber(int cls, int c) {
   return TK_CONSTANT;
 }
 
-int WordAfterLookup(const WordSlot* word, uint32_t hash);
-template <int (*Rest)(const WordSlot*, uint32_t)>
-[[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head);
+int WordByLookup(uint32_t hash, uint64_t head);
 
 /// Whether a word may name a library type: every library type's name (SNVT..., UNVT..., SCPT...,
 /// UCPT...) begins with S or U. Tested before the call of NamesLibraryType, which most words
@@ -1292,42 +1290,13 @@ int ScanWord(int cls, int c) {
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
   size_t length = static_cast<size_t>(lx.length);
-  return WordToken<WordAfterLookup>(HashWord(lx.text, length), PaddedHead(lx.text, length));
+  return WordByLookup(HashWord(lx.text, length), PaddedHead(lx.text, length));
 }
 
-/// The word in the token text (`hash` its HashWord, `head` its PaddedHead), read up to the
-/// character after it: a macro call (TK_FAILED once expanded), a keyword, a type name or an
-/// identifier. The words that need nothing but their slot and name entry, most words of a
-/// model, are told inline; `Rest` (WordAfterLookup, or the fast lane's form of it) takes every
-/// other from the lookup on, in tail position, so that the fast lane calls nothing on its way.
-template <int (*Rest)(const WordSlot*, uint32_t)>
-[[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head) {
-  LexerState& lx = gState.lexer;
-  size_t length = static_cast<size_t>(lx.length);
-  const WordSlot* word = FindWordHead(gState.pool, lx.text, length, hash, head);
-  if (!word || gState.symbols.hiddenInForce)
-    return Rest(word, hash);
-  if (word->name) {
-    const NameEntry& entry = gState.pool.table[word->name - 1];
-    if (entry.namespaceKind == NS_MACRO)
-      return Rest(word, hash);
-    if (!word->keyword) {
-      lx.value = static_cast<uint16_t>(word->name - 1);
-      if (entry.namespaceKind == NS_TYPE_NAME)
-        return TK_TYPENAME;
-      if (!entry.newest && MayNameLibraryType(lx.text))
-        return Rest(word, hash);
-      return TK_IDENTIFIER;
-    }
-  }
-  const KeywordEntry& keyword = kKeywordTable[word->keyword - 1];
-  lx.value = keyword.value;
-  return static_cast<int>(keyword.tokenClass);
-}
-
-/// WordToken from the word's slot on (`word`, null for a text the word index does not hold), as
-/// it stands in full: a macro call (TK_FAILED once expanded), a keyword, the hidden aliases, a
-/// type name, a library type or an identifier, a new name interned.
+/// The word in the token text from its slot in the word index on (`word`, null for a text the
+/// index does not hold; `hash` its HashWord), read up to the character after it: a macro call
+/// (TK_FAILED once expanded), a keyword, a type name or an identifier (the hidden aliases
+/// without their '_'), a new name interned.
 [[gnu::noinline]] int WordAfterLookup(const WordSlot* word, uint32_t hash) {
   LexerState& lx = gState.lexer;
   size_t length = static_cast<size_t>(lx.length);
@@ -1366,6 +1335,13 @@ template <int (*Rest)(const WordSlot*, uint32_t)>
   if (id != kNoName && MayNameLibraryType(lx.text) && NamesLibraryType(lx.text))
     return LookupLibraryType();
   return TK_IDENTIFIER;
+}
+
+/// WordAfterLookup of the word in the token text (`hash` its HashWord, `head` its PaddedHead).
+int WordByLookup(uint32_t hash, uint64_t head) {
+  const LexerState& lx = gState.lexer;
+  return WordAfterLookup(
+      FindWordHead(gState.pool, lx.text, static_cast<size_t>(lx.length), hash, head), hash);
 }
 
 /// An operator that the keyword table holds: its class and value.
@@ -1611,6 +1587,43 @@ constexpr int kLineEnd = -3;   // ScanLineToken: the line holds no further token
   return code == TK_FAILED ? kScanAgain : code;
 }
 
+/// WordByLookup as the fast lane hands it on.
+[[gnu::noinline]] int LaneWordByLookup(uint32_t hash, uint64_t head) {
+  int code = WordByLookup(hash, head);
+  return code == TK_FAILED ? kScanAgain : code;
+}
+
+/// The fast lane's word in the token text (`hash` its HashWord, `head` its PaddedHead), as
+/// WordByLookup tells it; kScanAgain for an expanded macro. The words that need nothing but
+/// their slot's head and their name's entry, most words of a model, are told inline; every other
+/// leaves in tail position, so that the fast lane calls nothing on its way (a longer word's
+/// compare of the rest of its text would take saved registers, too).
+[[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head) {
+  LexerState& lx = gState.lexer;
+  const size_t length = static_cast<size_t>(lx.length);
+  if (length >= 8 || gState.symbols.hiddenInForce)
+    return LaneWordByLookup(hash, head);
+  const WordSlot* word = FindWordHead(gState.pool, lx.text, length, hash, head);
+  if (!word)
+    return LaneWordAfterLookup(word, hash);
+  if (word->name) {
+    const NameEntry& entry = gState.pool.table[word->name - 1];
+    if (entry.namespaceKind == NS_MACRO)
+      return LaneWordAfterLookup(word, hash);
+    if (!word->keyword) {
+      lx.value = static_cast<uint16_t>(word->name - 1);
+      if (entry.namespaceKind == NS_TYPE_NAME)
+        return TK_TYPENAME;
+      if (!entry.newest && MayNameLibraryType(lx.text))
+        return LaneWordAfterLookup(word, hash);
+      return TK_IDENTIFIER;
+    }
+  }
+  const KeywordEntry& keyword = kKeywordTable[word->keyword - 1];
+  lx.value = keyword.value;
+  return static_cast<int>(keyword.tokenClass);
+}
+
 /// Whether the fast lane may read: not while a directive line, a false conditional or a macro's
 /// arguments are read, where words, line ends and blanks mean more.
 bool FastLaneOpen(const LexerState& lx) {
@@ -1624,11 +1637,10 @@ bool FastLaneOpen(const LexerState& lx) {
 }
 
 /// The fast lane's view of the top entry's current line, held in locals while a token is read
-/// from it. The column and the entry's kind are read from the entry where a token needs them:
-/// held in registers for the whole token, they would take callee-saved ones.
+/// from it. The line's length, the column and the entry's kind are read from the entry where a
+/// token needs them: held in registers for the whole token, they would take callee-saved ones.
 struct LaneLine {
   const unsigned char* line; // the line
-  int end;                   // its length
 };
 
 /// Whether the entry is a file's: its line lies in the block buffer, which has room for reads of
@@ -1746,11 +1758,11 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
 [[gnu::always_inline]] inline int EndWord(LexerState& lx, InputSource* e, const LaneLine& at, int i,
                                           int j, uint32_t hash, uint64_t head) {
   int stop = CharClassOf(at.line[j]);
-  if (j >= at.end || stop == CC_BACKSLASH || stop == CC_EOF)
+  if (j >= e->lineLength || stop == CC_BACKSLASH || stop == CC_EOF)
     return kSlowToken;
   EndToken(lx, e, at, i, j, stop);
   lx.inToken = false;
-  return WordToken<LaneWordAfterLookup>(hash, head);
+  return WordToken(hash, head);
 }
 
 /// The fast lane's word from `i` that the sixteen bytes there do not hold (or that macro text
@@ -1769,18 +1781,36 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   return EndWord(lx, e, at, i, j, hash, PaddedHead(lx.text, static_cast<size_t>(n)));
 }
 
+/// The fast lane's constant from `i`, when PlainNumber reads it; else kSlowToken, with nothing
+/// read. Out of line: the registers it needs would be saved for every token.
+[[gnu::noinline]] int NumberOnLine(InputSource* e, LaneLine at, int i) {
+  LexerState& lx = gState.lexer;
+  const unsigned char* line = at.line;
+  uint32_t value;
+  int n = PlainNumber(line, i, e->lineLength, &value);
+  if (n <= 0) // never below: the test tells the compiler that the text's end is inside it
+    return kSlowToken;
+  for (int k = 0; k < n; ++k)
+    lx.text[k] = static_cast<char>(line[i + k]);
+  EndToken(lx, e, at, i, i + n, CharClassOf(line[i + n]));
+  lx.value = value;
+  lx.constantFlags = line[i] != '0' ? 2 : 0;
+  lx.inToken = false;
+  return TK_CONSTANT;
+}
+
 /// The token whose first character, of start state `state`, is at `i` of the top entry's line,
 /// when the fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
 [[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e, const LaneLine& at,
                                             int i, uint16_t state) {
   const unsigned char* line = at.line;
-  const int end = at.end;
   char* text = lx.text;
   int j = i + 1; // the character after the token
   if (state == kWord) {
     uint32_t hash;
     uint64_t head;
-    int n = InFile(e) || end - i >= kWideRead ? ScanNameWide(line + i, text, &hash, &head) : 0;
+    int n = InFile(e) || e->lineLength - i >= kWideRead ? ScanNameWide(line + i, text, &hash, &head)
+                                                        : 0;
     if (n == 0) // a name of sixteen characters or more, or macro text near its end
       return LongWordOnLine(e, at, i);
     return EndWord(lx, e, at, i, i + n, hash, head);
@@ -1790,28 +1820,17 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
     EndToken(lx, e, at, i, j);
     return state - kFinal;
   }
-  if (state == kNumber) {
-    uint32_t value;
-    int n = PlainNumber(line, i, end, &value);
-    if (n <= 0) // never below: the test tells the compiler that the text's end is inside it
-      return kSlowToken;
-    for (int k = 0; k < n; ++k)
-      text[k] = static_cast<char>(line[i + k]);
-    EndToken(lx, e, at, i, i + n, CharClassOf(line[i + n]));
-    lx.value = value;
-    lx.constantFlags = line[i] != '0' ? 2 : 0;
-    lx.inToken = false;
-    return TK_CONSTANT;
-  }
+  if (state == kNumber)
+    return NumberOnLine(e, at, i);
   if (state >= kFinal)
     return kSlowToken; // a literal, an invalid character or the end of the input
-  if (state == S_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
+  if (state == S_SLASH && (i + 1 >= e->lineLength || line[i + 1] == '*' || line[i + 1] == '/'))
     return kSlowToken; // a comment, or what follows the '/' is not on this line
   // An operator: the automaton, one character of look-ahead at a time.
   text[0] = static_cast<char>(line[i]);
   int lookedAt = kNoLookAhead; // the class of the character read and put back
   while (state < kFinal) {
-    if (j >= end)
+    if (j >= e->lineLength)
       return kSlowToken;
     int next = CharClassOf(line[j]);
     if (next == CC_BACKSLASH || next == CC_EOF)
@@ -1881,9 +1900,9 @@ inline int LineEnd(LexerState&, InputSource*) {
 /// kScanAgain.
 template <int (*AtLineEnd)(LexerState&, InputSource*)>
 [[gnu::always_inline]] inline int ScanLineToken(LexerState& lx, InputSource* e) {
-  LaneLine at{reinterpret_cast<const unsigned char*>(e->line), e->lineLength};
+  LaneLine at{reinterpret_cast<const unsigned char*>(e->line)};
   const unsigned char* line = at.line;
-  const int end = at.end;
+  const int end = e->lineLength;
   int i = e->readIndex;
   if (i >= end)
     return AtLineEnd(lx, e);
