@@ -1727,7 +1727,9 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
 /// character at `j`, that character was read and put back, or dropped when it is a blank. The other
 /// fields are left: the value and the constant's flags are read only of the tokens that set them
 /// (words, constants, operators looked up), and the text's length flag only while the character
-/// path reads a token, which clears it first.
+/// path reads a token, which clears it first. Without `kMayTab` the caller has made sure that a
+/// blank dropped is not a tab, whose column would take a division (and the registers for it).
+template <bool kMayTab = true>
 [[gnu::always_inline]] inline void EndToken(LexerState& lx, InputSource* e, const LaneLine& at,
                                             int i, int j, int nextClass = kNoLookAhead) {
   const unsigned char* line = at.line;
@@ -1742,7 +1744,8 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   if (nextClass != kNoLookAhead) {
     lx.columnBefore = column;
     if (nextClass == CC_SPACE) { // UngetChar drops a blank
-      column = ColumnAfter(static_cast<char>(line[j]), column);
+      column = kMayTab ? ColumnAfter(static_cast<char>(line[j]), column)
+                       : static_cast<uint16_t>(column + 1);
       ++j;
     }
   } else {
@@ -1750,6 +1753,15 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   }
   e->readIndex = j;
   e->position.column = column;
+}
+
+/// EndWord's word when a tab follows it, out of line.
+[[gnu::noinline]] int TabbedWordOnLine(InputSource* e, LaneLine at, int i, int j, uint32_t hash,
+                                       uint64_t head) {
+  LexerState& lx = gState.lexer;
+  EndToken(lx, e, at, i, j, CC_SPACE);
+  lx.inToken = false;
+  return LaneWordByLookup(hash, head);
 }
 
 /// The word of the fast lane that takes the characters from `i` to before `j` of the top entry's
@@ -1760,7 +1772,9 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   int stop = CharClassOf(at.line[j]);
   if (j >= e->lineLength || stop == CC_BACKSLASH || stop == CC_EOF)
     return kSlowToken;
-  EndToken(lx, e, at, i, j, stop);
+  if (at.line[j] == '\t')
+    return TabbedWordOnLine(e, at, i, j, hash, head);
+  EndToken<false>(lx, e, at, i, j, stop);
   lx.inToken = false;
   return WordToken(hash, head);
 }
@@ -1799,6 +1813,20 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   return TK_CONSTANT;
 }
 
+/// The code of an operator that ends in the final `state`.
+inline int OperatorCode(uint16_t state) {
+  int code = state - kFinal;
+  return code == TK_LOOKUP ? LookedUpOperator() : code;
+}
+
+/// ScanToken's operator from `i` to before `j`, in the final `state`, when a tab follows it: out
+/// of line.
+[[gnu::noinline]] int TabbedOperatorOnLine(InputSource* e, LaneLine at, int i, int j,
+                                           uint16_t state) {
+  EndToken(gState.lexer, e, at, i, j, CC_SPACE);
+  return OperatorCode(state);
+}
+
 /// The token whose first character, of start state `state`, is at `i` of the top entry's line,
 /// when the fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
 [[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e, const LaneLine& at,
@@ -1817,7 +1845,7 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   }
   if (state >= kFinal && state < kFloating) { // a token of one character
     text[0] = static_cast<char>(line[i]);     // read again: a register kept for it costs more
-    EndToken(lx, e, at, i, j);
+    EndToken<false>(lx, e, at, i, j);
     return state - kFinal;
   }
   if (state == kNumber)
@@ -1847,9 +1875,10 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
     ++j;
     state = step;
   }
-  EndToken(lx, e, at, i, j, lookedAt);
-  int code = state - kFinal;
-  return code == TK_LOOKUP ? LookedUpOperator() : code;
+  if (lookedAt == CC_SPACE && line[j] == '\t')
+    return TabbedOperatorOnLine(e, at, i, j, state);
+  EndToken<false>(lx, e, at, i, j, lookedAt);
+  return OperatorCode(state);
 }
 
 /// The line step of a file entry, taken in the token loop itself where it is plain: the next line
@@ -1895,6 +1924,27 @@ inline int LineEnd(LexerState&, InputSource*) {
 
 [[gnu::noinline]] int ScanFromNextLine(LexerState& lx, InputSource* e);
 
+[[gnu::noinline]] int ScanOnLine();
+
+/// ScanLineToken's run of blanks from the tab at `i` (`column` the column before it), taken with
+/// the tab's column out of line; then the token after the run (ScanOnLine's, which meets no blank
+/// and so comes back to no run), or `AtLineEnd`'s at the line's end.
+template <int (*AtLineEnd)(LexerState&, InputSource*)>
+[[gnu::noinline]] int BlanksWithTab(LexerState& lx, InputSource* e, int i, uint16_t column) {
+  const unsigned char* line = reinterpret_cast<const unsigned char*>(e->line);
+  const int end = e->lineLength;
+  uint16_t before;
+  do {
+    before = column;
+    column = ColumnAfter(static_cast<char>(line[i]), column);
+    ++i;
+  } while (i < end && kByteStart.states[line[i]] == kBlank);
+  lx.columnBefore = before;
+  e->readIndex = i;
+  e->position.column = column;
+  return i < end ? ScanOnLine() : AtLineEnd(lx, e);
+}
+
 /// The next token on the top entry's current line, from its read index, when the fast lane can
 /// read it; `AtLineEnd`'s (in tail position) when only blanks are left; else kSlowToken or
 /// kScanAgain.
@@ -1908,12 +1958,15 @@ template <int (*AtLineEnd)(LexerState&, InputSource*)>
     return AtLineEnd(lx, e);
   uint16_t state = kByteStart.states[line[i]];
   if (state == kBlank) {
-    // Blanks and line feeds, as GetChar takes them one at a time.
+    // Blanks and line feeds, as GetChar takes them one at a time; a run with a tab goes on out
+    // of line.
     uint16_t column = e->position.column;
     uint16_t before;
     do {
+      if (line[i] == '\t')
+        return BlanksWithTab<AtLineEnd>(lx, e, i, column);
       before = column;
-      column = ColumnAfter(static_cast<char>(line[i]), column);
+      ++column;
       ++i;
     } while (i < end && (state = kByteStart.states[line[i]]) == kBlank);
     lx.columnBefore = before;
