@@ -1587,22 +1587,21 @@ constexpr int kLineEnd = -3;   // ScanLineToken: the line holds no further token
   return code == TK_FAILED ? kScanAgain : code;
 }
 
-/// WordByLookup as the fast lane hands it on.
-[[gnu::noinline]] int LaneWordByLookup(uint32_t hash, uint64_t head) {
-  int code = WordByLookup(hash, head);
+/// WordByLookup of the token text as the fast lane hands it on.
+[[gnu::noinline]] int LaneWordByLookup() {
+  const LexerState& lx = gState.lexer;
+  const size_t length = static_cast<size_t>(lx.length);
+  int code = WordByLookup(HashPaddedWord(lx.text, length), PaddedHead(lx.text, length));
   return code == TK_FAILED ? kScanAgain : code;
 }
 
-/// The fast lane's word in the token text (`hash` its HashWord, `head` its PaddedHead), as
-/// WordByLookup tells it; kScanAgain for an expanded macro. The words that need nothing but
-/// their slot's head and their name's entry, most words of a model, are told inline; every other
-/// leaves in tail position, so that the fast lane calls nothing on its way (a longer word's
-/// compare of the rest of its text would take saved registers, too).
-[[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head) {
+/// The fast lane's word in the token text, of `length` characters, fewer than eight (`hash` its
+/// HashWord, `head` its PaddedHead), as WordByLookup tells it while no hidden aliases are in
+/// force; kScanAgain for an expanded macro. The words that need nothing but their slot's head
+/// and their name's entry, most words of a model, are told inline; every other leaves in tail
+/// position, so that the fast lane calls nothing on its way.
+[[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head, size_t length) {
   LexerState& lx = gState.lexer;
-  const size_t length = static_cast<size_t>(lx.length);
-  if (length >= 8 || gState.symbols.hiddenInForce)
-    return LaneWordByLookup(hash, head);
   const WordSlot* word = FindWordHead(gState.pool, lx.text, length, hash, head);
   if (!word)
     return LaneWordAfterLookup(word, hash);
@@ -1668,34 +1667,38 @@ inline unsigned NameCharacterMask(__m128i bytes) {
 }
 #endif
 
-/// The length of the name that starts at `from`, when it is shorter than sixteen characters,
-/// found in the sixteen bytes there at once, with no branch per character; its characters
-/// copied to `to` (all sixteen bytes stored), its HashWord and its PaddedHead. 0 for a longer
-/// name, which the byte loop reads (as it does everywhere without the vector unit).
-[[gnu::always_inline]] inline int ScanNameWide(const unsigned char* from, char* to, uint32_t* hash,
-                                               uint64_t* head) {
 #if defined(__SSE2__)
-  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  int n = __builtin_ctz(~NameCharacterMask(bytes)); // bit 16 of the complement is always set
+using WideBytes = __m128i; // sixteen bytes of a line, read at once
+#else
+struct WideBytes {};
+#endif
+
+/// The length of the name that starts at `from`, when it is shorter than sixteen characters,
+/// found in the sixteen bytes there at once, with no branch per character; those bytes in
+/// `bytes` and copied to `to`. 0 for a longer name, which the byte loop reads (as it does
+/// everywhere without the vector unit).
+[[gnu::always_inline]] inline int ScanNameWide(const unsigned char* from, char* to,
+                                               WideBytes* bytes) {
+#if defined(__SSE2__)
+  *bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  int n = __builtin_ctz(~NameCharacterMask(*bytes)); // bit 16 of the complement is always set
   if (n == kWideRead)
     return 0;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-  uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
-  uint64_t state;
-  if (n < 8) {
-    first = FirstBytes(first, static_cast<size_t>(n));
-    state = HashWordStep(kHashStart, first);
-  } else {
-    uint64_t second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
-    state = HashWordStep(HashWordStep(kHashStart, first),
-                         FirstBytes(second, static_cast<size_t>(n - 8)));
-  }
-  *hash = HashWordEnd(state);
-  *head = first;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), *bytes);
   return n;
 #else
-  (void)from, (void)to, (void)hash, (void)head;
+  (void)from, (void)to, (void)bytes;
   return 0;
+#endif
+}
+
+/// The PaddedHead of a name of `n` characters, fewer than eight, from the bytes ScanNameWide read.
+inline uint64_t WideHead(WideBytes bytes, size_t n) {
+#if defined(__SSE2__)
+  return FirstBytes(static_cast<uint64_t>(_mm_cvtsi128_si64(bytes)), n);
+#else
+  (void)bytes, (void)n;
+  return 0; // ScanNameWide reads no name
 #endif
 }
 
@@ -1755,32 +1758,41 @@ template <bool kMayTab = true>
   e->position.column = column;
 }
 
-/// EndWord's word when a tab follows it, out of line.
-[[gnu::noinline]] int TabbedWordOnLine(InputSource* e, LaneLine at, int i, int j, uint32_t hash,
-                                       uint64_t head) {
+/// The word of the fast lane that takes the characters from `i` to before `j` of the top entry's
+/// line, in the token text: its token, once what follows it shows that it ends there; else
+/// kSlowToken, with nothing read. Out of line, with the word's hash from its text: for a word
+/// that a tab follows or that the wide scan did not read.
+[[gnu::noinline]] int WordOutOfLine(InputSource* e, LaneLine at, int i, int j) {
   LexerState& lx = gState.lexer;
-  EndToken(lx, e, at, i, j, CC_SPACE);
+  int stop = CharClassOf(at.line[j]);
+  if (j >= e->lineLength || stop == CC_BACKSLASH || stop == CC_EOF)
+    return kSlowToken;
+  EndToken(lx, e, at, i, j, stop);
   lx.inToken = false;
-  return LaneWordByLookup(hash, head);
+  return LaneWordByLookup();
 }
 
-/// The word of the fast lane that takes the characters from `i` to before `j` of the top entry's
-/// line, in the token text with its HashWord `hash` and PaddedHead `head`: its token, once what
-/// follows it shows that it ends there; else kSlowToken, with nothing read.
+/// WordOutOfLine for a word that ScanNameWide read into the token text (`bytes` what it read).
+/// A word of fewer than eight characters is hashed from its bytes and looked up inline once its
+/// fields are written, so that only the bytes and its length are held over them.
 [[gnu::always_inline]] inline int EndWord(LexerState& lx, InputSource* e, const LaneLine& at, int i,
-                                          int j, uint32_t hash, uint64_t head) {
+                                          int j, WideBytes bytes) {
   int stop = CharClassOf(at.line[j]);
   if (j >= e->lineLength || stop == CC_BACKSLASH || stop == CC_EOF)
     return kSlowToken;
   if (at.line[j] == '\t')
-    return TabbedWordOnLine(e, at, i, j, hash, head);
+    return WordOutOfLine(e, at, i, j);
   EndToken<false>(lx, e, at, i, j, stop);
   lx.inToken = false;
-  return WordToken(hash, head);
+  const size_t n = static_cast<size_t>(j - i);
+  if (n >= 8 || gState.symbols.hiddenInForce)
+    return LaneWordByLookup();
+  const uint64_t head = WideHead(bytes, n);
+  return WordToken(HashWordEnd(HashWordStep(kHashStart, head)), head, n);
 }
 
 /// The fast lane's word from `i` that the sixteen bytes there do not hold (or that macro text
-/// ends too near for a read of them), read by the byte loop; as EndWord.
+/// ends too near for a read of them), read by the byte loop; as WordOutOfLine.
 [[gnu::noinline]] int LongWordOnLine(InputSource* e, LaneLine at, int i) {
   LexerState& lx = gState.lexer;
   int j = i + 1;
@@ -1790,9 +1802,8 @@ template <bool kMayTab = true>
   if (n > kMaxTokenText)
     return kSlowToken; // message 1
   memcpy(lx.text, at.line + i, static_cast<size_t>(n));
-  const uint32_t hash = HashWord(lx.text, static_cast<size_t>(n));
   lx.text[n] = 0;
-  return EndWord(lx, e, at, i, j, hash, PaddedHead(lx.text, static_cast<size_t>(n)));
+  return WordOutOfLine(e, at, i, j);
 }
 
 /// The fast lane's constant from `i`, when PlainNumber reads it; else kSlowToken, with nothing
@@ -1835,13 +1846,11 @@ inline int OperatorCode(uint16_t state) {
   char* text = lx.text;
   int j = i + 1; // the character after the token
   if (state == kWord) {
-    uint32_t hash;
-    uint64_t head;
-    int n = InFile(e) || e->lineLength - i >= kWideRead ? ScanNameWide(line + i, text, &hash, &head)
-                                                        : 0;
+    WideBytes bytes;
+    int n = InFile(e) || e->lineLength - i >= kWideRead ? ScanNameWide(line + i, text, &bytes) : 0;
     if (n == 0) // a name of sixteen characters or more, or macro text near its end
       return LongWordOnLine(e, at, i);
-    return EndWord(lx, e, at, i, i + n, hash, head);
+    return EndWord(lx, e, at, i, i + n, bytes);
   }
   if (state >= kFinal && state < kFloating) { // a token of one character
     text[0] = static_cast<char>(line[i]);     // read again: a register kept for it costs more
