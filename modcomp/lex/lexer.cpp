@@ -1675,17 +1675,14 @@ struct WideBytes {};
 
 /// The length of the name that starts at `from`, when it is shorter than sixteen characters,
 /// found in the sixteen bytes there at once, with no branch per character; those bytes in
-/// `bytes` and copied to `to`. 0 for a longer name, which the byte loop reads (as it does
-/// everywhere without the vector unit).
+/// `bytes` and copied to `to`. kWideRead for a longer name, and 0 everywhere without the vector
+/// unit: the byte loop reads it.
 [[gnu::always_inline]] inline int ScanNameWide(const unsigned char* from, char* to,
                                                WideBytes* bytes) {
 #if defined(__SSE2__)
   *bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  int n = __builtin_ctz(~NameCharacterMask(*bytes)); // bit 16 of the complement is always set
-  if (n == kWideRead)
-    return 0;
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), *bytes);
-  return n;
+  return __builtin_ctz(~NameCharacterMask(*bytes)); // bit 16 of the complement is always set
 #else
   (void)from, (void)to, (void)bytes;
   return 0;
@@ -1848,7 +1845,9 @@ inline int OperatorCode(uint16_t state) {
   if (state == kWord) {
     WideBytes bytes;
     int n = InFile(e) || e->lineLength - i >= kWideRead ? ScanNameWide(line + i, text, &bytes) : 0;
-    if (n == 0) // a name of sixteen characters or more, or macro text near its end
+    // 0 or kWideRead (a name is one character at least): a name of sixteen characters or more,
+    // or macro text near its end.
+    if (static_cast<unsigned>(n - 1) >= kWideRead - 1u)
       return LongWordOnLine(e, at, i);
     return EndWord(lx, e, at, i, i + n, bytes);
   }
