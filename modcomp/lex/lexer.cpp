@@ -1827,11 +1827,38 @@ inline int OperatorCode(uint16_t state) {
   return code == TK_LOOKUP ? LookedUpOperator() : code;
 }
 
-/// ScanToken's operator from `i` to before `j`, in the final `state`, when a tab follows it: out
-/// of line.
-[[gnu::noinline]] int TabbedOperatorOnLine(InputSource* e, LaneLine at, int i, int j,
-                                           uint16_t state) {
-  EndToken(gState.lexer, e, at, i, j, CC_SPACE);
+/// The fast lane's operator whose first character, of start state `state`, is at `i`: the
+/// automaton, one character of look-ahead at a time. Its token, or kSlowToken with nothing read.
+/// Out of line: the registers it needs would be saved for every token.
+[[gnu::noinline]] int OperatorOnLine(InputSource* e, LaneLine at, int i, uint16_t state) {
+  LexerState& lx = gState.lexer;
+  const unsigned char* line = at.line;
+  if (state == S_SLASH && (i + 1 >= e->lineLength || line[i + 1] == '*' || line[i + 1] == '/'))
+    return kSlowToken; // a comment, or what follows the '/' is not on this line
+  // An operator: the automaton, one character of look-ahead at a time.
+  char* text = lx.text;
+  text[0] = static_cast<char>(line[i]);
+  int j = i + 1;
+  int lookedAt = kNoLookAhead; // the class of the character read and put back
+  while (state < kFinal) {
+    if (j >= e->lineLength)
+      return kSlowToken;
+    int next = CharClassOf(line[j]);
+    if (next == CC_BACKSLASH || next == CC_EOF)
+      return kSlowToken;
+    uint16_t step = kOperatorSteps.next[state][next];
+    if (step & kPutBack) {
+      state = static_cast<uint16_t>(step & ~kPutBack);
+      lookedAt = next;
+      break;
+    }
+    if (step == kFloating)
+      return kSlowToken;
+    text[j - i] = static_cast<char>(line[j]);
+    ++j;
+    state = step;
+  }
+  EndToken(lx, e, at, i, j, lookedAt);
   return OperatorCode(state);
 }
 
@@ -1860,33 +1887,7 @@ inline int OperatorCode(uint16_t state) {
     return NumberOnLine(e, at, i);
   if (state >= kFinal)
     return kSlowToken; // a literal, an invalid character or the end of the input
-  if (state == S_SLASH && (i + 1 >= e->lineLength || line[i + 1] == '*' || line[i + 1] == '/'))
-    return kSlowToken; // a comment, or what follows the '/' is not on this line
-  // An operator: the automaton, one character of look-ahead at a time.
-  text[0] = static_cast<char>(line[i]);
-  int lookedAt = kNoLookAhead; // the class of the character read and put back
-  while (state < kFinal) {
-    if (j >= e->lineLength)
-      return kSlowToken;
-    int next = CharClassOf(line[j]);
-    if (next == CC_BACKSLASH || next == CC_EOF)
-      return kSlowToken;
-    uint16_t step = kOperatorSteps.next[state][next];
-    if (step & kPutBack) {
-      state = static_cast<uint16_t>(step & ~kPutBack);
-      lookedAt = next;
-      break;
-    }
-    if (step == kFloating)
-      return kSlowToken;
-    text[j - i] = static_cast<char>(line[j]);
-    ++j;
-    state = step;
-  }
-  if (lookedAt == CC_SPACE && line[j] == '\t')
-    return TabbedOperatorOnLine(e, at, i, j, state);
-  EndToken<false>(lx, e, at, i, j, lookedAt);
-  return OperatorCode(state);
+  return OperatorOnLine(e, at, i, state);
 }
 
 /// The line step of a file entry, taken in the token loop itself where it is plain: the next line
