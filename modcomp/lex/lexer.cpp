@@ -1699,6 +1699,28 @@ inline uint64_t WideHead(WideBytes bytes, size_t n) {
 #endif
 }
 
+/// For every byte value, whether it keeps a plain constant's digits before it from being the
+/// whole token: 1 where it goes on the constant in any form (a digit, '.', an exponent or a
+/// suffix letter) or needs the character path (a backslash, an end-of-file byte), 2 where it
+/// does so after a lone 0 (a base's letter). (Made when the library is loaded, from the class
+/// table of the keyword file.)
+struct NumberFollowerTable {
+  uint8_t blocks[256];
+};
+constexpr uint8_t kBlocksAny = 1, kBlocksZero = 2;
+const NumberFollowerTable kNumberFollowers = [] {
+  NumberFollowerTable t{};
+  for (int c = 0; c < 256; ++c) {
+    int cls = CharClassOf(c);
+    if (IsDigitClass(cls) || c == '.' || cls == CC_LOWER_E || cls == CC_F || cls == CC_U ||
+        cls == CC_L || cls == CC_BACKSLASH || cls == CC_EOF)
+      t.blocks[c] = kBlocksAny;
+    else if (cls == CC_X || cls == CC_B)
+      t.blocks[c] = kBlocksZero;
+  }
+  return t;
+}();
+
 /// The length of the constant from `i`, decimal digits or a lone 0, when it ends on its line
 /// before a character that cannot continue it, with its value; 0 leaves it to ScanNumber (other
 /// bases, suffixes, floating forms, values that may not fit, a line that the block end cuts).
@@ -1710,10 +1732,8 @@ inline uint64_t WideHead(WideBytes bytes, size_t n) {
   if (v != 0)
     while (IsDigitClass(CharClassOf(line[j])) && j - i < kSafeDigits)
       v = v * 10 + static_cast<uint32_t>(line[j++] - '0');
-  int cls = CharClassOf(line[j]);
-  if (j >= end || IsDigitClass(cls) || line[j] == '.' || cls == CC_LOWER_E || cls == CC_F ||
-      cls == CC_U || cls == CC_L || cls == CC_BACKSLASH || cls == CC_EOF ||
-      (v == 0 && (cls == CC_X || cls == CC_B)))
+  if (j >= end ||
+      (kNumberFollowers.blocks[line[j]] & (v == 0 ? kBlocksAny | kBlocksZero : kBlocksAny)))
     return 0;
   *value = v;
   return j - i;
