@@ -1449,6 +1449,18 @@ constexpr OperatorSteps MakeOperatorSteps() {
 }
 constexpr OperatorSteps kOperatorSteps = MakeOperatorSteps();
 
+/// kOperatorSteps as the fast lane reads them: a backslash and an end-of-file byte, which the
+/// character path must read, step to kFloating, which the lane leaves to it as well.
+constexpr OperatorSteps MakeLaneOperatorSteps() {
+  OperatorSteps t = kOperatorSteps;
+  for (auto& row : t.next) {
+    row[CC_BACKSLASH] = kFloating;
+    row[CC_EOF] = kFloating;
+  }
+  return t;
+}
+constexpr OperatorSteps kLaneOperatorSteps = MakeLaneOperatorSteps();
+
 constexpr uint16_t StartOf(int cls) {
   switch (cls) {
   case CC_SEMI:
@@ -1860,24 +1872,22 @@ inline int OperatorCode(uint16_t state) {
   text[0] = static_cast<char>(line[i]);
   int j = i + 1;
   int lookedAt = kNoLookAhead; // the class of the character read and put back
-  while (state < kFinal) {
+  do {                         // `state` is an operator's start, below the finals
     if (j >= e->lineLength)
       return kSlowToken;
     int next = CharClassOf(line[j]);
-    if (next == CC_BACKSLASH || next == CC_EOF)
-      return kSlowToken;
-    uint16_t step = kOperatorSteps.next[state][next];
+    uint16_t step = kLaneOperatorSteps.next[state][next];
     if (step & kPutBack) {
       state = static_cast<uint16_t>(step & ~kPutBack);
       lookedAt = next;
       break;
     }
     if (step == kFloating)
-      return kSlowToken;
+      return kSlowToken; // also a backslash or an end-of-file byte
     text[j - i] = static_cast<char>(line[j]);
     ++j;
     state = step;
-  }
+  } while (state < kFinal);
   EndToken(lx, e, at, i, j, lookedAt);
   return OperatorCode(state);
 }
