@@ -21,7 +21,7 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
     classes[c] = kBlank | kEndsWord;
   for (unsigned char c : {'{', '}', ';', '=', ','})
     classes[c] = kMarkChar | kEndsWord;
-  classes['"'] = classes['#'] = kEndsWord;
+  classes['"'] = classes['#'] = classes['\0'] = kEndsWord;
   return classes;
 }
 constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
@@ -85,9 +85,13 @@ void Scanner::Fail(const std::string& message) const {
 void Scanner::Scan() {
   const char* p = text_.data() + pos_;
   const char* end = text_.data() + text_.size();
+  int line = line_;
   for (;;) {
+    // Runs of spaces, which line up the comments, are stepped over eight at a time.
+    while (end - p >= 8 && std::memcmp(p, "        ", 8) == 0)
+      p += 8;
     while (p < end && Is(*p, kBlank))
-      line_ += *p++ == '\n';
+      line += *p++ == '\n';
     if (p < end && *p == '#') {
       const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
       p = lineEnd ? static_cast<const char*>(lineEnd) : end;
@@ -95,62 +99,88 @@ void Scanner::Scan() {
     }
     break;
   }
+  line_ = line;
   pos_ = static_cast<std::size_t>(p - text_.data());
   token_.kind = Token::kEnd;
-  token_.text.clear();
-  token_.line = line_;
+  token_.text = {};
+  token_.line = line;
   if (p == end)
     return;
   char c = *p;
   if (Is(c, kMarkChar)) {
     token_.kind = Token::kMark;
-    token_.text.assign(1, c);
+    token_.text = std::string_view(p, 1);
     ++pos_;
     return;
   }
-  if (c != '"') {
-    const char* start = p;
-    while (p < end && !Is(*p, kEndsWord))
-      ++p;
-    pos_ = static_cast<std::size_t>(p - text_.data());
-    token_.kind = Token::kWord;
-    token_.text.assign(start, p);
-    if (token_.text.find('\0') != std::string::npos)
-      Fail("a NUL byte in the text");
+  if (c == '"') {
+    ScanString();
     return;
   }
+  const char* start = p;
+  while (p < end && !Is(*p, kEndsWord))
+    ++p;
+  pos_ = static_cast<std::size_t>(p - text_.data());
+  token_.kind = Token::kWord;
+  token_.text = std::string_view(start, static_cast<std::size_t>(p - start));
+  // A NUL ends a word only to be refused here.
+  if (p < end && *p == '\0')
+    Fail("a NUL byte in the text");
+}
+
+void Scanner::ScanString() {
   token_.kind = Token::kString;
-  for (++pos_;; ++pos_) {
+  std::size_t start = ++pos_;
+  // Most strings hold no escape: their text is the file's own.
+  for (;; ++pos_) {
     if (pos_ >= text_.size() || text_[pos_] == '\n')
       Fail("a string that does not end on its line");
-    c = text_[pos_];
+    char c = text_[pos_];
     if (c == '"') {
+      token_.text = text_.substr(start, pos_ - start);
+      ++pos_;
+      return;
+    }
+    if (c == '\0')
+      Fail("a NUL byte in a string");
+    if (c == '\\')
+      break;
+  }
+  std::string& text = resolved_[nextResolved_];
+  nextResolved_ ^= 1;
+  text.assign(text_.substr(start, pos_ - start));
+  for (;; ++pos_) {
+    if (pos_ >= text_.size() || text_[pos_] == '\n')
+      Fail("a string that does not end on its line");
+    char c = text_[pos_];
+    if (c == '"') {
+      token_.text = text;
       ++pos_;
       return;
     }
     if (c == '\0')
       Fail("a NUL byte in a string");
     if (c != '\\') {
-      token_.text += c;
+      text += c;
       continue;
     }
     if (++pos_ >= text_.size())
       Fail("a string that does not end on its line");
     switch (text_[pos_]) {
     case 'n':
-      token_.text += '\n';
+      text += '\n';
       break;
     case 't':
-      token_.text += '\t';
+      text += '\t';
       break;
     case 'r':
-      token_.text += '\r';
+      text += '\r';
       break;
     case '"':
-      token_.text += '"';
+      text += '"';
       break;
     case '\\':
-      token_.text += '\\';
+      text += '\\';
       break;
     case 'x': {
       int high = pos_ + 1 < text_.size() ? HexDigitValue(text_[pos_ + 1]) : -1;
@@ -159,7 +189,7 @@ void Scanner::Scan() {
         Fail("\\x in a string needs two hexadecimal digits");
       if (high == 0 && low == 0)
         Fail("\\x00 in a string: a string cannot hold its terminator");
-      token_.text += char(high * 16 + low);
+      text += char(high * 16 + low);
       pos_ += 2;
       break;
     }
@@ -170,7 +200,7 @@ void Scanner::Scan() {
 }
 
 Token Scanner::Next() {
-  Token token = std::move(token_); // Scan sets every field of the next one
+  Token token = token_;
   Scan();
   return token;
 }
@@ -222,7 +252,7 @@ void Scanner::ExpectHeader(std::string_view kind) {
 std::string Scanner::ReadWord(const char* what) {
   if (token_.kind != Token::kWord)
     Fail(plat::Format("%s expected", what));
-  return Next().text;
+  return std::string(Next().text);
 }
 
 std::string Scanner::ReadName(const char* what) {
@@ -230,13 +260,13 @@ std::string Scanner::ReadName(const char* what) {
     Fail(plat::Format("%s expected (a C identifier)", what));
   if (token_.text.size() > kMaxNameLength)
     Fail(plat::Format("%s longer than %zu characters", what, kMaxNameLength));
-  return Next().text;
+  return std::string(Next().text);
 }
 
 std::string Scanner::ReadText(const char* what) {
   if (token_.kind != Token::kWord && token_.kind != Token::kString)
     Fail(plat::Format("%s expected", what));
-  return Next().text;
+  return std::string(Next().text);
 }
 
 int64_t Scanner::ReadInteger(const char* what, int64_t minimum, int64_t maximum) {
@@ -252,7 +282,7 @@ int64_t Scanner::ReadInteger(const char* what, int64_t minimum, int64_t maximum)
 
 int32_t Scanner::ReadFloatBits(const char* what) {
   double value = 0;
-  const std::string& word = token_.text;
+  std::string_view word = token_.text;
   auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
   if (token_.kind != Token::kWord || error != std::errc() || end != word.data() + word.size() ||
       !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())

@@ -22,10 +22,13 @@ public:
   int line;
 };
 
+/// A token's text is a view: of the file's text for words, marks and strings without escapes,
+/// of the scanner's own buffer for a string whose escapes it resolved. Either stays valid
+/// until the scanner has moved two tokens on.
 struct Token {
   enum Kind { kEnd, kWord, kString, kMark };
   Kind kind = kEnd;
-  std::string text; ///< a string's text with its escapes resolved
+  std::string_view text; ///< a string's text with its escapes resolved
   int line = 1;
 };
 
@@ -69,11 +72,16 @@ public:
 
 private:
   void Scan();
+  void ScanString();
 
   std::string_view text_;
   std::size_t pos_ = 0;
   int line_ = 1;
   Token token_;
+  // Strings with escapes are resolved into these in turn, so that the token Next() gave out
+  // outlives the scan of a following string.
+  std::string resolved_[2];
+  int nextResolved_ = 0;
 };
 
 /// Runs a reader's body; a FormatError it raises becomes `error` and the answer false.

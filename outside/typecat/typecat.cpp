@@ -49,7 +49,7 @@ std::string HeaderKind(const std::string& text) {
     Scanner in(text);
     if (!in.AcceptWord("typecat") || in.Peek().kind != Token::kWord)
       return "";
-    return in.Peek().text;
+    return std::string(in.Peek().text);
   } catch (const FormatError&) {
     return "";
   }
