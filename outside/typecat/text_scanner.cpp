@@ -14,7 +14,7 @@ namespace typecat {
 namespace {
 
 // The character classes of the scanner, one table lookup a character.
-enum CharClass : uint8_t { kBlank = 1, kMarkChar = 2, kEndsWord = 4 };
+enum CharClass : uint8_t { kBlank = 1, kMarkChar = 2, kEndsWord = 4, kNameChar = 8 };
 constexpr std::array<uint8_t, 256> MakeClasses() {
   std::array<uint8_t, 256> classes{};
   for (unsigned char c : {' ', '\t', '\r', '\n', '\f'})
@@ -22,6 +22,9 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
   for (unsigned char c : {'{', '}', ';', '=', ','})
     classes[c] = kMarkChar | kEndsWord;
   classes['"'] = classes['#'] = classes['\0'] = kEndsWord;
+  for (int c = 0; c < 256; ++c)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
+      classes[c] = kNameChar;
   return classes;
 }
 constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
@@ -46,7 +49,7 @@ bool IsIdentifier(std::string_view text) {
   if (text.empty() || (text[0] >= '0' && text[0] <= '9'))
     return false;
   for (char c : text)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+    if (!Is(c, kNameChar))
       return false;
   return true;
 }
@@ -250,17 +253,25 @@ void Scanner::ExpectHeader(std::string_view kind) {
 }
 
 std::string Scanner::ReadWord(const char* what) {
-  if (token_.kind != Token::kWord)
-    Fail(plat::Format("%s expected", what));
-  return std::string(Next().text);
+  return std::string(TakeWord(what));
 }
 
 std::string Scanner::ReadName(const char* what) {
+  return std::string(TakeName(what));
+}
+
+std::string_view Scanner::TakeWord(const char* what) {
+  if (token_.kind != Token::kWord)
+    Fail(plat::Format("%s expected", what));
+  return Next().text;
+}
+
+std::string_view Scanner::TakeName(const char* what) {
   if (token_.kind != Token::kWord || !IsIdentifier(token_.text))
     Fail(plat::Format("%s expected (a C identifier)", what));
   if (token_.text.size() > kMaxNameLength)
     Fail(plat::Format("%s longer than %zu characters", what, kMaxNameLength));
-  return std::string(Next().text);
+  return Next().text;
 }
 
 std::string Scanner::ReadText(const char* what) {

@@ -59,6 +59,9 @@ public:
   std::string ReadWord(const char* what);
   /// A C identifier of at most kMaxNameLength characters.
   std::string ReadName(const char* what);
+  /// As ReadWord and ReadName, as views of the file's text, which outlive the scanner.
+  std::string_view TakeWord(const char* what);
+  std::string_view TakeName(const char* what);
   /// A word or a quoted string.
   std::string ReadText(const char* what);
   /// A decimal or 0x-hexadecimal integer within [minimum, maximum].

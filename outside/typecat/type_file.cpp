@@ -14,7 +14,7 @@ namespace {
 // The scalar words with their node kinds and the ranges their values can take on the chip
 // (char and short are one byte, long two).
 struct ScalarWord {
-  const char* word;
+  std::string_view word;
   uint16_t kind;
   int64_t minimum, maximum;
 };
@@ -80,13 +80,14 @@ private:
     if (file_.EnumByName(set.name))
       in_.Fail("enumeration set " + set.name + " defined twice");
     in_.ExpectMark('{');
-    std::set<std::string> names;
+    std::set<std::string_view> names;
     do {
       if (in_.IsMark('}'))
         break;
       EnumItem item;
-      item.name = in_.ReadName("an enumerator name");
-      if (!names.insert(item.name).second)
+      std::string_view name = in_.TakeName("an enumerator name");
+      item.name = name;
+      if (!names.insert(name).second)
         in_.Fail("enumerator " + item.name + " given twice");
       in_.ExpectMark('=');
       item.value = int(in_.ReadInteger("an enumerator value", -128, 127));
@@ -143,12 +144,12 @@ private:
                            "so has no default");
   }
 
-  void ReadTree(TypeDef& type, std::string name, int depth, Place place) {
+  void ReadTree(TypeDef& type, std::string_view name, int depth, Place place) {
     if (depth > kMaxTreeDepth)
       in_.Fail(plat::Format("types nested more than %d deep", kMaxTreeDepth));
-    std::string word = in_.ReadWord("a type");
+    std::string_view word = in_.TakeWord("a type");
     TypeNode node;
-    node.name = std::move(name);
+    node.name = name;
     for (const ScalarWord& scalar : kScalars) {
       if (word != scalar.word)
         continue;
@@ -199,18 +200,18 @@ private:
       type.nodes.push_back(std::move(node));
       Defer(type, target, line, false);
     } else {
-      in_.Fail("unknown type '" + word + "'");
+      in_.Fail("unknown type '" + std::string(word) + "'");
     }
   }
 
   void ReadMembers(TypeDef& type, std::size_t at, int depth) {
     in_.ExpectMark('{');
-    std::set<std::string> names;
+    std::set<std::string_view> names;
     unsigned count = 0;
     while (!in_.AcceptMark('}')) {
-      std::string name = in_.ReadName("a member name");
+      std::string_view name = in_.TakeName("a member name");
       if (!names.insert(name).second)
-        in_.Fail("member " + name + " given twice");
+        in_.Fail("member " + std::string(name) + " given twice");
       if (++count > 65535)
         in_.Fail("more than 65535 members");
       ReadTree(type, name, depth + 1, Place::kMember);
