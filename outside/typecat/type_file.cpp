@@ -114,12 +114,15 @@ private:
     ReadOptions(type, cp);
     in_.ExpectMark(';');
     TypeTable& table = cp ? file_.cpTypes : file_.nvTypes;
-    if (table.ByName(type.name))
+    switch (table.Add(std::move(type))) {
+    case TypeTable::Added::kNameTaken:
       throw FormatError(line, type.name + " defined twice");
-    if (table.ByIndex(type.index))
+    case TypeTable::Added::kIndexTaken:
       throw FormatError(line,
                         plat::Format("%s type index %u used twice", cp ? "CP" : "NV", type.index));
-    table.Add(std::move(type));
+    case TypeTable::Added::kAdded:
+      break;
+    }
     if (cp)
       cpLines_.push_back(line);
   }
@@ -392,13 +395,17 @@ const TypeDef* TypeTable::ByIndex(unsigned index) const {
   return found == byIndex_.end() ? nullptr : &types_[found->second];
 }
 
-bool TypeTable::Add(TypeDef type) {
-  if (byName_.count(type.name) || byIndex_.count(type.index))
-    return false;
-  byName_.emplace(type.name, types_.size());
-  byIndex_.emplace(type.index, types_.size());
+TypeTable::Added TypeTable::Add(TypeDef&& type) {
+  // Each index is searched once: the name's entry goes again when the index is taken.
+  auto [named, nameFree] = byName_.try_emplace(type.name, types_.size());
+  if (!nameFree)
+    return Added::kNameTaken;
+  if (!byIndex_.try_emplace(type.index, types_.size()).second) {
+    byName_.erase(named);
+    return Added::kIndexTaken;
+  }
   types_.push_back(std::move(type));
-  return true;
+  return Added::kAdded;
 }
 
 const EnumSet* TypeFile::EnumByIndex(unsigned index) const {
