@@ -96,8 +96,9 @@ void Scanner::Scan() {
     while (p < end && Is(*p, kBlank))
       line += *p++ == '\n';
     if (p < end && *p == '#') {
-      const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-      p = lineEnd ? static_cast<const char*>(lineEnd) : end;
+      // Comments are short: a loop of our own keeps the scan free of calls.
+      while (p < end && *p != '\n')
+        ++p;
       continue;
     }
     break;
@@ -128,7 +129,11 @@ void Scanner::Scan() {
   token_.text = std::string_view(start, static_cast<std::size_t>(p - start));
   // A NUL ends a word only to be refused here.
   if (p < end && *p == '\0')
-    Fail("a NUL byte in the text");
+    FailNulInWord();
+}
+
+void Scanner::FailNulInWord() const {
+  Fail("a NUL byte in the text");
 }
 
 void Scanner::ScanString() {

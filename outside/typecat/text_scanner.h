@@ -76,6 +76,7 @@ public:
 private:
   void Scan();
   void ScanString();
+  [[noreturn, gnu::cold, gnu::noinline]] void FailNulInWord() const;
 
   std::string_view text_;
   std::size_t pos_ = 0;
