@@ -2,6 +2,8 @@
 // and memory words, tags bound, structures laid out, parameter lists checked.
 #include "modcomp/sema/specifiers.h"
 
+#include <array>
+#include <bit>
 #include <vector>
 
 #include "modcomp/sema/network_variables.h"
@@ -87,7 +89,7 @@ bool ApplyQualifiers(TypeNode** type, uint16_t qualifiers, uint16_t* storage) {
 
 /// The type words completed as every declaration reads them: plain "int" is a signed byte,
 /// "long" a signed word, "char" unsigned.
-uint16_t DefaultTypeWords(uint16_t words) {
+constexpr uint16_t DefaultTypeWords(uint16_t words) {
   if (!(words & (BT_VOID | BT_CHAR | BT_FLOAT | BT_DOUBLE)))
     words |= BT_INT;
   if ((words & BT_INT) && !(words & (BT_SHORT | BT_LONG | BT_QUAD)))
@@ -299,7 +301,7 @@ bool TakeSpecifier(Specifiers* s, TreeNode* spec, uint16_t context) {
 }
 
 /// The storage a declaration of the context has when none of its words gives one.
-uint16_t WithDefaultStorage(uint16_t storage, uint16_t context) {
+constexpr uint16_t WithDefaultStorage(uint16_t storage, uint16_t context) {
   if (!(storage & kExplicitStorage)) {
     if (context == CTX_FILE)
       storage |= STORAGE_FILE_DEFAULT;
@@ -311,23 +313,18 @@ uint16_t WithDefaultStorage(uint16_t storage, uint16_t context) {
   return storage;
 }
 
-/// The type of a list of one type word (int, char, long...) with its qualifiers, the commonest
-/// list, or null for any other list. Beside the walk over the specifiers, which gives the same
-/// type and storage for such a list, as one word alone can break no combination rule; the
-/// walk's bookkeeping costs more than the word.
-TypeNode* LoneTypeWord(ListNode* specifiers, uint16_t context, uint16_t* storageOut,
-                       uint16_t* memoryOut) {
-  TreeNode* spec = specifiers ? specifiers->head : nullptr;
-  if (!spec || spec->next || spec->kind != NK_BASIC_TYPE)
-    return nullptr;
-  uint16_t flags = static_cast<BasicTypeNode*>(spec)->flags;
-  uint16_t words = flags & ~BT_QUALIFIERS;
-  if (!words || (words & (words - 1)) || (words & BT_QUAD)) // none, several, or refused
-    return nullptr;
-  *storageOut = WithDefaultStorage(0, context);
-  *memoryOut = 0;
-  return BasicTypeOfFlags(DefaultTypeWords(words) | (flags & BT_QUALIFIERS));
-}
+/// The type words of each single word (by its bit), completed as DefaultTypeWords completes them.
+constexpr auto kLoneWordFlags = [] {
+  std::array<uint16_t, 16> flags{};
+  for (int bit = 0; bit < 16; ++bit)
+    flags[bit] = DefaultTypeWords(static_cast<uint16_t>(1u << bit));
+  return flags;
+}();
+
+/// The walk over the specifiers; out of line, so that a list of one type word costs no frame.
+[[gnu::noinline]] TypeNode* TypeFromSpecifierWalk(ListNode* specifiers,
+                                                  const SourcePosition* position, uint16_t context,
+                                                  uint16_t* storageOut, uint16_t* memoryOut);
 
 } // namespace
 
@@ -380,8 +377,26 @@ uint16_t CheckTypeWords(const SourcePosition* position, uint16_t words, uint16_t
 
 TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* position, uint16_t context,
                              uint16_t* storageOut, uint16_t* memoryOut) {
-  if (TypeNode* type = LoneTypeWord(specifiers, context, storageOut, memoryOut))
-    return type;
+  // A list of one type word (int, char, long...) with its qualifiers, the commonest list, is
+  // typed here. The walk gives the same type and storage for it, as one word alone can break no
+  // combination rule, but its bookkeeping costs more than the word.
+  TreeNode* spec = specifiers ? specifiers->head : nullptr;
+  if (spec && !spec->next && spec->kind == NK_BASIC_TYPE) {
+    uint16_t flags = static_cast<BasicTypeNode*>(spec)->flags;
+    uint16_t words = flags & ~BT_QUALIFIERS;
+    if (words && !(words & (words - 1)) && !(words & BT_QUAD)) { // not none, several, refused
+      *storageOut = WithDefaultStorage(0, context);
+      *memoryOut = 0;
+      return BasicTypeOfFlags(kLoneWordFlags[std::countr_zero(words)] | (flags & BT_QUALIFIERS));
+    }
+  }
+  return TypeFromSpecifierWalk(specifiers, position, context, storageOut, memoryOut);
+}
+
+namespace {
+
+TypeNode* TypeFromSpecifierWalk(ListNode* specifiers, const SourcePosition* position,
+                                uint16_t context, uint16_t* storageOut, uint16_t* memoryOut) {
   Specifiers s;
   for (TreeNode* spec = specifiers ? specifiers->head : nullptr; spec; spec = spec->next) {
     if (IsExtensionOnly(spec) && !CheckExtensionAllowed(&spec->position))
@@ -449,6 +464,8 @@ TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* positio
   *memoryOut = s.memory;
   return type;
 }
+
+} // namespace
 
 void DeclareEnumTag(TagTypeNode* type, const SourcePosition* position) {
   if (!type || type->tag || type->tagNameId == kNoName)
