@@ -81,13 +81,11 @@ ScopeRecord* ScopeForClass(uint16_t symbolClass) {
 }
 
 void AppendToScope(ScopeRecord* scope, SymbolEntry* symbol) {
-  ScopeCell* cell = static_cast<ScopeCell*>(MemAllocZero(sizeof(ScopeCell)));
-  cell->symbol = symbol;
   if (scope->last)
-    scope->last->next = cell;
+    scope->last->nextInScope = symbol;
   else
-    scope->first = cell;
-  scope->last = cell;
+    scope->first = symbol;
+  scope->last = symbol;
 }
 
 /// Takes the entry off its name's chain; false when it is not on it.
@@ -177,14 +175,14 @@ uint16_t StorageOf(const SymbolEntry* symbol) {
   }
 }
 
-void FreeCells(ScopeRecord* scope, bool releaseSymbols, bool force) {
-  ScopeCell* cell = scope->first;
-  while (cell) {
-    ScopeCell* next = cell->next;
-    if (releaseSymbols)
-      ReleaseSymbol(cell->symbol, force);
-    MemFreeT(&cell);
-    cell = next;
+/// Empties the scope's list, releasing its entries when asked.
+void ClearList(ScopeRecord* scope, bool releaseSymbols, bool force) {
+  if (releaseSymbols) {
+    for (SymbolEntry* symbol = scope->first; symbol;) {
+      SymbolEntry* next = symbol->nextInScope;
+      ReleaseSymbol(symbol, force);
+      symbol = next;
+    }
   }
   scope->first = scope->last = nullptr;
 }
@@ -295,10 +293,10 @@ ScopeRecord* PopScope() {
   if (!scope)
     return nullptr;
   st.current = scope->parent;
-  for (ScopeCell* cell = scope->first; cell; cell = cell->next) {
-    WarnIfUnused(cell->symbol);
-    TakeOffChain(cell->symbol);
-    RecomputeNamespaceKind(cell->symbol->nameId);
+  for (SymbolEntry* symbol = scope->first; symbol; symbol = symbol->nextInScope) {
+    WarnIfUnused(symbol);
+    TakeOffChain(symbol);
+    RecomputeNamespaceKind(symbol->nameId);
   }
   if (scope->id == st.overrideScopeId)
     st.overrideScopeId = kNoScope;
@@ -330,13 +328,13 @@ void EndFileScope() {
   if (gState.symbols.writeScopeDebug)
     gState.symbols.writeScopeDebug(scope);
   unsigned walked = 0;
-  for (ScopeCell* cell = scope->first; cell && gState.diag.worstLevel < MSG_SEVERE;
-       cell = cell->next) {
-    uint16_t storage = StorageOf(cell->symbol);
+  for (SymbolEntry* symbol = scope->first; symbol && gState.diag.worstLevel < MSG_SEVERE;
+       symbol = symbol->nextInScope) {
+    uint16_t storage = StorageOf(symbol);
     bool check =
         gState.names.plainC ? (storage & STORAGE_STATIC) != 0 : (storage & STORAGE_EXTERN) == 0;
     if (check)
-      WarnIfUnused(cell->symbol);
+      WarnIfUnused(symbol);
     if (++walked % 10 == 0)
       PollCancel();
   }
@@ -361,14 +359,14 @@ bool UnlinkSymbol(SymbolEntry* symbol) {
   for (ScopeRecord* s = gState.symbols.current; s; s = s->parent) {
     if (s->id != symbol->scopeId)
       continue;
-    ScopeCell* before = nullptr;
-    for (ScopeCell* cell = s->first; cell; before = cell, cell = cell->next) {
-      if (cell->symbol != symbol)
+    SymbolEntry* before = nullptr;
+    for (SymbolEntry* e = s->first; e; before = e, e = e->nextInScope) {
+      if (e != symbol)
         continue;
-      (before ? before->next : s->first) = cell->next;
-      if (s->last == cell)
+      (before ? before->nextInScope : s->first) = e->nextInScope;
+      if (s->last == e)
         s->last = before;
-      MemFreeT(&cell);
+      e->nextInScope = nullptr;
       break;
     }
     break;
@@ -380,7 +378,7 @@ bool UnlinkSymbol(SymbolEntry* symbol) {
 void ReleaseScope(ScopeRecord* scope, bool keepSymbols) {
   if (!scope)
     return;
-  FreeCells(scope, !keepSymbols, false);
+  ClearList(scope, !keepSymbols, false);
   MemFreeT(&scope);
 }
 
@@ -424,11 +422,11 @@ void FreeAllScopes() {
   SymbolState& st = gState.symbols;
   while (ScopeRecord* scope = st.current) {
     st.current = scope->parent;
-    for (ScopeCell* cell = scope->first; cell; cell = cell->next) {
-      TakeOffChain(cell->symbol);
-      RecomputeNamespaceKind(cell->symbol->nameId);
+    for (SymbolEntry* symbol = scope->first; symbol; symbol = symbol->nextInScope) {
+      TakeOffChain(symbol);
+      RecomputeNamespaceKind(symbol->nameId);
     }
-    FreeCells(scope, true, true);
+    ClearList(scope, true, true);
     MemFreeT(&scope);
   }
 }
