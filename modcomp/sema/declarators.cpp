@@ -238,7 +238,7 @@ TreeNode* MakeBitField(TreeNode* declarator, TreeNode* width) {
   return declarator;
 }
 
-void AttachType(TypeNode* type, TreeNode* declarator) {
+void AttachTypeToChain(TypeNode* type, TreeNode* declarator) {
   TreeNode** slot = ChainSlot(declarator);
   if (!slot) {
     ReportTrap(104);
