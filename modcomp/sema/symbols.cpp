@@ -187,13 +187,28 @@ void ClearList(ScopeRecord* scope, bool releaseSymbols, bool force) {
   scope->first = scope->last = nullptr;
 }
 
-} // namespace
+/// The new entry of the name, newest on its chain and last on its scope's list. `kReady`: the
+/// caller has found MemSmallReady for it.
+template <bool kReady>
+[[gnu::always_inline]] inline SymbolEntry* NewEntry(NameEntry* name, uint16_t nameId,
+                                                    uint16_t symbolClass, ScopeRecord* scope) {
+  auto* symbol = static_cast<SymbolEntry*>(MemAllocZero<kReady>(sizeof(SymbolEntry)));
+  symbol->older = name->newest;
+  name->newest = symbol;
+  symbol->nameId = nameId;
+  symbol->classWord =
+      static_cast<uint16_t>(symbolClass | (gState.symbols.hiddenInForce ? SYM_HIDDEN : 0));
+  symbol->scopeId = scope ? scope->id : kFileScopeId;
+  if (scope)
+    AppendToScope(scope, symbol);
+  if (uint32_t kind = KindOfClass(symbolClass))
+    name->namespaceKind = kind;
+  return symbol;
+}
 
-SymbolEntry* DeclareSymbol(const SourcePosition* position, uint16_t nameId, uint16_t symbolClass) {
-  NameEntry* name = nameId == kNoName ? nullptr : NameAt(nameId);
-  if (!name)
-    return nullptr;
-  SymbolState& st = gState.symbols;
+/// DeclareSymbol of a name that has entries already, or that the fast path does not take.
+[[gnu::noinline]] SymbolEntry* DeclareOverEntries(const SourcePosition* position, NameEntry* name,
+                                                  uint16_t nameId, uint16_t symbolClass) {
   ScopeRecord* scope = ScopeForClass(symbolClass);
   uint16_t scopeId = scope ? scope->id : kFileScopeId;
 
@@ -231,17 +246,22 @@ SymbolEntry* DeclareSymbol(const SourcePosition* position, uint16_t nameId, uint
     WarnIfHiding(position, found, nameId);
   }
 
-  SymbolEntry* symbol = static_cast<SymbolEntry*>(MemAllocZero(sizeof(SymbolEntry)));
-  symbol->older = name->newest;
-  name->newest = symbol;
-  symbol->nameId = nameId;
-  symbol->classWord = static_cast<uint16_t>(symbolClass | (st.hiddenInForce ? SYM_HIDDEN : 0));
-  symbol->scopeId = scopeId;
-  if (scope)
-    AppendToScope(scope, symbol);
-  if (uint32_t kind = KindOfClass(symbolClass))
-    name->namespaceKind = kind;
-  return symbol;
+  return NewEntry<false>(name, nameId, symbolClass, scope);
+}
+
+} // namespace
+
+SymbolEntry* DeclareSymbol(const SourcePosition* position, uint16_t nameId, uint16_t symbolClass) {
+  NameEntry* name = nameId == kNoName ? nullptr : NameAt(nameId);
+  if (!name)
+    return nullptr;
+  // A name without entries, as most declarations find it, meets none of the redeclaration
+  // rules: its entry is made here, without the frame of the general path, which would make the
+  // same entry.
+  if (!name->newest && name->namespaceKind != NS_MACRO && MemSmallReady(sizeof(SymbolEntry)))
+      [[likely]]
+    return NewEntry<true>(name, nameId, symbolClass, ScopeForClass(symbolClass));
+  return DeclareOverEntries(position, name, nameId, symbolClass);
 }
 
 SymbolEntry* FindSymbolOfClass(uint16_t nameId, uint16_t symbolClass) {
