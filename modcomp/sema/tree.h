@@ -975,3 +975,18 @@ template <typename T> void FreeTreeT(T** node) {
   FreeTree(&p);
   *node = nullptr;
 }
+/// FreeTree of a declarator once it is declared. One that owns nothing but a basic type standing
+/// alone, as most do, drops that reference and its own block here, which is all the walk would
+/// do for it; any other declarator takes the walk.
+inline void FreeDeclarator(TreeNode** declarator) {
+  auto* d = static_cast<DeclaratorNode*>(*declarator);
+  TreeNode* chain = d ? d->chain : nullptr;
+  if (chain && d->kind == NK_DECLARATOR && !d->next && !d->initialiser && !d->nvProperties &&
+      !chain->next && chain->kind == NK_BASIC_TYPE) {
+    ReleaseTypeRef(static_cast<TypeNode*>(chain));
+    *declarator = nullptr;
+    MemFreeT(&d);
+    return;
+  }
+  FreeTree(declarator);
+}

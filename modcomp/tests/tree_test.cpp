@@ -2,6 +2,8 @@
 // node replacement, and the statement constructors with their checks.
 #include "modcomp/sema/tree.h"
 
+#include "modcomp/sema/types.h"
+
 #include "modcomp/tests/phase_fixture.h"
 #include "modcomp/tests/reported.h"
 
@@ -97,6 +99,33 @@ TEST_F(TreeTest, TakesTheItemsOutOfAListAndFreesOnlyTheListNode) {
   EXPECT_EQ(TakeListItems(items), nullptr); // not a list
   EXPECT_EQ(ReportedMessages(), (std::vector<Reported>{{103, 'T'}}));
   EXPECT_EQ(ChainLength(items), 3); // the non-list is left alone
+}
+
+TEST_F(TreeTest, ADeclaredDeclaratorGoesWithEverythingItOwns) {
+  TypeNode* shared = AddTypeRef(intType);
+  uint16_t count = shared->refCount;
+  // Alone with its type; with an initialiser; with a derived type before the base.
+  for (int form = 0; form < 3; ++form) {
+    uint32_t before = gState.memory.liveBlocks;
+    auto* d = static_cast<DeclaratorNode*>(NewNode(NK_DECLARATOR, sizeof(DeclaratorNode)));
+    d->chain = AddTypeRef(intType);
+    if (form == 1)
+      d->initialiser = Constant(1);
+    TypeNode* pointer = nullptr;
+    if (form == 2)
+      d->chain = pointer = MakePointerType(static_cast<TypeNode*>(d->chain), 0);
+    TreeNode* declarator = d;
+    FreeDeclarator(&declarator);
+    EXPECT_EQ(declarator, nullptr) << form;
+    if (pointer) {
+      // A type node stays allocated, with its own references, when its last one goes.
+      EXPECT_EQ(pointer->refCount, 0);
+      EXPECT_EQ(gState.memory.liveBlocks, before + 1);
+    } else {
+      EXPECT_EQ(shared->refCount, count) << form;
+      EXPECT_EQ(gState.memory.liveBlocks, before) << form;
+    }
+  }
 }
 
 TEST_F(TreeTest, ReleasingAnExpressionDropsOnlyItsReferenceOnASharedType) {
