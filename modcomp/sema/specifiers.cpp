@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <span>
 #include <vector>
 
 #include "modcomp/sema/network_variables.h"
@@ -100,6 +101,9 @@ constexpr uint16_t DefaultTypeWords(uint16_t words) {
     words |= BT_UNSIGNED;
   return words;
 }
+
+/// Members of a structure checked without a heap block.
+constexpr size_t kStackMembers = 32;
 
 /// One member while the structure is checked.
 struct MemberCheck {
@@ -496,14 +500,24 @@ void DeclareStructTag(TagTypeNode* type, const SourcePosition* position) {
 }
 
 MemberListNode* LayoutStruct(TreeNode* declarations, bool isUnion) {
-  std::vector<MemberCheck> members;
+  // The members are counted first: a structure of up to kStackMembers members, as nearly every
+  // one is, is checked in a buffer on the stack, a larger one in a vector of its size.
+  size_t count = 0;
+  for (TreeNode* list = declarations; list; list = list->next)
+    if (list->kind == NK_MEMBER_DECLARATION)
+      for (TreeNode* d = static_cast<DeclaratorChainNode*>(list)->declarators; d; d = d->next)
+        ++count;
+  MemberCheck onStack[kStackMembers];
+  std::vector<MemberCheck> onHeap(count > kStackMembers ? count : 0);
+  std::span<MemberCheck> members(count > kStackMembers ? onHeap.data() : onStack, count);
+  size_t taken = 0;
   for (TreeNode* list = declarations; list; list = list->next) {
     if (list->kind != NK_MEMBER_DECLARATION)
       continue;
     for (TreeNode* d = static_cast<DeclaratorChainNode*>(list)->declarators; d; d = d->next) {
       uint16_t nameId =
           d->kind == NK_DECLARATOR ? static_cast<DeclaratorNode*>(d)->nameId : kNoName;
-      members.push_back({d, nameId, DeclaratorType(d)});
+      members[taken++] = {d, nameId, DeclaratorType(d)};
     }
   }
   bool failed = false;
