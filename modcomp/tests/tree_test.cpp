@@ -104,15 +104,16 @@ TEST_F(TreeTest, TakesTheItemsOutOfAListAndFreesOnlyTheListNode) {
 TEST_F(TreeTest, ADeclaredDeclaratorGoesWithEverythingItOwns) {
   TypeNode* shared = AddTypeRef(intType);
   uint16_t count = shared->refCount;
-  // Alone with its type; with an initialiser; with a derived type before the base.
-  for (int form = 0; form < 3; ++form) {
+  // Alone with its type; with an initialiser; without a chain; with a derived type before the
+  // base (last: the pointer type keeps its reference on the base).
+  for (int form = 0; form < 4; ++form) {
     uint32_t before = gState.memory.liveBlocks;
     auto* d = static_cast<DeclaratorNode*>(NewNode(NK_DECLARATOR, sizeof(DeclaratorNode)));
-    d->chain = AddTypeRef(intType);
+    d->chain = form == 2 ? nullptr : AddTypeRef(intType);
     if (form == 1)
       d->initialiser = Constant(1);
     TypeNode* pointer = nullptr;
-    if (form == 2)
+    if (form == 3)
       d->chain = pointer = MakePointerType(static_cast<TypeNode*>(d->chain), 0);
     TreeNode* declarator = d;
     FreeDeclarator(&declarator);
@@ -125,6 +126,24 @@ TEST_F(TreeTest, ADeclaredDeclaratorGoesWithEverythingItOwns) {
       EXPECT_EQ(shared->refCount, count) << form;
       EXPECT_EQ(gState.memory.liveBlocks, before) << form;
     }
+  }
+}
+
+TEST_F(TreeTest, ASpecifierListGoesWithItsListNodeAndItsReferences) {
+  TypeNode* shared = AddTypeRef(intType);
+  uint16_t count = shared->refCount;
+  // One basic type word; that word and another; one word that is no type. A constant stands for
+  // the other words: it is freed with the list.
+  for (int form = 0; form < 3; ++form) {
+    uint32_t before = gState.memory.liveBlocks;
+    TreeNode* word = form == 2 ? static_cast<TreeNode*>(Constant(1)) : AddTypeRef(intType);
+    ListNode* list = AppendToList(nullptr, word);
+    if (form == 1)
+      list = AppendToList(list, Constant(2));
+    FreeSpecifiers(&list);
+    EXPECT_EQ(list, nullptr) << form;
+    EXPECT_EQ(shared->refCount, count) << form;
+    EXPECT_EQ(gState.memory.liveBlocks, before) << form;
   }
 }
 
