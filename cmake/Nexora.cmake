@@ -29,6 +29,33 @@ if(NEXORA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# A profile-guided build (scripts/release.sh makes one): the code as compiled for a training run
+# records where that run went, and the build that uses the record lays out and inlines for it.
+# Profile files are named after the objects relative to the build folder, so that the training
+# build and the optimised one may lie in folders of their own. Code the training never ran is
+# optimised as without a profile, not as cold; a source generated into the build folder that
+# differs between the two builds (one naming its folder) is optimised without its profile.
+if(NEXORA_PROFILE)
+  if(NOT NEXORA_PROFILE_DIR)
+    message(FATAL_ERROR "NEXORA_PROFILE needs NEXORA_PROFILE_DIR")
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(FATAL_ERROR "NEXORA_PROFILE is written for GCC")
+  endif()
+  set(profile_options -fprofile-prefix-path=${CMAKE_BINARY_DIR})
+  if(NEXORA_PROFILE STREQUAL "generate")
+    list(APPEND profile_options -fprofile-generate=${NEXORA_PROFILE_DIR}
+         -fprofile-update=prefer-atomic)
+    add_link_options(-fprofile-generate=${NEXORA_PROFILE_DIR})
+  elseif(NEXORA_PROFILE STREQUAL "use")
+    list(APPEND profile_options -fprofile-use=${NEXORA_PROFILE_DIR} -fprofile-partial-training
+         -Wno-missing-profile -Wno-coverage-mismatch)
+    add_link_options(-fprofile-use=${NEXORA_PROFILE_DIR} -fprofile-partial-training)
+  else()
+    message(FATAL_ERROR "NEXORA_PROFILE is generate or use, not ${NEXORA_PROFILE}")
+  endif()
+  add_compile_options(${profile_options})
+endif()
 # A library binds its own symbols first, and leaves nothing unresolved. Clang's sanitizer
 # runtime lives in the program, so its sanitized libraries keep those symbols open.
 add_link_options(-Wl,-Bsymbolic)

@@ -6,11 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-
-jobs=${NEXORA_JOBS:-$(nproc)}
-cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DNEXORA_TESTS=OFF >/dev/null
-cmake --build build/run -j "$jobs"
+bash scripts/release.sh build/run
 
 example=$PWD/examples/heating_controller
 out=$(realpath -m "${1:-build/run/example}")
