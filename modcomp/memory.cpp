@@ -142,7 +142,20 @@ char* CutFromRegion(size_t cut) {
   MemoryState& m = gState.memory;
   if (RegionRest(m) >= cut) {
     m.chunkEnd -= cut;
-    return m.chunkEnd;
+    char* piece = m.chunkEnd;
+    // What a freed block left in the rest is cleared now that it is handed out again; the
+    // compile's last frees, just before the regions go, are never cleared at all.
+    if (m.dirtyTo > piece) {
+      char* from = std::max(m.dirtyFrom, piece);
+      char* to = std::min(m.dirtyTo, piece + cut);
+      if (to > from) {
+        Unpoison(from, static_cast<size_t>(to - from));
+        memset(from, 0, static_cast<size_t>(to - from));
+        Poison(from, static_cast<size_t>(to - from));
+      }
+      m.dirtyTo = std::max(m.dirtyFrom, piece);
+    }
+    return piece;
   }
   size_t bytes = (kChunkLink + cut + kMemRegionBytes - 1) & ~(kMemRegionBytes - 1);
   char* region = MapRegion(bytes);
@@ -154,6 +167,7 @@ char* CutFromRegion(size_t cut) {
   if (static_cast<size_t>(piece - (region + kChunkLink)) > RegionRest(m)) {
     m.chunkNext = region + kChunkLink;
     m.chunkEnd = piece;
+    m.dirtyFrom = m.dirtyTo = nullptr;
   }
   return piece;
 }
@@ -273,6 +287,7 @@ void NewChunk() {
   LinkChunk(chunk, bytes);
   m.chunkNext = chunk + kChunkLink;
   m.chunkEnd = chunk + bytes;
+  m.dirtyFrom = m.dirtyTo = nullptr;
 }
 
 void FreeLarge(char* p) {
@@ -285,13 +300,21 @@ void FreeLarge(char* p) {
   if (block->older)
     block->older->newer = block->newer;
   if (block->mappedBytes == kMemRegionPiece) {
-    // The piece at the end of the current region's rest goes back to it, cleared as the rest
-    // is; another one stays out of use until the sweep.
+    // The piece at the end of the current region's rest goes back to it, its bytes noted as
+    // uncleared (the rest of the cut was never in reach); another one stays out of use until
+    // the sweep.
     char* raw = RawOf(block);
     uint32_t size = block->size;
     size_t cut = RegionCut(size);
     if (raw == m.chunkEnd) {
-      memset(raw, 0, kLargeHeader + size); // the rest of the cut was never in reach
+      char* written = raw + kLargeHeader + size;
+      if (m.dirtyTo > m.dirtyFrom) {
+        m.dirtyFrom = std::min(m.dirtyFrom, raw);
+        m.dirtyTo = std::max(m.dirtyTo, written);
+      } else {
+        m.dirtyFrom = raw;
+        m.dirtyTo = written;
+      }
       m.chunkEnd += cut;
     }
     Poison(raw, cut);
@@ -338,6 +361,7 @@ void MemFreeAll() {
     munmap(chunk, head.bytes);
   }
   m.chunkNext = m.chunkEnd = nullptr;
+  m.dirtyFrom = m.dirtyTo = nullptr;
   m.heldBytes = 0; // the most held stays for the listing's statistics
   for (void*& list : m.freeBlocks)
     list = nullptr;

@@ -62,6 +62,8 @@ struct MemoryState {
   void* chunks;                  // the chunks, newest first (each starts with a link to the next)
   char* chunkNext;               // where the next small block is cut from the newest chunk
   char* chunkEnd;                // the end of the newest chunk
+  char* dirtyFrom;               // the span of the region's rest that freed large blocks left
+  char* dirtyTo;                 //   uncleared: cleared only if it is cut again
   void* freeBlocks[kMemClasses]; // per size class: freed small blocks, to be handed out again
   bool smallPages;               // no huge-page regions: chunks and large blocks mapped singly
 };

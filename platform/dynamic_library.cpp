@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -48,12 +51,63 @@ std::string LibraryFileName(const std::string& name) {
   return "lib" + name + ".so";
 }
 
+/// The canonical paths that Open gave the loader, which names each library it loaded by the
+/// path it was given: the path of a binary found among them needs no resolving again.
+struct LoadedPaths {
+  std::mutex lock;
+  std::vector<std::string> paths;
+
+  void Add(const std::string& path) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (std::find(paths.begin(), paths.end(), path) == paths.end())
+      paths.push_back(path);
+  }
+  bool Has(const char* path) {
+    std::lock_guard<std::mutex> guard(lock);
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+  }
+};
+
+LoadedPaths& CanonicalLoads() {
+  static LoadedPaths* loads = new LoadedPaths; // outlives the libraries' own exit-time calls
+  return *loads;
+}
+
+/// As ResolveLibrary; `canonical` tells whether the path it gives is canonical.
+std::string Resolve(const std::string& name, const void* asker, bool& canonical) {
+  canonical = false;
+  if (name.empty())
+    return {};
+  if (name.find('/') != std::string::npos)
+    return name;
+  std::string file = LibraryFileName(name);
+  // The asker's folder is canonical already: a plain file in it needs no resolving of every
+  // component of its path again.
+  std::string folder = ModuleFolder(asker);
+  canonical = true;
+  if (!folder.empty()) {
+    std::string candidate = JoinPath(folder, file);
+    struct stat st;
+    if (lstat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      return candidate;
+    if (FileExists(candidate))
+      return CanonicalPath(candidate);
+  }
+  std::string candidate = JoinPath(JoinPath(ProgramFolder(), "../lib"), file);
+  if (FileExists(candidate))
+    return CanonicalPath(candidate);
+  canonical = false;
+  return {};
+}
+
 } // namespace
 
 std::string ModulePath(const void* address) {
   Dl_info info{};
   if (!address || !dladdr(address, &info) || !info.dli_fname)
     return {};
+  if (info.dli_fname[0] == '/' && CanonicalLoads().Has(info.dli_fname))
+    return info.dli_fname;
   std::string path = info.dli_fname;
   if (path.empty() || path.find('/') == std::string::npos) {
     char buffer[PATH_MAX];
@@ -69,26 +123,8 @@ std::string ModuleFolder(const void* address) {
 }
 
 std::string ResolveLibrary(const std::string& name, const void* asker) {
-  if (name.empty())
-    return {};
-  if (name.find('/') != std::string::npos)
-    return name;
-  std::string file = LibraryFileName(name);
-  // The asker's folder is canonical already: a plain file in it needs no resolving of every
-  // component of its path again.
-  std::string folder = ModuleFolder(asker);
-  if (!folder.empty()) {
-    std::string candidate = JoinPath(folder, file);
-    struct stat st;
-    if (lstat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      return candidate;
-    if (FileExists(candidate))
-      return CanonicalPath(candidate);
-  }
-  std::string candidate = JoinPath(JoinPath(ProgramFolder(), "../lib"), file);
-  if (FileExists(candidate))
-    return CanonicalPath(candidate);
-  return {};
+  bool canonical = false;
+  return Resolve(name, asker, canonical);
 }
 
 DynamicLibrary::~DynamicLibrary() {
@@ -112,7 +148,8 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
 bool DynamicLibrary::Open(const std::string& name, const void* asker) {
   Close();
   error_.clear();
-  std::string path = ResolveLibrary(name, asker);
+  bool canonical = false;
+  std::string path = Resolve(name, asker, canonical);
   if (path.empty()) {
     error_ = "The specified module could not be found.";
     return false;
@@ -123,6 +160,8 @@ bool DynamicLibrary::Open(const std::string& name, const void* asker) {
     error_ = OneLine(dlerror());
     return false;
   }
+  if (canonical)
+    CanonicalLoads().Add(path);
   handle_ = handle;
   path_ = path;
   return true;

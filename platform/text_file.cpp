@@ -1,6 +1,7 @@
 // Text files read line by line with LF or CR LF ends, and written with LF ends.
 #include "platform/text_file.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,20 +122,66 @@ bool TextWriter::Close() {
   return !failed_;
 }
 
+namespace {
+
+/// Reads from `fd` to the end of its file into `out`, which holds `expected` bytes of room
+/// first (the size the file had when opened: one read more finds the end).
+bool ReadToEnd(int fd, std::size_t expected, std::string& out) {
+  out.clear();
+  out.resize(expected + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == out.size())
+      out.resize(out.size() * 2);
+    ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      out.clear();
+      return false;
+    }
+    if (n == 0)
+      break;
+    have += static_cast<std::size_t>(n);
+  }
+  out.resize(have);
+  return true;
+}
+
+} // namespace
+
 bool ReadFileText(const std::string& path, std::string& out) {
   out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
     return false;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    out.append(buffer, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (!ok)
-    out.clear();
+  struct stat status;
+  std::size_t expected = 0;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+    expected = static_cast<std::size_t>(status.st_size);
+  bool ok = ReadToEnd(fd, expected, out);
+  ::close(fd);
   return ok;
+}
+
+RegularRead ReadRegularFile(const std::string& path, std::size_t limit, std::string& out) {
+  out.clear();
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return RegularRead::kNotOpened;
+  struct stat status;
+  RegularRead result = RegularRead::kNotOpened;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (static_cast<std::uintmax_t>(status.st_size) > limit)
+      result = RegularRead::kTooLarge;
+    else
+      result = ReadToEnd(fd, static_cast<std::size_t>(status.st_size), out)
+                   ? RegularRead::kRead
+                   : RegularRead::kReadFailed;
+  }
+  ::close(fd);
+  return result;
 }
 
 } // namespace plat

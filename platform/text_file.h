@@ -68,4 +68,17 @@ private:
 /// Reads a whole file into `out`; false when it cannot be read.
 PLATFORM_API bool ReadFileText(const std::string& path, std::string& out);
 
+/// What ReadRegularFile found at a path.
+enum class RegularRead {
+  kRead,       ///< a regular file, read whole
+  kNotOpened,  ///< nothing that opens for reading, or not a regular file
+  kTooLarge,   ///< a regular file larger than the limit; not read
+  kReadFailed, ///< a regular file that failed while being read
+};
+
+/// Reads a regular file of at most `limit` bytes into `out`, with one open: a FIFO is not
+/// waited for, and what the file is and its size come from the open file.
+PLATFORM_API RegularRead ReadRegularFile(const std::string& path, std::size_t limit,
+                                         std::string& out);
+
 } // namespace plat

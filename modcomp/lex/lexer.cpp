@@ -491,6 +491,9 @@ bool PushInput(int kind, const char* name, MacroSegment* body, uint16_t nameId, 
     MemFreeT(&e);
     return false;
   }
+  // The blocks are read straight into the entry's buffer: a buffer of stdio's own would only
+  // add a copy, a stat of the file and reads of its own size.
+  setvbuf(record->fp, nullptr, _IONBF, 0);
   // A file is read in large blocks, so that a model takes few reads; one smaller than a block
   // by its size is read whole, its end found by the same read (a file whose size is not known,
   // such as a pipe, shows 0).

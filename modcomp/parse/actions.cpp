@@ -1062,7 +1062,7 @@ template <bool kSpecifiers> TreeNode* FirstDeclarator(ParseStackEntry* rhs, int 
   TreeNode* declarator = Take(rhs, count - 1);
   ResolvedDeclaratorNode* declaration = MakeResolvedDeclarator(
       declarator ? &declarator->position : &rhs[0].value.position, specifiers, -1);
-  FreeTreeT(&specifiers);
+  FreeSpecifiers(&specifiers);
   DeclareDeclarator(declaration, declarator);
   return declaration;
 }

@@ -326,7 +326,7 @@ void DeclareDeclarator(ResolvedDeclaratorNode* declaration, TreeNode* declarator
     ReportError(417, at);
     FreeTree(&d->nvProperties);
   }
-  FreeTree(&declarator);
+  FreeDeclarator(&declarator);
   PollCancel();
 }
 

@@ -238,7 +238,7 @@ TreeNode* MakeBitField(TreeNode* declarator, TreeNode* width) {
   return declarator;
 }
 
-void AttachType(TypeNode* type, TreeNode* declarator) {
+void AttachTypeToChain(TypeNode* type, TreeNode* declarator) {
   TreeNode** slot = ChainSlot(declarator);
   if (!slot) {
     ReportTrap(104);
@@ -287,7 +287,7 @@ TreeNode* MakeParameterDecl(TreeNode* declarator, ListNode* specifiers) {
   uint16_t storage = 0, memory = 0;
   const SourcePosition* at = declarator ? &declarator->position : nullptr;
   TypeNode* type = TypeFromSpecifiers(specifiers, at, CTX_MEMBER, &storage, &memory);
-  FreeTreeT(&specifiers);
+  FreeSpecifiers(&specifiers);
   if (declarator && declarator->kind == NK_DECLARATOR)
     static_cast<DeclaratorNode*>(declarator)->storage = storage;
   else if (declarator && declarator->kind == NK_ABSTRACT_DECLARATOR)
@@ -319,7 +319,7 @@ TreeNode* MakeDeclarationList(uint32_t kind, ListNode* specifiers, ListNode* dec
   CopyPosition(list, chain);
   ResolvedDeclaratorNode* resolved =
       MakeResolvedDeclarator(chain ? &chain->position : nullptr, specifiers, defaultStorage);
-  FreeTreeT(&specifiers);
+  FreeSpecifiers(&specifiers);
   if (resolved->isTypedef)
     ReportTrap(199);
   if (kind == NK_MEMBER_DECLARATION && (resolved->storage || resolved->memory))
@@ -342,7 +342,7 @@ TreeNode* MakeFunctionHead(TreeNode* declarator, ListNode* specifiers) {
     if (declarator)
       ReportTrap(100);
     FreeTree(&declarator);
-    FreeTreeT(&specifiers);
+    FreeSpecifiers(&specifiers);
     return nullptr;
   }
   auto* d = static_cast<DeclaratorNode*>(declarator);
@@ -361,8 +361,8 @@ TreeNode* MakeFunctionHead(TreeNode* declarator, ListNode* specifiers) {
   } else {
     ReportError(223, &d->position);
   }
-  FreeTreeT(&specifiers);
-  FreeTree(&declarator);
+  FreeSpecifiers(&specifiers);
+  FreeDeclarator(&declarator);
   return head;
 }
 
@@ -381,7 +381,7 @@ void DeclareTagOnly(ListNode* specifiers, const SourcePosition* position) {
     } else {
       ReportWarning(58, position);
     }
-    FreeTreeT(&specifiers);
+    FreeSpecifiers(&specifiers);
     return;
   }
   // "int T;" where T names an outer typedef: inside a function the name is declared again as a
@@ -389,7 +389,7 @@ void DeclareTagOnly(ListNode* specifiers, const SourcePosition* position) {
   auto* name = static_cast<TypedefSpecNode*>(last);
   if (!InsideFunction()) {
     ReportError(257, &name->position);
-    FreeTreeT(&specifiers);
+    FreeSpecifiers(&specifiers);
     return;
   }
   TreeNode* before = specifiers->head;
@@ -402,7 +402,7 @@ void DeclareTagOnly(ListNode* specifiers, const SourcePosition* position) {
   TreeNode* reference = name;
   FreeTree(&reference);
   ResolvedDeclaratorNode* resolved = MakeResolvedDeclarator(position, specifiers, CTX_FUNCTION);
-  FreeTreeT(&specifiers);
+  FreeSpecifiers(&specifiers);
   DeclareDeclarator(resolved, declarator);
 }
 

@@ -34,8 +34,20 @@ TreeNode* MakeFunctionDeclarator(TreeNode* declarator, ListNode* parameters);
 /// The declarator's chain becomes a bit field of the width; errors 50-52; the width expression
 /// is released.
 TreeNode* MakeBitField(TreeNode* declarator, TreeNode* width);
+/// AttachType for a declarator that has a derived-type chain already, or is no plain declarator.
+void AttachTypeToChain(TypeNode* type, TreeNode* declarator);
 /// Stores the type at the end of the declarator's derived-type chain; takes over the reference.
-void AttachType(TypeNode* type, TreeNode* declarator);
+/// A plain declarator without a chain of its own, the commonest, takes the type inline.
+inline void AttachType(TypeNode* type, TreeNode* declarator) {
+  if (declarator && declarator->kind == NK_DECLARATOR) {
+    auto* d = static_cast<DeclaratorNode*>(declarator);
+    if (!d->chain) {
+      d->chain = type;
+      return;
+    }
+  }
+  AttachTypeToChain(type, declarator);
+}
 /// The parameter declarator with the specifiers' type attached; the specifiers are released.
 TreeNode* MakeParameterDecl(TreeNode* declarator, ListNode* specifiers);
 /// Kind 45 from the specifiers (not released); a default of -1 chooses by the scope.

@@ -446,7 +446,10 @@ TreeNode* MakeComma(TreeNode* left, TreeNode* right) {
   return node;
 }
 
-TreeNode* MakeAssignment(uint32_t op, TreeNode* target, TreeNode* value) {
+namespace {
+
+/// MakeAssignment of every assignment but the plain store that it makes itself.
+[[gnu::noinline]] TreeNode* MakeAnyAssignment(uint32_t op, TreeNode* target, TreeNode* value) {
   if (!target || !value) {
     FreeAll(target, value);
     return nullptr;
@@ -488,6 +491,36 @@ TreeNode* MakeAssignment(uint32_t op, TreeNode* target, TreeNode* value) {
     field->storedConstant = static_cast<uint8_t>(ConstantValueOf(node->right));
   }
   return node;
+}
+
+} // namespace
+
+TreeNode* MakeAssignment(uint32_t op, TreeNode* target, TreeNode* value) {
+  // The commonest assignment, a plain store of a value of the target's own class into storage
+  // that may be assigned, is made here: no conversion, no message, no call and no register
+  // frame. The general path makes the same node for it.
+  if (op == OP_ASSIGN && target && value && IsExprKind(target->kind) && IsExprKind(value->kind)) {
+    auto* to = As<ExprNode>(target);
+    uint8_t c = ValueClassOf(to);
+    TypeNode* valueType = ValueTypeOf(to->type);
+    bool plain =
+        c <= VC_U16 && c == ValueClassOf(As<ExprNode>(value)) &&
+        (to->attribute & (ATTR_READ_ONLY | ATTR_ASSIGNABLE)) == ATTR_ASSIGNABLE &&
+        target->kind != NK_STATIC_ADDRESS && target->kind != NK_BIT_FIELD &&
+        target->kind != NK_CALL && target->kind != NK_MSG_FIELD &&
+        !(valueType && (valueType->kind == NK_STRUCT_TYPE || valueType->kind == NK_UNION_TYPE));
+    if (plain && MemSmallReady(sizeof(AssignNode))) [[likely]] {
+      auto* node = static_cast<AssignNode*>(NewExprNode<true>(NK_ASSIGN, sizeof(AssignNode)));
+      node->position = target->position;
+      node->left = target;
+      node->right = value;
+      node->op = OP_ASSIGN;
+      node->type = AddTypeRef(to->type);
+      SetClass(node, c);
+      return node;
+    }
+  }
+  return MakeAnyAssignment(op, target, value);
 }
 
 namespace {

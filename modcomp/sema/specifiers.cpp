@@ -2,6 +2,9 @@
 // and memory words, tags bound, structures laid out, parameter lists checked.
 #include "modcomp/sema/specifiers.h"
 
+#include <array>
+#include <bit>
+#include <span>
 #include <vector>
 
 #include "modcomp/sema/network_variables.h"
@@ -87,7 +90,7 @@ bool ApplyQualifiers(TypeNode** type, uint16_t qualifiers, uint16_t* storage) {
 
 /// The type words completed as every declaration reads them: plain "int" is a signed byte,
 /// "long" a signed word, "char" unsigned.
-uint16_t DefaultTypeWords(uint16_t words) {
+constexpr uint16_t DefaultTypeWords(uint16_t words) {
   if (!(words & (BT_VOID | BT_CHAR | BT_FLOAT | BT_DOUBLE)))
     words |= BT_INT;
   if ((words & BT_INT) && !(words & (BT_SHORT | BT_LONG | BT_QUAD)))
@@ -98,6 +101,9 @@ uint16_t DefaultTypeWords(uint16_t words) {
     words |= BT_UNSIGNED;
   return words;
 }
+
+/// Members of a structure checked without a heap block.
+constexpr size_t kStackMembers = 32;
 
 /// One member while the structure is checked.
 struct MemberCheck {
@@ -299,7 +305,7 @@ bool TakeSpecifier(Specifiers* s, TreeNode* spec, uint16_t context) {
 }
 
 /// The storage a declaration of the context has when none of its words gives one.
-uint16_t WithDefaultStorage(uint16_t storage, uint16_t context) {
+constexpr uint16_t WithDefaultStorage(uint16_t storage, uint16_t context) {
   if (!(storage & kExplicitStorage)) {
     if (context == CTX_FILE)
       storage |= STORAGE_FILE_DEFAULT;
@@ -311,23 +317,18 @@ uint16_t WithDefaultStorage(uint16_t storage, uint16_t context) {
   return storage;
 }
 
-/// The type of a list of one type word (int, char, long...) with its qualifiers, the commonest
-/// list, or null for any other list. Beside the walk over the specifiers, which gives the same
-/// type and storage for such a list, as one word alone can break no combination rule; the
-/// walk's bookkeeping costs more than the word.
-TypeNode* LoneTypeWord(ListNode* specifiers, uint16_t context, uint16_t* storageOut,
-                       uint16_t* memoryOut) {
-  TreeNode* spec = specifiers ? specifiers->head : nullptr;
-  if (!spec || spec->next || spec->kind != NK_BASIC_TYPE)
-    return nullptr;
-  uint16_t flags = static_cast<BasicTypeNode*>(spec)->flags;
-  uint16_t words = flags & ~BT_QUALIFIERS;
-  if (!words || (words & (words - 1)) || (words & BT_QUAD)) // none, several, or refused
-    return nullptr;
-  *storageOut = WithDefaultStorage(0, context);
-  *memoryOut = 0;
-  return BasicTypeOfFlags(DefaultTypeWords(words) | (flags & BT_QUALIFIERS));
-}
+/// The type words of each single word (by its bit), completed as DefaultTypeWords completes them.
+constexpr auto kLoneWordFlags = [] {
+  std::array<uint16_t, 16> flags{};
+  for (int bit = 0; bit < 16; ++bit)
+    flags[bit] = DefaultTypeWords(static_cast<uint16_t>(1u << bit));
+  return flags;
+}();
+
+/// The walk over the specifiers; out of line, so that a list of one type word costs no frame.
+[[gnu::noinline]] TypeNode* TypeFromSpecifierWalk(ListNode* specifiers,
+                                                  const SourcePosition* position, uint16_t context,
+                                                  uint16_t* storageOut, uint16_t* memoryOut);
 
 } // namespace
 
@@ -380,8 +381,26 @@ uint16_t CheckTypeWords(const SourcePosition* position, uint16_t words, uint16_t
 
 TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* position, uint16_t context,
                              uint16_t* storageOut, uint16_t* memoryOut) {
-  if (TypeNode* type = LoneTypeWord(specifiers, context, storageOut, memoryOut))
-    return type;
+  // A list of one type word (int, char, long...) with its qualifiers, the commonest list, is
+  // typed here. The walk gives the same type and storage for it, as one word alone can break no
+  // combination rule, but its bookkeeping costs more than the word.
+  TreeNode* spec = specifiers ? specifiers->head : nullptr;
+  if (spec && !spec->next && spec->kind == NK_BASIC_TYPE) {
+    uint16_t flags = static_cast<BasicTypeNode*>(spec)->flags;
+    uint16_t words = flags & ~BT_QUALIFIERS;
+    if (words && !(words & (words - 1)) && !(words & BT_QUAD)) { // not none, several, refused
+      *storageOut = WithDefaultStorage(0, context);
+      *memoryOut = 0;
+      return BasicTypeOfFlags(kLoneWordFlags[std::countr_zero(words)] | (flags & BT_QUALIFIERS));
+    }
+  }
+  return TypeFromSpecifierWalk(specifiers, position, context, storageOut, memoryOut);
+}
+
+namespace {
+
+TypeNode* TypeFromSpecifierWalk(ListNode* specifiers, const SourcePosition* position,
+                                uint16_t context, uint16_t* storageOut, uint16_t* memoryOut) {
   Specifiers s;
   for (TreeNode* spec = specifiers ? specifiers->head : nullptr; spec; spec = spec->next) {
     if (IsExtensionOnly(spec) && !CheckExtensionAllowed(&spec->position))
@@ -450,6 +469,8 @@ TypeNode* TypeFromSpecifiers(ListNode* specifiers, const SourcePosition* positio
   return type;
 }
 
+} // namespace
+
 void DeclareEnumTag(TagTypeNode* type, const SourcePosition* position) {
   if (!type || type->tag || type->tagNameId == kNoName)
     return;
@@ -479,14 +500,24 @@ void DeclareStructTag(TagTypeNode* type, const SourcePosition* position) {
 }
 
 MemberListNode* LayoutStruct(TreeNode* declarations, bool isUnion) {
-  std::vector<MemberCheck> members;
+  // The members are counted first: a structure of up to kStackMembers members, as nearly every
+  // one is, is checked in a buffer on the stack, a larger one in a vector of its size.
+  size_t count = 0;
+  for (TreeNode* list = declarations; list; list = list->next)
+    if (list->kind == NK_MEMBER_DECLARATION)
+      for (TreeNode* d = static_cast<DeclaratorChainNode*>(list)->declarators; d; d = d->next)
+        ++count;
+  MemberCheck onStack[kStackMembers];
+  std::vector<MemberCheck> onHeap(count > kStackMembers ? count : 0);
+  std::span<MemberCheck> members(count > kStackMembers ? onHeap.data() : onStack, count);
+  size_t taken = 0;
   for (TreeNode* list = declarations; list; list = list->next) {
     if (list->kind != NK_MEMBER_DECLARATION)
       continue;
     for (TreeNode* d = static_cast<DeclaratorChainNode*>(list)->declarators; d; d = d->next) {
       uint16_t nameId =
           d->kind == NK_DECLARATOR ? static_cast<DeclaratorNode*>(d)->nameId : kNoName;
-      members.push_back({d, nameId, DeclaratorType(d)});
+      members[taken++] = {d, nameId, DeclaratorType(d)};
     }
   }
   bool failed = false;

@@ -81,13 +81,11 @@ ScopeRecord* ScopeForClass(uint16_t symbolClass) {
 }
 
 void AppendToScope(ScopeRecord* scope, SymbolEntry* symbol) {
-  ScopeCell* cell = static_cast<ScopeCell*>(MemAllocZero(sizeof(ScopeCell)));
-  cell->symbol = symbol;
   if (scope->last)
-    scope->last->next = cell;
+    scope->last->nextInScope = symbol;
   else
-    scope->first = cell;
-  scope->last = cell;
+    scope->first = symbol;
+  scope->last = symbol;
 }
 
 /// Takes the entry off its name's chain; false when it is not on it.
@@ -177,25 +175,40 @@ uint16_t StorageOf(const SymbolEntry* symbol) {
   }
 }
 
-void FreeCells(ScopeRecord* scope, bool releaseSymbols, bool force) {
-  ScopeCell* cell = scope->first;
-  while (cell) {
-    ScopeCell* next = cell->next;
-    if (releaseSymbols)
-      ReleaseSymbol(cell->symbol, force);
-    MemFreeT(&cell);
-    cell = next;
+/// Empties the scope's list, releasing its entries when asked.
+void ClearList(ScopeRecord* scope, bool releaseSymbols, bool force) {
+  if (releaseSymbols) {
+    for (SymbolEntry* symbol = scope->first; symbol;) {
+      SymbolEntry* next = symbol->nextInScope;
+      ReleaseSymbol(symbol, force);
+      symbol = next;
+    }
   }
   scope->first = scope->last = nullptr;
 }
 
-} // namespace
+/// The new entry of the name, newest on its chain and last on its scope's list. `kReady`: the
+/// caller has found MemSmallReady for it.
+template <bool kReady>
+[[gnu::always_inline]] inline SymbolEntry* NewEntry(NameEntry* name, uint16_t nameId,
+                                                    uint16_t symbolClass, ScopeRecord* scope) {
+  auto* symbol = static_cast<SymbolEntry*>(MemAllocZero<kReady>(sizeof(SymbolEntry)));
+  symbol->older = name->newest;
+  name->newest = symbol;
+  symbol->nameId = nameId;
+  symbol->classWord =
+      static_cast<uint16_t>(symbolClass | (gState.symbols.hiddenInForce ? SYM_HIDDEN : 0));
+  symbol->scopeId = scope ? scope->id : kFileScopeId;
+  if (scope)
+    AppendToScope(scope, symbol);
+  if (uint32_t kind = KindOfClass(symbolClass))
+    name->namespaceKind = kind;
+  return symbol;
+}
 
-SymbolEntry* DeclareSymbol(const SourcePosition* position, uint16_t nameId, uint16_t symbolClass) {
-  NameEntry* name = nameId == kNoName ? nullptr : NameAt(nameId);
-  if (!name)
-    return nullptr;
-  SymbolState& st = gState.symbols;
+/// DeclareSymbol of a name that has entries already, or that the fast path does not take.
+[[gnu::noinline]] SymbolEntry* DeclareOverEntries(const SourcePosition* position, NameEntry* name,
+                                                  uint16_t nameId, uint16_t symbolClass) {
   ScopeRecord* scope = ScopeForClass(symbolClass);
   uint16_t scopeId = scope ? scope->id : kFileScopeId;
 
@@ -233,17 +246,22 @@ SymbolEntry* DeclareSymbol(const SourcePosition* position, uint16_t nameId, uint
     WarnIfHiding(position, found, nameId);
   }
 
-  SymbolEntry* symbol = static_cast<SymbolEntry*>(MemAllocZero(sizeof(SymbolEntry)));
-  symbol->older = name->newest;
-  name->newest = symbol;
-  symbol->nameId = nameId;
-  symbol->classWord = static_cast<uint16_t>(symbolClass | (st.hiddenInForce ? SYM_HIDDEN : 0));
-  symbol->scopeId = scopeId;
-  if (scope)
-    AppendToScope(scope, symbol);
-  if (uint32_t kind = KindOfClass(symbolClass))
-    name->namespaceKind = kind;
-  return symbol;
+  return NewEntry<false>(name, nameId, symbolClass, scope);
+}
+
+} // namespace
+
+SymbolEntry* DeclareSymbol(const SourcePosition* position, uint16_t nameId, uint16_t symbolClass) {
+  NameEntry* name = nameId == kNoName ? nullptr : NameAt(nameId);
+  if (!name)
+    return nullptr;
+  // A name without entries, as most declarations find it, meets none of the redeclaration
+  // rules: its entry is made here, without the frame of the general path, which would make the
+  // same entry.
+  if (!name->newest && name->namespaceKind != NS_MACRO && MemSmallReady(sizeof(SymbolEntry)))
+      [[likely]]
+    return NewEntry<true>(name, nameId, symbolClass, ScopeForClass(symbolClass));
+  return DeclareOverEntries(position, name, nameId, symbolClass);
 }
 
 SymbolEntry* FindSymbolOfClass(uint16_t nameId, uint16_t symbolClass) {
@@ -295,10 +313,10 @@ ScopeRecord* PopScope() {
   if (!scope)
     return nullptr;
   st.current = scope->parent;
-  for (ScopeCell* cell = scope->first; cell; cell = cell->next) {
-    WarnIfUnused(cell->symbol);
-    TakeOffChain(cell->symbol);
-    RecomputeNamespaceKind(cell->symbol->nameId);
+  for (SymbolEntry* symbol = scope->first; symbol; symbol = symbol->nextInScope) {
+    WarnIfUnused(symbol);
+    TakeOffChain(symbol);
+    RecomputeNamespaceKind(symbol->nameId);
   }
   if (scope->id == st.overrideScopeId)
     st.overrideScopeId = kNoScope;
@@ -330,13 +348,13 @@ void EndFileScope() {
   if (gState.symbols.writeScopeDebug)
     gState.symbols.writeScopeDebug(scope);
   unsigned walked = 0;
-  for (ScopeCell* cell = scope->first; cell && gState.diag.worstLevel < MSG_SEVERE;
-       cell = cell->next) {
-    uint16_t storage = StorageOf(cell->symbol);
+  for (SymbolEntry* symbol = scope->first; symbol && gState.diag.worstLevel < MSG_SEVERE;
+       symbol = symbol->nextInScope) {
+    uint16_t storage = StorageOf(symbol);
     bool check =
         gState.names.plainC ? (storage & STORAGE_STATIC) != 0 : (storage & STORAGE_EXTERN) == 0;
     if (check)
-      WarnIfUnused(cell->symbol);
+      WarnIfUnused(symbol);
     if (++walked % 10 == 0)
       PollCancel();
   }
@@ -361,14 +379,14 @@ bool UnlinkSymbol(SymbolEntry* symbol) {
   for (ScopeRecord* s = gState.symbols.current; s; s = s->parent) {
     if (s->id != symbol->scopeId)
       continue;
-    ScopeCell* before = nullptr;
-    for (ScopeCell* cell = s->first; cell; before = cell, cell = cell->next) {
-      if (cell->symbol != symbol)
+    SymbolEntry* before = nullptr;
+    for (SymbolEntry* e = s->first; e; before = e, e = e->nextInScope) {
+      if (e != symbol)
         continue;
-      (before ? before->next : s->first) = cell->next;
-      if (s->last == cell)
+      (before ? before->nextInScope : s->first) = e->nextInScope;
+      if (s->last == e)
         s->last = before;
-      MemFreeT(&cell);
+      e->nextInScope = nullptr;
       break;
     }
     break;
@@ -380,7 +398,7 @@ bool UnlinkSymbol(SymbolEntry* symbol) {
 void ReleaseScope(ScopeRecord* scope, bool keepSymbols) {
   if (!scope)
     return;
-  FreeCells(scope, !keepSymbols, false);
+  ClearList(scope, !keepSymbols, false);
   MemFreeT(&scope);
 }
 
@@ -424,11 +442,11 @@ void FreeAllScopes() {
   SymbolState& st = gState.symbols;
   while (ScopeRecord* scope = st.current) {
     st.current = scope->parent;
-    for (ScopeCell* cell = scope->first; cell; cell = cell->next) {
-      TakeOffChain(cell->symbol);
-      RecomputeNamespaceKind(cell->symbol->nameId);
+    for (SymbolEntry* symbol = scope->first; symbol; symbol = symbol->nextInScope) {
+      TakeOffChain(symbol);
+      RecomputeNamespaceKind(symbol->nameId);
     }
-    FreeCells(scope, true, true);
+    ClearList(scope, true, true);
     MemFreeT(&scope);
   }
 }

@@ -149,6 +149,7 @@ struct SymbolEntry {
     uintptr_t timerCode;     // timer: 1 mtimer, 2 stimer, 3 and 4 their repeating forms
   };
   SymbolData data;
+  SymbolEntry* nextInScope; // the next entry of its scope's list, in declaration order
 };
 
 static_assert(offsetof(SymbolEntry, data) + 2 * sizeof(uint16_t) <= 32,
@@ -158,17 +159,13 @@ inline uint16_t SymbolClassOf(const SymbolEntry* symbol) {
   return symbol->classWord & SYM_CLASS_MASK;
 }
 
-/// A cell of a scope's symbol list.
-struct ScopeCell {
-  ScopeCell* next;
-  SymbolEntry* symbol;
-};
-
 /// One scope of the stack.
 struct ScopeRecord {
   ScopeRecord* parent; // the enclosing scope
-  ScopeCell* first;    // the symbol list, in declaration order
-  ScopeCell* last;
+  // The entries declared in the scope, chained through their nextInScope: a list of the
+  // entries themselves, so that a declaration makes one block, not a cell beside the entry.
+  SymbolEntry* first;
+  SymbolEntry* last;
   uint32_t debugWord;  // offset of the scope's debug record
   uint16_t id;         // 0 predefined, 1 the file scope, 2 and more inside functions
   uint16_t frameBytes; // automatic storage of the scope

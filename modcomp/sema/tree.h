@@ -975,3 +975,32 @@ template <typename T> void FreeTreeT(T** node) {
   FreeTree(&p);
   *node = nullptr;
 }
+/// FreeTree of a declarator once it is declared. One that owns nothing but a basic type standing
+/// alone, or nothing at all, as most do, drops that reference and its own block here, which is
+/// all the walk would do for it; any other declarator takes the walk.
+inline void FreeDeclarator(TreeNode** declarator) {
+  auto* d = static_cast<DeclaratorNode*>(*declarator);
+  TreeNode* chain = d ? d->chain : nullptr;
+  if (d && d->kind == NK_DECLARATOR && !d->next && !d->initialiser && !d->nvProperties &&
+      (!chain || (!chain->next && chain->kind == NK_BASIC_TYPE))) {
+    ReleaseTypeRef(static_cast<TypeNode*>(chain));
+    *declarator = nullptr;
+    MemFreeT(&d);
+    return;
+  }
+  FreeTree(declarator);
+}
+/// FreeTree of a specifier list once its type is made. A list of one basic type word, as most
+/// are, drops the word's reference and frees the list node here, which is all the walk would do
+/// for it (a type node stays allocated); any other list takes the walk.
+inline void FreeSpecifiers(ListNode** specifiers) {
+  ListNode* list = *specifiers;
+  TreeNode* word = list ? list->head : nullptr;
+  if (word && list->kind == NK_LIST && !list->next && !word->next && word->kind == NK_BASIC_TYPE) {
+    ReleaseTypeRef(static_cast<TypeNode*>(word));
+    *specifiers = nullptr;
+    MemFreeT(&list);
+    return;
+  }
+  FreeTreeT(specifiers);
+}

@@ -490,6 +490,52 @@ void GiveBack(TcatByteArray first, TcatByteArray second, TcatByteArray third) {
       gTcat.TcatFreeByteArray(array);
 }
 
+} // namespace
+
+/// What the catalogue calls gave for one profile's members. Every block that implements a
+/// profile reads the same members of the same open file, so the first reading stands for the
+/// others of the compile; the record goes when the files close.
+struct ProfileNvRead {
+  char name[kShortNameBuffer];
+  uint16_t flags, typeIndex, number;
+  uint8_t typeScope, attributes;
+};
+struct ProfileCpRead {
+  char name[kShortNameBuffer];
+  uint16_t flags, typeIndex, appliesTo, minArray, maxArray, number, defaultLength;
+  uint8_t typeScope, attributes;
+  uint8_t* defaultValue; // a copy, layer memory
+};
+struct ProfileRead {
+  ProfileRead* next;
+  int scope;
+  uint16_t index;
+  ProfileNvRead* nvs; // as many as the profile's counts give
+  ProfileCpRead* cps;
+  int cpCount;
+};
+
+namespace {
+
+void FreeProfileRead(ProfileRead* read) {
+  for (int j = 0; j < read->cpCount; ++j)
+    if (read->cps[j].defaultValue)
+      MemFreeT(&read->cps[j].defaultValue);
+  if (read->nvs)
+    MemFreeT(&read->nvs);
+  if (read->cps)
+    MemFreeT(&read->cps);
+  MemFreeT(&read);
+}
+
+void ForgetProfilesRead() {
+  TypeLibState& t = Lib();
+  while (ProfileRead* read = t.profilesRead) {
+    t.profilesRead = read->next;
+    FreeProfileRead(read);
+  }
+}
+
 /// Closes every file of the table; the path and answer of the first close that failed.
 bool CloseFiles(char* failedPath, size_t size, TcatResult* failedResult) {
   TypeLibState& t = Lib();
@@ -510,6 +556,7 @@ bool CloseFiles(char* failedPath, size_t size, TcatResult* failedResult) {
     }
   }
   t.failure = nullptr;
+  ForgetProfilesRead();
   return !failed;
 }
 
@@ -549,82 +596,120 @@ int ProfileFailure(int scope, TcatResult result) {
   return 388;
 }
 
+void AddNvMember(FbSpecNode* spec, const ProfileNvRead& read, int i, bool userProfile,
+                 uint8_t principal, bool completing, MemberLists* lists) {
+  ProfileNvNode* member = NewNodeT<ProfileNvNode>(NK_PROFILE_NV);
+  SetPosition(member, &spec->position);
+  member->nameId = InternName(read.name);
+  member->memberNumber = read.number;
+  member->typeScope = read.typeScope;
+  member->typeIndex = read.typeIndex;
+  member->attributes = read.attributes;
+  member->flags = (read.flags & 1 ? PNV_MANDATORY : 0) | (userProfile ? PNV_USER_LEVEL : 0);
+  member->nvIndex = kMemberNotImplemented;
+  lists->misnumbered = lists->misnumbered || read.number != i;
+  if (i == principal)
+    spec->principalMember = read.number;
+  if (completing)
+    MarkInheritedNvMember(lists->nvs, member);
+  Append(&lists->nvs, &lists->nvTail, member);
+}
+
+void AddCpMember(FbSpecNode* spec, const ProfileCpRead& read, int j, bool userProfile,
+                 bool completing, MemberLists* lists) {
+  ProfileCpNode* member = NewNodeT<ProfileCpNode>(NK_PROFILE_CP);
+  SetPosition(member, &spec->position);
+  member->nameId = InternName(read.name);
+  member->memberNumber = read.number;
+  member->typeIndex = read.typeIndex & ~kStandardLevelBit;
+  member->typeScope = read.typeScope;
+  member->appliesTo = read.appliesTo;
+  member->minArray = read.minArray;
+  member->maxArray = read.maxArray;
+  uint16_t memberFlags = read.flags & 1 ? PCP_MANDATORY : 0;
+  if (userProfile && !(read.typeIndex & kStandardLevelBit))
+    memberFlags |= PCP_USER_LEVEL;
+  for (const AttributeMap& m : kCpAttributes)
+    if (read.attributes & m.attribute)
+      memberFlags |= m.flag;
+  member->flags = memberFlags;
+  if (read.defaultValue && read.defaultLength)
+    member->subTree = MakeInitData(&spec->position, read.defaultValue, read.defaultLength);
+  lists->misnumbered = lists->misnumbered || read.number != j;
+  if (completing)
+    MarkInheritedCpMember(lists->cps, member);
+  Append(&lists->cps, &lists->cpTail, member);
+}
+
 /// Reads the NV and CP members of one profile into the lists. `principal` is the position of
 /// the principal member this pass stands for (0 none); `completing` marks the standard profile
-/// that completes an inheriting user profile.
+/// that completes an inheriting user profile. A profile read before in the compile is taken
+/// from its record; the first reading makes the record as it adds the members, so that a
+/// failing call leaves what it left before.
 int ReadProfileMembers(FbSpecNode* spec, int scope, const ProfileCounts& p, bool userProfile,
                        uint8_t principal, bool completing, MemberLists* lists) {
-  uint32_t file = Lib().files[KIND_PROFILES][scope];
-  for (int i = 1; i <= p.Nvs(); ++i) {
-    char name[kShortNameBuffer];
-    uint16_t length = sizeof name, flags = 0, typeIndex = 0, number = 0;
-    uint8_t typeScope = 0, attributes = 0;
-    TcatResult result =
-        gTcat.TcatGetFPTNV(file, p.index, i, name, &length, &flags, nullptr, nullptr, nullptr,
-                           nullptr, &typeScope, &typeIndex, &attributes, nullptr, nullptr, nullptr);
-    if (result == TCAT_OK)
-      result = gTcat.TcatGetFPTNVMemberNumber(file, p.index, i, &number);
-    if (result != TCAT_OK)
-      return ProfileFailure(scope, result);
-    name[sizeof name - 1] = 0;
-    ProfileNvNode* member = NewNodeT<ProfileNvNode>(NK_PROFILE_NV);
-    SetPosition(member, &spec->position);
-    member->nameId = InternName(name);
-    member->memberNumber = number;
-    member->typeScope = typeScope;
-    member->typeIndex = typeIndex;
-    member->attributes = attributes;
-    member->flags = (flags & 1 ? PNV_MANDATORY : 0) | (userProfile ? PNV_USER_LEVEL : 0);
-    member->nvIndex = kMemberNotImplemented;
-    lists->misnumbered = lists->misnumbered || number != i;
-    if (i == principal)
-      spec->principalMember = number;
-    if (completing)
-      MarkInheritedNvMember(lists->nvs, member);
-    Append(&lists->nvs, &lists->nvTail, member);
+  TypeLibState& t = Lib();
+  for (const ProfileRead* known = t.profilesRead; known; known = known->next) {
+    if (known->scope != scope || known->index != p.index)
+      continue;
+    for (int i = 1; i <= p.Nvs(); ++i)
+      AddNvMember(spec, known->nvs[i - 1], i, userProfile, principal, completing, lists);
+    for (int j = 1; j <= p.Cps(); ++j)
+      AddCpMember(spec, known->cps[j - 1], j, userProfile, completing, lists);
+    return 0;
   }
-  for (int j = 1; j <= p.Cps(); ++j) {
-    char name[kShortNameBuffer];
-    uint16_t length = sizeof name, flags = 0, typeIndex = 0, appliesTo = 0, defaultLength = 0;
-    uint16_t minArray = 0, maxArray = 0, number = 0;
-    uint8_t typeScope = 0, attributes = 0;
-    TcatByteArray defaultValue = nullptr;
-    TcatResult result = gTcat.TcatGetFPTCP(
-        file, p.index, j, &typeIndex, name, &length, &flags, nullptr, nullptr, nullptr, nullptr,
-        &typeScope, &appliesTo, &attributes, &defaultLength, &defaultValue, nullptr, nullptr);
+  auto* read = static_cast<ProfileRead*>(MemAllocZero(sizeof(ProfileRead)));
+  read->scope = scope;
+  read->index = p.index;
+  if (p.Nvs())
+    read->nvs = static_cast<ProfileNvRead*>(MemAllocZero(sizeof(ProfileNvRead) * p.Nvs()));
+  if (p.Cps())
+    read->cps = static_cast<ProfileCpRead*>(MemAllocZero(sizeof(ProfileCpRead) * p.Cps()));
+  uint32_t file = t.files[KIND_PROFILES][scope];
+  for (int i = 1; i <= p.Nvs(); ++i) {
+    ProfileNvRead& nv = read->nvs[i - 1];
+    uint16_t length = sizeof nv.name;
+    TcatResult result = gTcat.TcatGetFPTNV(file, p.index, i, nv.name, &length, &nv.flags, nullptr,
+                                           nullptr, nullptr, nullptr, &nv.typeScope, &nv.typeIndex,
+                                           &nv.attributes, nullptr, nullptr, nullptr);
     if (result == TCAT_OK)
-      result = gTcat.TcatGetFPTCPArrayDetails(file, p.index, j, &minArray, &maxArray, nullptr);
-    if (result == TCAT_OK)
-      result = gTcat.TcatGetFPTCPMemberNumber(file, p.index, j, &number);
+      result = gTcat.TcatGetFPTNVMemberNumber(file, p.index, i, &nv.number);
     if (result != TCAT_OK) {
-      GiveBack(defaultValue, nullptr, nullptr);
+      FreeProfileRead(read);
       return ProfileFailure(scope, result);
     }
-    name[sizeof name - 1] = 0;
-    ProfileCpNode* member = NewNodeT<ProfileCpNode>(NK_PROFILE_CP);
-    SetPosition(member, &spec->position);
-    member->nameId = InternName(name);
-    member->memberNumber = number;
-    member->typeIndex = typeIndex & ~kStandardLevelBit;
-    member->typeScope = typeScope;
-    member->appliesTo = appliesTo;
-    member->minArray = minArray;
-    member->maxArray = maxArray;
-    uint16_t memberFlags = flags & 1 ? PCP_MANDATORY : 0;
-    if (userProfile && !(typeIndex & kStandardLevelBit))
-      memberFlags |= PCP_USER_LEVEL;
-    for (const AttributeMap& m : kCpAttributes)
-      if (attributes & m.attribute)
-        memberFlags |= m.flag;
-    member->flags = memberFlags;
-    if (defaultValue && defaultLength)
-      member->subTree = MakeInitData(&spec->position, defaultValue, defaultLength);
-    GiveBack(defaultValue, nullptr, nullptr);
-    lists->misnumbered = lists->misnumbered || number != j;
-    if (completing)
-      MarkInheritedCpMember(lists->cps, member);
-    Append(&lists->cps, &lists->cpTail, member);
+    nv.name[sizeof nv.name - 1] = 0;
+    AddNvMember(spec, nv, i, userProfile, principal, completing, lists);
   }
+  for (int j = 1; j <= p.Cps(); ++j) {
+    ProfileCpRead& cp = read->cps[j - 1];
+    uint16_t length = sizeof cp.name;
+    TcatByteArray defaultValue = nullptr;
+    TcatResult result =
+        gTcat.TcatGetFPTCP(file, p.index, j, &cp.typeIndex, cp.name, &length, &cp.flags, nullptr,
+                           nullptr, nullptr, nullptr, &cp.typeScope, &cp.appliesTo, &cp.attributes,
+                           &cp.defaultLength, &defaultValue, nullptr, nullptr);
+    if (result == TCAT_OK)
+      result =
+          gTcat.TcatGetFPTCPArrayDetails(file, p.index, j, &cp.minArray, &cp.maxArray, nullptr);
+    if (result == TCAT_OK)
+      result = gTcat.TcatGetFPTCPMemberNumber(file, p.index, j, &cp.number);
+    if (result != TCAT_OK) {
+      GiveBack(defaultValue, nullptr, nullptr);
+      FreeProfileRead(read);
+      return ProfileFailure(scope, result);
+    }
+    cp.name[sizeof cp.name - 1] = 0;
+    read->cpCount = j;
+    if (defaultValue && cp.defaultLength) {
+      cp.defaultValue = static_cast<uint8_t*>(MemAlloc(cp.defaultLength));
+      memcpy(cp.defaultValue, defaultValue, cp.defaultLength);
+    }
+    GiveBack(defaultValue, nullptr, nullptr);
+    AddCpMember(spec, cp, j, userProfile, completing, lists);
+  }
+  read->next = t.profilesRead;
+  t.profilesRead = read;
   return 0;
 }
 

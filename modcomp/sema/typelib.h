@@ -14,9 +14,10 @@ constexpr int kResourceScopes = 7;
 struct TypeLibState {
   uint32_t files[kResourceKinds][kResourceScopes]; // open file handles by kind - 2, 0 none
   char* paths[kResourceKinds][kResourceScopes];    // their paths, for the messages
-  char* stringBuffer;   // the language strings are read into it, made on first use
-  const char* failure;  // the file of the last failure LookupFunctionalProfile returned
-  uint32_t failureCode; // and the type-catalogue library's answer
+  char* stringBuffer;               // the language strings are read into it, made on first use
+  const char* failure;              // the file of the last failure LookupFunctionalProfile returned
+  uint32_t failureCode;             // and the type-catalogue library's answer
+  struct ProfileRead* profilesRead; // the members of each profile read, while its file is open
 };
 
 /// Flags of a type-library type symbol (class 14).

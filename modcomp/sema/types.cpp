@@ -82,15 +82,16 @@ uint16_t BasicSize(uint16_t flags) {
   return 0;
 }
 
-/// The size, with or without the messages; `report` also decides the position's use.
-uint16_t SizeOf(const SourcePosition* position, TypeNode* type, bool report) {
+} // namespace
+
+uint16_t SizeOfType(const SourcePosition* position, TypeNode* type, bool report) {
   uint32_t size = 0;
   switch (type ? type->kind : 0) {
   case NK_ARRAY_TYPE: {
     ArrayTypeNode* array = As<ArrayTypeNode>(type);
     if (array->count == 0)
       break;
-    size = static_cast<uint32_t>(array->count) * SizeOf(position, array->element, report);
+    size = static_cast<uint32_t>(array->count) * SizeOfType(position, array->element, report);
     if (size > kArraySizeLimit) {
       if (report)
         ReportError(352, position);
@@ -105,7 +106,7 @@ uint16_t SizeOf(const SourcePosition* position, TypeNode* type, bool report) {
     size = 2;
     break;
   case NK_NV_SPEC:
-    return SizeOf(position, As<NvSpecNode>(type)->valueType, report);
+    return SizeOfType(position, As<NvSpecNode>(type)->valueType, report);
   case NK_STRUCT_TYPE:
   case NK_UNION_TYPE: {
     MemberListNode* members = GetMemberList(type);
@@ -131,6 +132,8 @@ uint16_t SizeOf(const SourcePosition* position, TypeNode* type, bool report) {
     ReportError(65, position);
   return static_cast<uint16_t>(size);
 }
+
+namespace {
 
 bool ParametersCompatible(TreeNode* a, TreeNode* b) {
   for (; a && b; a = a->next, b = b->next) {
@@ -270,14 +273,6 @@ TypeNode* StripDerived(TypeNode* type) {
 bool IsBasicType(const TypeNode* type, uint16_t flags) {
   return type && type->kind == NK_BASIC_TYPE &&
          (static_cast<const BasicTypeNode*>(type)->flags & ~BT_QUALIFIERS) == flags;
-}
-
-uint16_t TypeSize(const SourcePosition* position, TypeNode* type) {
-  return SizeOf(position, type, true);
-}
-
-uint16_t TypeSizeQuiet(TypeNode* type) {
-  return SizeOf(nullptr, type, false);
 }
 
 TypeNode* CopyType(TypeNode* type) {

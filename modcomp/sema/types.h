@@ -109,10 +109,29 @@ inline TypeNode* DeclaratorType(const TreeNode* declarator) {
 }
 /// True for a basic type whose flags apart from the qualifiers are `flags`.
 bool IsBasicType(const TypeNode* type, uint16_t flags);
+/// The size in bytes with or without the messages of TypeSize; `report` also decides the
+/// position's use.
+uint16_t SizeOfType(const SourcePosition* position, TypeNode* type, bool report);
+/// The size of a char, short or long basic type, which most sizes asked for are; 0 for any
+/// other type, whose size SizeOfType works out.
+inline uint16_t ByteOrWordSize(const TypeNode* type) {
+  if (!type || type->kind != NK_BASIC_TYPE)
+    return 0;
+  uint16_t flags = static_cast<const BasicTypeNode*>(type)->flags;
+  if (flags & BT_VOID)
+    return 0;
+  return flags & (BT_CHAR | BT_SHORT) ? 1 : flags & BT_LONG ? 2 : 0;
+}
 /// The size in bytes; 0 is error 65 at the position, a type without size error 83.
-uint16_t TypeSize(const SourcePosition* position, TypeNode* type);
+inline uint16_t TypeSize(const SourcePosition* position, TypeNode* type) {
+  uint16_t size = ByteOrWordSize(type);
+  return size ? size : SizeOfType(position, type, true);
+}
 /// TypeSize without its messages.
-uint16_t TypeSizeQuiet(TypeNode* type);
+inline uint16_t TypeSizeQuiet(TypeNode* type) {
+  uint16_t size = ByteOrWordSize(type);
+  return size ? size : SizeOfType(nullptr, type, false);
+}
 /// A fresh copy with reference count 1; a kind it cannot copy is trap 131 and null.
 TypeNode* CopyType(TypeNode* type);
 /// TypeIsConst for every kind but a basic type: the qualifiers a kind holds itself, or those of

@@ -191,15 +191,8 @@ uint16_t SignExtendByte(uint16_t value) {
   return value & 0x80 ? static_cast<uint16_t>(value | 0xFF00) : value;
 }
 
-TreeNode* ConvertValueClass(TreeNode* x, uint8_t c, bool report) {
-  if (!x)
-    return nullptr;
+TreeNode* ConvertOtherClass(TreeNode* x, uint8_t c, bool report) {
   uint8_t b = ClassOf(x);
-  if (b >= VC_UNTYPED || b == c) {
-    // Nothing to convert: a value already of the class keeps its type (a pointer stays one).
-    SetClass(x, c);
-    return x;
-  }
   bool wide = b == VC_S16 || b == VC_U16 || b == VC_ADDRESS;
   uint32_t op = 0;
   int type = -1;

@@ -164,8 +164,8 @@ inline uint8_t GetValueClass(TypeNode* type) {
 }
 /// The 16-bit value with its high byte set when bit 7 is.
 uint16_t SignExtendByte(uint16_t value);
-/// The expression converted to the value class; `report` gives the truncation messages 211/212.
-TreeNode* ConvertValueClass(TreeNode* expression, uint8_t valueClass, bool report);
+/// ConvertValueClass of an expression of another arithmetic class than the one it is given.
+TreeNode* ConvertOtherClass(TreeNode* expression, uint8_t valueClass, bool report);
 bool HasSideEffect(const TreeNode* expression);
 /// The expression as an address (class 6) of pointer type; errors 207, 209, 213.
 TreeNode* DecayToPointer(TreeNode* expression);
@@ -194,3 +194,17 @@ inline TypeNode* TypeOf(const TreeNode* node) {
 }
 /// Replaces the expression's type reference by one to `type`.
 void SetType(TreeNode* node, TypeNode* type);
+/// The expression converted to the value class; `report` gives the truncation messages 211/212.
+/// About half the calls find the class there already (or no arithmetic class): that test is
+/// inline, so that they cost no call and no register frame.
+inline TreeNode* ConvertValueClass(TreeNode* expression, uint8_t valueClass, bool report) {
+  if (!expression)
+    return nullptr;
+  uint8_t present = ClassOf(expression);
+  if (present >= VC_UNTYPED || present == valueClass) {
+    // Nothing to convert: a value already of the class keeps its type (a pointer stays one).
+    SetClass(expression, valueClass);
+    return expression;
+  }
+  return ConvertOtherClass(expression, valueClass, report);
+}

@@ -180,6 +180,27 @@ TEST_F(DeclarationTest, BitFieldsArePackedFromTheMostSignificantBit) {
   EXPECT_EQ(Layout("v"), "none") << "a union with an error keeps no members";
 }
 
+TEST_F(DeclarationTest, StructuresOfManyMembersAreLaidOutAsSmallOnes) {
+  // Up to 32 members are checked on the stack, more on the heap: each way lays the members out
+  // and finds a name given twice, here the last member's.
+  for (int count : {32, 33}) {
+    std::string members, expected = "size " + std::to_string(count) + ":";
+    for (int i = 0; i < count - 1; ++i) {
+      members += " char m" + std::to_string(i) + ";";
+      expected += " m" + std::to_string(i) + "@" + std::to_string(i);
+    }
+    Restart();
+    ASSERT_TRUE(Compile("struct s {" + members + " char last; };"));
+    ExpectDiagnostics("");
+    EXPECT_EQ(Layout("s"), expected + " last@" + std::to_string(count - 1)) << count;
+    Restart();
+    std::string twice = "struct s {" + members + " char m0; };";
+    ASSERT_TRUE(Compile(twice));
+    ExpectDiagnostics("2:166@1:" + std::to_string(twice.size() - 5));
+    EXPECT_EQ(Layout("s"), "none") << count;
+  }
+}
+
 TEST_F(DeclarationTest, APlainCSourceRefusesTheNetworkSpecifiers) {
   gState.names.plainC = true;
   ASSERT_TRUE(Compile("network input int x;\nconfig int y;\nmsg_tag t;\nint z;"));

@@ -55,6 +55,13 @@ const SnippetCase kExpressions[] = {
      "2:188@2:8 2:189@2:16 2:190@2:25 2:188@2:32 2:209@2:46 2:200@2:54 2:200@2:61",
      {"(=2 c #5/3)", "(=2 kc #1/2)", "(=2 (242 kp) #1/2)", "(=2 a #1/0)", "(=2 #5/2 c)", "(s= s s)",
       "(s= s s)", "(=2 c s)", "(s= s #1/0)"}},
+    // A value of the target's own class: the refusals of the short path for plain stores.
+    {"AssignmentsOfTheTargetsOwnClass",
+     Body("c = c; kc = c; *kp = c; bf.g = bf.g; nvo = nvo;"),
+     "2:188@2:8 2:189@2:16",
+     {"(=2 c c)", "(=2 kc c)", "(=2 (242 kp) c)",
+      "(=2 (bits w4 o0 m15 s4 (. bf +1 direct)) (bits w4 o0 m15 s4 (. bf +1 direct)))",
+      "(=2 nvo nvo)"}},
     {"AConstantIntoABitFieldIsKept",
      Body("bf.f = 5; bf.g = c;"),
      "",

@@ -170,6 +170,31 @@ TEST_F(MemoryTest, RegionsGiveSmallBlocksFromTheirStartAndLargeBlocksFromTheirEn
   gState.pool = NamePoolState{};
 }
 
+TEST_F(MemoryTest, FreedPiecesAreClearedOnlyWhenCutAgainWhateverSizesTheNextCutsHave) {
+  if (gState.memory.smallPages)
+    GTEST_SKIP() << "the kernel gives no huge pages here";
+  StartEmpty(false);
+  MemoryState& m = gState.memory;
+  MemAlloc(16);
+  char* regionEnd = static_cast<char*>(m.chunks) + kMemRegionBytes;
+  auto* upper = static_cast<unsigned char*>(MemAllocZero(100 * 1024));
+  auto* lower = static_cast<unsigned char*>(MemAllocZero(50 * 1024));
+  memset(upper, 0xA5, 100 * 1024);
+  memset(lower, 0xA5, 50 * 1024);
+  void* freed = lower;
+  MemFree(&freed);
+  freed = upper;
+  MemFree(&freed);
+  ASSERT_EQ(m.chunkEnd, regionEnd);
+  // Cuts that straddle the two pieces' bytes and headers, lie within one, and reach below both.
+  for (uint32_t size : {120u * 1024, 7u * 1024 + 3, 40u * 1024}) {
+    auto* block = static_cast<unsigned char*>(MemAllocZero(size));
+    EXPECT_EQ(std::count(block, block + size, 0), static_cast<long>(size)) << size;
+  }
+  MemFreeAll();
+  gState.pool = NamePoolState{};
+}
+
 TEST_F(MemoryTest, WithoutHugePagesChunksGrowAndClearedBlocksHaveMappingsOfTheirOwn) {
   StartEmpty(true);
   MemoryState& m = gState.memory;

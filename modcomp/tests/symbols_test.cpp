@@ -4,6 +4,7 @@
 #include "modcomp/sema/symbols.h"
 
 #include <map>
+#include <vector>
 
 #include "modcomp/sema/tree.h"
 #include "modcomp/tests/phase_fixture.h"
@@ -198,8 +199,8 @@ TEST_F(SymbolsTest, PutsEachClassInItsScope) {
   }
   for (ScopeRecord* s = gState.symbols.current; s; s = s->parent) {
     int cells = 0;
-    for (ScopeCell* cell = s->first; cell; cell = cell->next, ++cells)
-      EXPECT_EQ(cell->symbol->scopeId, s->id);
+    for (SymbolEntry* e = s->first; e; e = e->nextInScope, ++cells)
+      EXPECT_EQ(e->scopeId, s->id);
     EXPECT_EQ(cells, listed[s->id] + (s->id == 0 ? 1 : 0)) << "scope " << s->id;
   }
 }
@@ -266,10 +267,31 @@ TEST_F(SymbolsTest, ClosingAScopeMakesTheOuterEntryVisibleAgain) {
   EXPECT_EQ(LookupSymbol("unknown name", SYM_VARIABLE), nullptr);
   // The closed scope keeps its list for its block statement.
   ASSERT_NE(block->first, nullptr);
-  EXPECT_EQ(block->first->symbol, inner);
+  EXPECT_EQ(block->first, inner);
+  EXPECT_EQ(block->last, inner);
   uint32_t before = gState.memory.liveBlocks;
   ReleaseScope(block, false);
-  EXPECT_EQ(gState.memory.liveBlocks, before - 3); // cell, symbol, record
+  EXPECT_EQ(gState.memory.liveBlocks, before - 2); // symbol, record
+}
+
+TEST_F(SymbolsTest, UnlinkingKeepsTheScopeListInDeclarationOrder) {
+  ScopeRecord* scope = PushScope(nullptr);
+  SymbolEntry* a = Declare("a", SYM_VARIABLE);
+  SymbolEntry* b = Declare("b", SYM_VARIABLE);
+  SymbolEntry* c = Declare("c", SYM_VARIABLE);
+  ASSERT_TRUE(UnlinkSymbol(b)); // from the middle
+  ASSERT_TRUE(UnlinkSymbol(c)); // the last: the next declaration follows a
+  SymbolEntry* d = Declare("d", SYM_VARIABLE);
+  std::vector<SymbolEntry*> listed;
+  for (SymbolEntry* e = scope->first; e; e = e->nextInScope)
+    listed.push_back(e);
+  EXPECT_EQ(listed, (std::vector<SymbolEntry*>{a, d}));
+  EXPECT_EQ(scope->last, d);
+  ReleaseSymbol(b, true);
+  ReleaseSymbol(c, true);
+  EXPECT_EQ(PopScope(), scope);
+  EXPECT_EQ(LookupSymbol("d", SYM_VARIABLE), nullptr);
+  ReleaseScope(scope, false);
 }
 
 TEST_F(SymbolsTest, FunctionBodyReusesTheParameterScope) {

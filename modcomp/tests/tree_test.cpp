@@ -2,6 +2,8 @@
 // node replacement, and the statement constructors with their checks.
 #include "modcomp/sema/tree.h"
 
+#include "modcomp/sema/types.h"
+
 #include "modcomp/tests/phase_fixture.h"
 #include "modcomp/tests/reported.h"
 
@@ -97,6 +99,52 @@ TEST_F(TreeTest, TakesTheItemsOutOfAListAndFreesOnlyTheListNode) {
   EXPECT_EQ(TakeListItems(items), nullptr); // not a list
   EXPECT_EQ(ReportedMessages(), (std::vector<Reported>{{103, 'T'}}));
   EXPECT_EQ(ChainLength(items), 3); // the non-list is left alone
+}
+
+TEST_F(TreeTest, ADeclaredDeclaratorGoesWithEverythingItOwns) {
+  TypeNode* shared = AddTypeRef(intType);
+  uint16_t count = shared->refCount;
+  // Alone with its type; with an initialiser; without a chain; with a derived type before the
+  // base (last: the pointer type keeps its reference on the base).
+  for (int form = 0; form < 4; ++form) {
+    uint32_t before = gState.memory.liveBlocks;
+    auto* d = static_cast<DeclaratorNode*>(NewNode(NK_DECLARATOR, sizeof(DeclaratorNode)));
+    d->chain = form == 2 ? nullptr : AddTypeRef(intType);
+    if (form == 1)
+      d->initialiser = Constant(1);
+    TypeNode* pointer = nullptr;
+    if (form == 3)
+      d->chain = pointer = MakePointerType(static_cast<TypeNode*>(d->chain), 0);
+    TreeNode* declarator = d;
+    FreeDeclarator(&declarator);
+    EXPECT_EQ(declarator, nullptr) << form;
+    if (pointer) {
+      // A type node stays allocated, with its own references, when its last one goes.
+      EXPECT_EQ(pointer->refCount, 0);
+      EXPECT_EQ(gState.memory.liveBlocks, before + 1);
+    } else {
+      EXPECT_EQ(shared->refCount, count) << form;
+      EXPECT_EQ(gState.memory.liveBlocks, before) << form;
+    }
+  }
+}
+
+TEST_F(TreeTest, ASpecifierListGoesWithItsListNodeAndItsReferences) {
+  TypeNode* shared = AddTypeRef(intType);
+  uint16_t count = shared->refCount;
+  // One basic type word; that word and another; one word that is no type. A constant stands for
+  // the other words: it is freed with the list.
+  for (int form = 0; form < 3; ++form) {
+    uint32_t before = gState.memory.liveBlocks;
+    TreeNode* word = form == 2 ? static_cast<TreeNode*>(Constant(1)) : AddTypeRef(intType);
+    ListNode* list = AppendToList(nullptr, word);
+    if (form == 1)
+      list = AppendToList(list, Constant(2));
+    FreeSpecifiers(&list);
+    EXPECT_EQ(list, nullptr) << form;
+    EXPECT_EQ(shared->refCount, count) << form;
+    EXPECT_EQ(gState.memory.liveBlocks, before) << form;
+  }
 }
 
 TEST_F(TreeTest, ReleasingAnExpressionDropsOnlyItsReferenceOnASharedType) {

@@ -6,10 +6,12 @@
 #include <string.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "modcomp/sema/typelib.h"
 #include "modcomp/tests/sema_fixture.h"
+#include "platform/text_file.h"
 
 namespace modcomp_test {
 namespace {
@@ -568,6 +570,28 @@ TEST_F(OwnLibraryTest, AProfileMemberKeepsItsRequirementsArrayAndDefault) {
   EXPECT_EQ(NvMembers(spec), "nvoOut#1 0:0 f1 a0 nviIn#2 0:1 f0 a192");
   // const (0x08) and reset-required (0x100) with the mandatory bit.
   EXPECT_EQ(CpMembers(spec), "nciLevel#1 0:1 f265 >1 [1,4] =16");
+}
+
+TEST_F(OwnLibraryTest, EachBlockOfAProfileGetsItsMembersAndAFileOpenedAgainIsReadAgain) {
+  ASSERT_TRUE(CompileFor(nullptr, "")) << CapturedText();
+  int result = -1;
+  FbSpecNode* first = BlockOf("SFPT_base", &result);
+  ASSERT_EQ(result, 0);
+  FbSpecNode* second = BlockOf("SFPT_base", &result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(NvMembers(second), "nvoOut#1 0:0 f1 a0 nviIn#2 0:1 f0 a192");
+  EXPECT_EQ(CpMembers(second), "nciLevel#1 0:1 f265 >1 [1,4] =16");
+  EXPECT_NE(second->profileCpMembers, first->profileCpMembers) << "members of its own";
+  // The files are read again when they are opened again: a changed member is seen.
+  std::string path = folder_.Path("root/Types/standard.profiles");
+  std::string text;
+  ASSERT_TRUE(plat::ReadFileText(path, text));
+  text.replace(text.find("cp 1 nciLevel mandatory"), 23, "cp 1 nciRange optional");
+  std::ofstream(path, std::ios::trunc) << text;
+  OpenTypeLibraries();
+  FbSpecNode* third = BlockOf("SFPT_base", &result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(CpMembers(third), "nciRange#1 0:1 f264 >1 [1,4] =16");
 }
 
 } // namespace

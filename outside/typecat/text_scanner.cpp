@@ -14,14 +14,17 @@ namespace typecat {
 namespace {
 
 // The character classes of the scanner, one table lookup a character.
-enum CharClass : uint8_t { kBlank = 1, kMarkChar = 2, kEndsWord = 4 };
+enum CharClass : uint8_t { kBlank = 1, kMarkChar = 2, kEndsWord = 4, kNameChar = 8 };
 constexpr std::array<uint8_t, 256> MakeClasses() {
   std::array<uint8_t, 256> classes{};
   for (unsigned char c : {' ', '\t', '\r', '\n', '\f'})
     classes[c] = kBlank | kEndsWord;
   for (unsigned char c : {'{', '}', ';', '=', ','})
     classes[c] = kMarkChar | kEndsWord;
-  classes['"'] = classes['#'] = kEndsWord;
+  classes['"'] = classes['#'] = classes['\0'] = kEndsWord;
+  for (int c = 0; c < 256; ++c)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
+      classes[c] = kNameChar;
   return classes;
 }
 constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
@@ -46,7 +49,7 @@ bool IsIdentifier(std::string_view text) {
   if (text.empty() || (text[0] >= '0' && text[0] <= '9'))
     return false;
   for (char c : text)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+    if (!Is(c, kNameChar))
       return false;
   return true;
 }
@@ -85,72 +88,107 @@ void Scanner::Fail(const std::string& message) const {
 void Scanner::Scan() {
   const char* p = text_.data() + pos_;
   const char* end = text_.data() + text_.size();
+  int line = line_;
   for (;;) {
+    // Runs of spaces, which line up the comments, are stepped over eight at a time.
+    while (end - p >= 8 && std::memcmp(p, "        ", 8) == 0)
+      p += 8;
     while (p < end && Is(*p, kBlank))
-      line_ += *p++ == '\n';
+      line += *p++ == '\n';
     if (p < end && *p == '#') {
-      const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-      p = lineEnd ? static_cast<const char*>(lineEnd) : end;
+      // Comments are short: a loop of our own keeps the scan free of calls.
+      while (p < end && *p != '\n')
+        ++p;
       continue;
     }
     break;
   }
+  line_ = line;
   pos_ = static_cast<std::size_t>(p - text_.data());
   token_.kind = Token::kEnd;
-  token_.text.clear();
-  token_.line = line_;
+  token_.text = {};
+  token_.line = line;
   if (p == end)
     return;
   char c = *p;
   if (Is(c, kMarkChar)) {
     token_.kind = Token::kMark;
-    token_.text.assign(1, c);
+    token_.text = std::string_view(p, 1);
     ++pos_;
     return;
   }
-  if (c != '"') {
-    const char* start = p;
-    while (p < end && !Is(*p, kEndsWord))
-      ++p;
-    pos_ = static_cast<std::size_t>(p - text_.data());
-    token_.kind = Token::kWord;
-    token_.text.assign(start, p);
-    if (token_.text.find('\0') != std::string::npos)
-      Fail("a NUL byte in the text");
+  if (c == '"') {
+    ScanString();
     return;
   }
+  const char* start = p;
+  while (p < end && !Is(*p, kEndsWord))
+    ++p;
+  pos_ = static_cast<std::size_t>(p - text_.data());
+  token_.kind = Token::kWord;
+  token_.text = std::string_view(start, static_cast<std::size_t>(p - start));
+  // A NUL ends a word only to be refused here.
+  if (p < end && *p == '\0')
+    FailNulInWord();
+}
+
+void Scanner::FailNulInWord() const {
+  Fail("a NUL byte in the text");
+}
+
+void Scanner::ScanString() {
   token_.kind = Token::kString;
-  for (++pos_;; ++pos_) {
+  std::size_t start = ++pos_;
+  // Most strings hold no escape: their text is the file's own.
+  for (;; ++pos_) {
     if (pos_ >= text_.size() || text_[pos_] == '\n')
       Fail("a string that does not end on its line");
-    c = text_[pos_];
+    char c = text_[pos_];
     if (c == '"') {
+      token_.text = text_.substr(start, pos_ - start);
+      ++pos_;
+      return;
+    }
+    if (c == '\0')
+      Fail("a NUL byte in a string");
+    if (c == '\\')
+      break;
+  }
+  std::string& text = resolved_[nextResolved_];
+  nextResolved_ ^= 1;
+  text.assign(text_.substr(start, pos_ - start));
+  for (;; ++pos_) {
+    if (pos_ >= text_.size() || text_[pos_] == '\n')
+      Fail("a string that does not end on its line");
+    char c = text_[pos_];
+    if (c == '"') {
+      token_.text = text;
       ++pos_;
       return;
     }
     if (c == '\0')
       Fail("a NUL byte in a string");
     if (c != '\\') {
-      token_.text += c;
+      text += c;
       continue;
     }
     if (++pos_ >= text_.size())
       Fail("a string that does not end on its line");
     switch (text_[pos_]) {
     case 'n':
-      token_.text += '\n';
+      text += '\n';
       break;
     case 't':
-      token_.text += '\t';
+      text += '\t';
       break;
     case 'r':
-      token_.text += '\r';
+      text += '\r';
       break;
     case '"':
-      token_.text += '"';
+      text += '"';
       break;
     case '\\':
-      token_.text += '\\';
+      text += '\\';
       break;
     case 'x': {
       int high = pos_ + 1 < text_.size() ? HexDigitValue(text_[pos_ + 1]) : -1;
@@ -159,7 +197,7 @@ void Scanner::Scan() {
         Fail("\\x in a string needs two hexadecimal digits");
       if (high == 0 && low == 0)
         Fail("\\x00 in a string: a string cannot hold its terminator");
-      token_.text += char(high * 16 + low);
+      text += char(high * 16 + low);
       pos_ += 2;
       break;
     }
@@ -170,7 +208,7 @@ void Scanner::Scan() {
 }
 
 Token Scanner::Next() {
-  Token token = std::move(token_); // Scan sets every field of the next one
+  Token token = token_;
   Scan();
   return token;
 }
@@ -220,12 +258,20 @@ void Scanner::ExpectHeader(std::string_view kind) {
 }
 
 std::string Scanner::ReadWord(const char* what) {
+  return std::string(TakeWord(what));
+}
+
+std::string Scanner::ReadName(const char* what) {
+  return std::string(TakeName(what));
+}
+
+std::string_view Scanner::TakeWord(const char* what) {
   if (token_.kind != Token::kWord)
     Fail(plat::Format("%s expected", what));
   return Next().text;
 }
 
-std::string Scanner::ReadName(const char* what) {
+std::string_view Scanner::TakeName(const char* what) {
   if (token_.kind != Token::kWord || !IsIdentifier(token_.text))
     Fail(plat::Format("%s expected (a C identifier)", what));
   if (token_.text.size() > kMaxNameLength)
@@ -236,7 +282,7 @@ std::string Scanner::ReadName(const char* what) {
 std::string Scanner::ReadText(const char* what) {
   if (token_.kind != Token::kWord && token_.kind != Token::kString)
     Fail(plat::Format("%s expected", what));
-  return Next().text;
+  return std::string(Next().text);
 }
 
 int64_t Scanner::ReadInteger(const char* what, int64_t minimum, int64_t maximum) {
@@ -252,7 +298,7 @@ int64_t Scanner::ReadInteger(const char* what, int64_t minimum, int64_t maximum)
 
 int32_t Scanner::ReadFloatBits(const char* what) {
   double value = 0;
-  const std::string& word = token_.text;
+  std::string_view word = token_.text;
   auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
   if (token_.kind != Token::kWord || error != std::errc() || end != word.data() + word.size() ||
       !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())

@@ -22,10 +22,13 @@ public:
   int line;
 };
 
+/// A token's text is a view: of the file's text for words, marks and strings without escapes,
+/// of the scanner's own buffer for a string whose escapes it resolved. Either stays valid
+/// until the scanner has moved two tokens on.
 struct Token {
   enum Kind { kEnd, kWord, kString, kMark };
   Kind kind = kEnd;
-  std::string text; ///< a string's text with its escapes resolved
+  std::string_view text; ///< a string's text with its escapes resolved
   int line = 1;
 };
 
@@ -56,6 +59,9 @@ public:
   std::string ReadWord(const char* what);
   /// A C identifier of at most kMaxNameLength characters.
   std::string ReadName(const char* what);
+  /// As ReadWord and ReadName, as views of the file's text, which outlive the scanner.
+  std::string_view TakeWord(const char* what);
+  std::string_view TakeName(const char* what);
   /// A word or a quoted string.
   std::string ReadText(const char* what);
   /// A decimal or 0x-hexadecimal integer within [minimum, maximum].
@@ -69,11 +75,17 @@ public:
 
 private:
   void Scan();
+  void ScanString();
+  [[noreturn, gnu::cold, gnu::noinline]] void FailNulInWord() const;
 
   std::string_view text_;
   std::size_t pos_ = 0;
   int line_ = 1;
   Token token_;
+  // Strings with escapes are resolved into these in turn, so that the token Next() gave out
+  // outlives the scan of a following string.
+  std::string resolved_[2];
+  int nextResolved_ = 0;
 };
 
 /// Runs a reader's body; a FormatError it raises becomes `error` and the answer false.

@@ -14,7 +14,7 @@ namespace {
 // The scalar words with their node kinds and the ranges their values can take on the chip
 // (char and short are one byte, long two).
 struct ScalarWord {
-  const char* word;
+  std::string_view word;
   uint16_t kind;
   int64_t minimum, maximum;
 };
@@ -80,13 +80,14 @@ private:
     if (file_.EnumByName(set.name))
       in_.Fail("enumeration set " + set.name + " defined twice");
     in_.ExpectMark('{');
-    std::set<std::string> names;
+    std::set<std::string_view> names;
     do {
       if (in_.IsMark('}'))
         break;
       EnumItem item;
-      item.name = in_.ReadName("an enumerator name");
-      if (!names.insert(item.name).second)
+      std::string_view name = in_.TakeName("an enumerator name");
+      item.name = name;
+      if (!names.insert(name).second)
         in_.Fail("enumerator " + item.name + " given twice");
       in_.ExpectMark('=');
       item.value = int(in_.ReadInteger("an enumerator value", -128, 127));
@@ -113,12 +114,15 @@ private:
     ReadOptions(type, cp);
     in_.ExpectMark(';');
     TypeTable& table = cp ? file_.cpTypes : file_.nvTypes;
-    if (table.ByName(type.name))
+    switch (table.Add(std::move(type))) {
+    case TypeTable::Added::kNameTaken:
       throw FormatError(line, type.name + " defined twice");
-    if (table.ByIndex(type.index))
+    case TypeTable::Added::kIndexTaken:
       throw FormatError(line,
                         plat::Format("%s type index %u used twice", cp ? "CP" : "NV", type.index));
-    table.Add(std::move(type));
+    case TypeTable::Added::kAdded:
+      break;
+    }
     if (cp)
       cpLines_.push_back(line);
   }
@@ -143,12 +147,12 @@ private:
                            "so has no default");
   }
 
-  void ReadTree(TypeDef& type, std::string name, int depth, Place place) {
+  void ReadTree(TypeDef& type, std::string_view name, int depth, Place place) {
     if (depth > kMaxTreeDepth)
       in_.Fail(plat::Format("types nested more than %d deep", kMaxTreeDepth));
-    std::string word = in_.ReadWord("a type");
+    std::string_view word = in_.TakeWord("a type");
     TypeNode node;
-    node.name = std::move(name);
+    node.name = name;
     for (const ScalarWord& scalar : kScalars) {
       if (word != scalar.word)
         continue;
@@ -199,18 +203,18 @@ private:
       type.nodes.push_back(std::move(node));
       Defer(type, target, line, false);
     } else {
-      in_.Fail("unknown type '" + word + "'");
+      in_.Fail("unknown type '" + std::string(word) + "'");
     }
   }
 
   void ReadMembers(TypeDef& type, std::size_t at, int depth) {
     in_.ExpectMark('{');
-    std::set<std::string> names;
+    std::set<std::string_view> names;
     unsigned count = 0;
     while (!in_.AcceptMark('}')) {
-      std::string name = in_.ReadName("a member name");
+      std::string_view name = in_.TakeName("a member name");
       if (!names.insert(name).second)
-        in_.Fail("member " + name + " given twice");
+        in_.Fail("member " + std::string(name) + " given twice");
       if (++count > 65535)
         in_.Fail("more than 65535 members");
       ReadTree(type, name, depth + 1, Place::kMember);
@@ -391,13 +395,17 @@ const TypeDef* TypeTable::ByIndex(unsigned index) const {
   return found == byIndex_.end() ? nullptr : &types_[found->second];
 }
 
-bool TypeTable::Add(TypeDef type) {
-  if (byName_.count(type.name) || byIndex_.count(type.index))
-    return false;
-  byName_.emplace(type.name, types_.size());
-  byIndex_.emplace(type.index, types_.size());
+TypeTable::Added TypeTable::Add(TypeDef&& type) {
+  // Each index is searched once: the name's entry goes again when the index is taken.
+  auto [named, nameFree] = byName_.try_emplace(type.name, types_.size());
+  if (!nameFree)
+    return Added::kNameTaken;
+  if (!byIndex_.try_emplace(type.index, types_.size()).second) {
+    byName_.erase(named);
+    return Added::kIndexTaken;
+  }
   types_.push_back(std::move(type));
-  return true;
+  return Added::kAdded;
 }
 
 const EnumSet* TypeFile::EnumByIndex(unsigned index) const {

@@ -53,8 +53,10 @@ public:
   const TypeDef* ByName(std::string_view name) const;
   const TypeDef* ByIndex(unsigned index) const;
   const std::vector<TypeDef>& All() const { return types_; }
-  /// False when the name or the index is already taken.
-  bool Add(TypeDef type);
+  enum class Added { kAdded, kNameTaken, kIndexTaken };
+  /// Takes the type unless its name, or else its index, is already taken (then it is left as
+  /// it was).
+  Added Add(TypeDef&& type);
   TypeDef& At(std::size_t position) { return types_[position]; }
 
 private:

@@ -31,6 +31,21 @@ template <class Body> TcatResult Call(Body body) noexcept {
 
 // Reads a file found by its exact name or in any case; `found` gets its path.
 TcatResult ReadResourceText(const std::string& path, std::string& text, std::string& found) {
+  // A regular file at the exact name is read with one open; anything else takes the search.
+  std::string exact = plat::ToPosixPath(path);
+  switch (plat::ReadRegularFile(exact, kMaxFileSize, text)) {
+  case plat::RegularRead::kRead:
+    found = exact;
+    return TCAT_OK;
+  case plat::RegularRead::kTooLarge:
+    found = exact;
+    return TCAT_MALFORMED_FILE;
+  case plat::RegularRead::kReadFailed:
+    found = exact;
+    return TCAT_CANNOT_READ;
+  case plat::RegularRead::kNotOpened:
+    break;
+  }
   found = plat::FindFileAnyCase(path);
   if (found.empty())
     return TCAT_CANNOT_READ;
@@ -49,7 +64,7 @@ std::string HeaderKind(const std::string& text) {
     Scanner in(text);
     if (!in.AcceptWord("typecat") || in.Peek().kind != Token::kWord)
       return "";
-    return in.Peek().text;
+    return std::string(in.Peek().text);
   } catch (const FormatError&) {
     return "";
   }

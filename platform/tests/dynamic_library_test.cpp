@@ -4,6 +4,7 @@
 
 #include "platform/paths.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +38,27 @@ TEST(DynamicLibrary, ALinkBesideTheAskerResolvesToTheFileItNames) {
   ASSERT_EQ(symlink(lib.c_str(), link.c_str()), 0);
   EXPECT_EQ(plat::ResolveLibrary("plattest_linked", Here()), plat::CanonicalPath(lib));
   std::remove(link.c_str());
+}
+
+TEST(DynamicLibrary, AModulePathIsCanonicalHoweverItsLibraryWasOpened) {
+  std::string lib = plat::CanonicalPath(plat::JoinPath(NEXORA_BUILD_DIR, "lib/libplattest_a.so"));
+  ASSERT_EQ(dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "loaded by an earlier test";
+  char tmpl[] = "/tmp/nxdlXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string linked = std::string(tmpl) + "/lib";
+  ASSERT_EQ(symlink(plat::DirName(lib).c_str(), linked.c_str()), 0);
+  {
+    // The loader names the library by the path through the link.
+    plat::DynamicLibrary byLink;
+    ASSERT_TRUE(byLink.Open(linked + "/libplattest_a.so", Here())) << byLink.Error();
+    EXPECT_EQ(plat::ModulePath(byLink.FindOwnSymbol("nxProbe")), lib);
+  }
+  plat::DynamicLibrary byName;
+  ASSERT_TRUE(byName.Open("plattest_a", Here())) << byName.Error();
+  EXPECT_EQ(byName.Path(), lib);
+  EXPECT_EQ(plat::ModulePath(byName.FindOwnSymbol("nxProbe")), lib);
+  std::remove(linked.c_str());
+  rmdir(tmpl);
 }
 
 TEST(DynamicLibrary, NeverSearchesTheCurrentFolder) {

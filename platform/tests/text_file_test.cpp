@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -140,6 +141,40 @@ TEST(ReadFileText, ReadsTheWholeFileOrFails) {
     text = "old";
     EXPECT_FALSE(plat::ReadFileText(path, text));
     EXPECT_EQ(text, "");
+  }
+}
+
+TEST(ReadFileText, ReadsAFileWhoseSizeIsNotKnownAhead) {
+  // The kernel gives such files a size of 0: the reading grows past the room it began with.
+  std::string text;
+  ASSERT_TRUE(plat::ReadFileText("/proc/self/maps", text));
+  EXPECT_GT(text.size(), 4096u);
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(ReadRegularFile, ReadsARegularFileUpToTheLimitAndNothingElse) {
+  plat_test::ScratchFolder folder;
+  std::string path = folder.Write("ten.txt", "0123456789");
+  std::string fifo = folder.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::size_t limit;
+    plat::RegularRead result;
+    const char* text;
+  } cases[] = {
+      {path, 10, plat::RegularRead::kRead, "0123456789"},
+      {folder.Write("empty.txt", ""), 0, plat::RegularRead::kRead, ""},
+      {path, 9, plat::RegularRead::kTooLarge, ""},
+      {folder.Path("missing"), 100, plat::RegularRead::kNotOpened, ""},
+      {folder.Path(""), 100, plat::RegularRead::kNotOpened, ""},
+      {fifo, 100, plat::RegularRead::kNotOpened, ""}, // not waited for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text = "old";
+    EXPECT_EQ(plat::ReadRegularFile(c.path, c.limit, text), c.result);
+    EXPECT_EQ(text, c.text);
   }
 }
 

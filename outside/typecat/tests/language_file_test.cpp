@@ -72,4 +72,21 @@ TEST(LanguageFileReader, RefusesMalformedFilesWithTheLineAndTheReason) {
                                                  c.reason);
 }
 
+TEST(LanguageFileReader, RefusesANulByteWhereverAWordOrStringHoldsIt) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"typecat strings 1;\n\0 1 \"a\";"s, "a NUL byte in the text"},
+      {"typecat strings 1;\n1\0 \"a\";"s, "a NUL byte in the text"},
+      {"typecat strings 1;\n1\0"s, "a NUL byte in the text"},
+      {"typecat strings 1;\n1\0\"a\";"s, "a NUL byte in the text"},
+      {"typecat strings 1;\n1 \"a\0\";"s, "a NUL byte in a string"},
+      {"typecat strings 1;\n1 \"\\n\0\";"s, "a NUL byte in a string"},
+  };
+  for (const Case& c : cases)
+    tctest::ExpectRefused<typecat::LanguageFile>(typecat::ReadLanguageFile, c.text, 2, c.reason);
+}
+
 } // namespace
