@@ -86,6 +86,20 @@ inline uint32_t HashWord(const char* text, size_t length) {
   return HashWordEnd(HashWordStep(hash, last));
 }
 
+/// HashWord of a text that may be read in whole words up to PaddedRoom(length) (the lexer's
+/// token text): its last word read whole and its bytes past the text masked off, where HashWord
+/// takes them one at a time.
+inline uint32_t HashPaddedWord(const char* text, size_t length) {
+  uint64_t hash = kHashStart;
+  size_t k = 0;
+  uint64_t word;
+  for (; k + 8 <= length; k += 8) {
+    memcpy(&word, text + k, 8);
+    hash = HashWordStep(hash, word);
+  }
+  memcpy(&word, text + k, 8);
+  return HashWordEnd(HashWordStep(hash, FirstBytes(word, length - k)));
+}
 // The word index: open addressing with linear probing, at most kMaxNames + the keywords in
 // kWordSlots slots, so that it never fills beyond half.
 constexpr int kWordBits = 14;

@@ -344,6 +344,14 @@ inline SourcePosition FilePosition(const InputSource* e) {
   return SourcePosition{at.file, __atomic_load_n(&at.column, __ATOMIC_RELAXED), at.line};
 }
 
+/// CurrentInputPosition while macro text is read: where the macro was used, as the current
+/// file's record keeps it.
+inline SourcePosition MacroUsePosition() {
+  if (const FileRecord* r = gState.input.current)
+    return SourcePosition{r->index, r->column, r->line};
+  return SourcePosition{kNoFile, 0, 0};
+}
+
 /// CurrentInputPosition, with a token in a file's own text, the common case, inline.
 inline SourcePosition TokenPosition() {
   const InputSource* top = gState.input.top;
@@ -360,9 +368,7 @@ SourcePosition CurrentInputPosition() {
     for (const FileRecord* r = gState.input.files; r; r = r->next)
       if (r->index == kModelFile)
         return SourcePosition{r->index, r->column, r->line};
-  if (const FileRecord* r = gState.input.current)
-    return SourcePosition{r->index, r->column, r->line};
-  return SourcePosition{kNoFile, 0, 0};
+  return MacroUsePosition();
 }
 
 FileRecord* RegisterInputFile(const char* nameAsWritten, const char* fullPath, FILE* fp,
@@ -1252,7 +1258,7 @@ int ScanNumber(int cls, int c) {
   return TK_CONSTANT;
 }
 
-[[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head);
+int WordByLookup(uint32_t hash, uint64_t head);
 
 /// Whether a word may name a library type: every library type's name (SNVT..., UNVT..., SCPT...,
 /// UCPT...) begins with S or U. Tested before the call of NamesLibraryType, which most words
@@ -1287,17 +1293,16 @@ int ScanWord(int cls, int c) {
   if (lx.directiveScan || lx.skipMode)
     return TK_LOOKUP;
   size_t length = static_cast<size_t>(lx.length);
-  return WordToken(HashWord(lx.text, length), PaddedHead(lx.text, length));
+  return WordByLookup(HashWord(lx.text, length), PaddedHead(lx.text, length));
 }
 
-/// The word in the token text (`hash` its HashWord, `head` its PaddedHead), read up to the
-/// character after it: a macro call (TK_FAILED once expanded), a keyword, a type name or an
-/// identifier.
-[[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head) {
+/// The word in the token text from its slot in the word index on (`word`, null for a text the
+/// index does not hold; `hash` its HashWord), read up to the character after it: a macro call
+/// (TK_FAILED once expanded), a keyword, a type name or an identifier (the hidden aliases
+/// without their '_'), a new name interned.
+[[gnu::noinline]] int WordAfterLookup(const WordSlot* word, uint32_t hash) {
   LexerState& lx = gState.lexer;
-  // One lookup in the word index tells a macro, a keyword and a name apart.
   size_t length = static_cast<size_t>(lx.length);
-  const WordSlot* word = FindWordHead(gState.pool, lx.text, length, hash, head);
   const NameEntry* names = gState.pool.table;
   if (word && word->name && names[word->name - 1].namespaceKind == NS_MACRO &&
       ExpandMacro(static_cast<uint16_t>(word->name - 1)))
@@ -1335,8 +1340,15 @@ int ScanWord(int cls, int c) {
   return TK_IDENTIFIER;
 }
 
+/// WordAfterLookup of the word in the token text (`hash` its HashWord, `head` its PaddedHead).
+int WordByLookup(uint32_t hash, uint64_t head) {
+  const LexerState& lx = gState.lexer;
+  return WordAfterLookup(
+      FindWordHead(gState.pool, lx.text, static_cast<size_t>(lx.length), hash, head), hash);
+}
+
 /// An operator that the keyword table holds: its class and value.
-int LookedUpOperator() {
+[[gnu::noinline]] int LookedUpOperator() {
   LexerState& lx = gState.lexer;
   uint16_t value = 0;
   int code = LookupKeyword(lx.text, &value);
@@ -1439,6 +1451,18 @@ constexpr OperatorSteps MakeOperatorSteps() {
   return t;
 }
 constexpr OperatorSteps kOperatorSteps = MakeOperatorSteps();
+
+/// kOperatorSteps as the fast lane reads them: a backslash and an end-of-file byte, which the
+/// character path must read, step to kFloating, which the lane leaves to it as well.
+constexpr OperatorSteps MakeLaneOperatorSteps() {
+  OperatorSteps t = kOperatorSteps;
+  for (auto& row : t.next) {
+    row[CC_BACKSLASH] = kFloating;
+    row[CC_EOF] = kFloating;
+  }
+  return t;
+}
+constexpr OperatorSteps kLaneOperatorSteps = MakeLaneOperatorSteps();
 
 constexpr uint16_t StartOf(int cls) {
   switch (cls) {
@@ -1570,6 +1594,49 @@ int ScanOperator(uint16_t state) {
 
 constexpr int kSlowToken = -1; // ScanOnLine: the next token is the character path's
 constexpr int kScanAgain = -2; // ScanOnLine: a macro was expanded, scanning starts again
+constexpr int kLineEnd = -3;   // ScanLineToken: the line holds no further token
+
+/// WordAfterLookup as the fast lane hands it on: kScanAgain for an expanded macro.
+[[gnu::noinline]] int LaneWordAfterLookup(const WordSlot* word, uint32_t hash) {
+  int code = WordAfterLookup(word, hash);
+  return code == TK_FAILED ? kScanAgain : code;
+}
+
+/// WordByLookup of the token text as the fast lane hands it on.
+[[gnu::noinline]] int LaneWordByLookup() {
+  const LexerState& lx = gState.lexer;
+  const size_t length = static_cast<size_t>(lx.length);
+  int code = WordByLookup(HashPaddedWord(lx.text, length), PaddedHead(lx.text, length));
+  return code == TK_FAILED ? kScanAgain : code;
+}
+
+/// The fast lane's word in the token text, of `length` characters, fewer than eight (`hash` its
+/// HashWord, `head` its PaddedHead), as WordByLookup tells it while no hidden aliases are in
+/// force; kScanAgain for an expanded macro. The words that need nothing but their slot's head
+/// and their name's entry, most words of a model, are told inline; every other leaves in tail
+/// position, so that the fast lane calls nothing on its way.
+[[gnu::always_inline]] inline int WordToken(uint32_t hash, uint64_t head, size_t length) {
+  LexerState& lx = gState.lexer;
+  const WordSlot* word = FindWordHead(gState.pool, lx.text, length, hash, head);
+  if (!word)
+    return LaneWordAfterLookup(word, hash);
+  if (word->name) {
+    const NameEntry& entry = gState.pool.table[word->name - 1];
+    if (entry.namespaceKind == NS_MACRO)
+      return LaneWordAfterLookup(word, hash);
+    if (!word->keyword) {
+      lx.value = static_cast<uint16_t>(word->name - 1);
+      if (entry.namespaceKind == NS_TYPE_NAME)
+        return TK_TYPENAME;
+      if (!entry.newest && MayNameLibraryType(lx.text))
+        return LaneWordAfterLookup(word, hash);
+      return TK_IDENTIFIER;
+    }
+  }
+  const KeywordEntry& keyword = kKeywordTable[word->keyword - 1];
+  lx.value = keyword.value;
+  return static_cast<int>(keyword.tokenClass);
+}
 
 /// Whether the fast lane may read: not while a directive line, a false conditional or a macro's
 /// arguments are read, where words, line ends and blanks mean more.
@@ -1584,16 +1651,18 @@ bool FastLaneOpen(const LexerState& lx) {
 }
 
 /// The fast lane's view of the top entry's current line, held in locals while a token is read
-/// from it.
+/// from it. The line's length, the column and the entry's kind are read from the entry where a
+/// token needs them: held in registers for the whole token, they would take callee-saved ones.
 struct LaneLine {
   const unsigned char* line; // the line
-  int end;                   // its length
-  uint16_t column;           // the column before the next character
-  // A file's line: it lies in the block buffer, which has room for reads of sixteen bytes at
-  // once after its bytes (a macro text is read so only far enough from its end), and its tokens
-  // have the file's position.
-  bool inFile;
 };
+
+/// Whether the entry is a file's: its line lies in the block buffer, which has room for reads of
+/// sixteen bytes at once after its bytes (a macro text is read so only far enough from its end),
+/// and its tokens have the file's position.
+inline bool InFile(const InputSource* e) {
+  return e->kind == INPUT_FILE;
+}
 
 #if defined(__SSE2__)
 /// For each of sixteen bytes, whether it continues a name (a letter, a digit or '_', as
@@ -1613,51 +1682,73 @@ inline unsigned NameCharacterMask(__m128i bytes) {
 }
 #endif
 
-/// The length of the name that starts at `from`, when it is shorter than sixteen characters,
-/// found in the sixteen bytes there at once, with no branch per character; its characters
-/// copied to `to` (all sixteen bytes stored), its HashWord and its PaddedHead. 0 for a longer
-/// name, which the byte loop reads (as it does everywhere without the vector unit).
-[[gnu::always_inline]] inline int ScanNameWide(const unsigned char* from, char* to, uint32_t* hash,
-                                               uint64_t* head) {
 #if defined(__SSE2__)
-  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  int n = __builtin_ctz(~NameCharacterMask(bytes)); // bit 16 of the complement is always set
-  if (n == kWideRead)
-    return 0;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-  uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
-  uint64_t state;
-  if (n < 8) {
-    first = FirstBytes(first, static_cast<size_t>(n));
-    state = HashWordStep(kHashStart, first);
-  } else {
-    uint64_t second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
-    state = HashWordStep(HashWordStep(kHashStart, first),
-                         FirstBytes(second, static_cast<size_t>(n - 8)));
-  }
-  *hash = HashWordEnd(state);
-  *head = first;
-  return n;
+using WideBytes = __m128i; // sixteen bytes of a line, read at once
 #else
-  (void)from, (void)to, (void)hash, (void)head;
+struct WideBytes {};
+#endif
+
+/// The length of the name that starts at `from`, when it is shorter than sixteen characters,
+/// found in the sixteen bytes there at once, with no branch per character; those bytes in
+/// `bytes` and copied to `to`. kWideRead for a longer name, and 0 everywhere without the vector
+/// unit: the byte loop reads it.
+[[gnu::always_inline]] inline int ScanNameWide(const unsigned char* from, char* to,
+                                               WideBytes* bytes) {
+#if defined(__SSE2__)
+  *bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), *bytes);
+  return __builtin_ctz(~NameCharacterMask(*bytes)); // bit 16 of the complement is always set
+#else
+  (void)from, (void)to, (void)bytes;
   return 0;
 #endif
 }
 
+/// The PaddedHead of a name of `n` characters, fewer than eight, from the bytes ScanNameWide read.
+inline uint64_t WideHead(WideBytes bytes, size_t n) {
+#if defined(__SSE2__)
+  return FirstBytes(static_cast<uint64_t>(_mm_cvtsi128_si64(bytes)), n);
+#else
+  (void)bytes, (void)n;
+  return 0; // ScanNameWide reads no name
+#endif
+}
+
+/// For every byte value, whether it keeps a plain constant's digits before it from being the
+/// whole token: 1 where it goes on the constant in any form (a digit, '.', an exponent or a
+/// suffix letter) or needs the character path (a backslash, an end-of-file byte), 2 where it
+/// does so after a lone 0 (a base's letter). (Made when the library is loaded, from the class
+/// table of the keyword file.)
+struct NumberFollowerTable {
+  uint8_t blocks[256];
+};
+constexpr uint8_t kBlocksAny = 1, kBlocksZero = 2;
+const NumberFollowerTable kNumberFollowers = [] {
+  NumberFollowerTable t{};
+  for (int c = 0; c < 256; ++c) {
+    int cls = CharClassOf(c);
+    if (IsDigitClass(cls) || c == '.' || cls == CC_LOWER_E || cls == CC_F || cls == CC_U ||
+        cls == CC_L || cls == CC_BACKSLASH || cls == CC_EOF)
+      t.blocks[c] = kBlocksAny;
+    else if (cls == CC_X || cls == CC_B)
+      t.blocks[c] = kBlocksZero;
+  }
+  return t;
+}();
+
 /// The length of the constant from `i`, decimal digits or a lone 0, when it ends on its line
 /// before a character that cannot continue it, with its value; 0 leaves it to ScanNumber (other
 /// bases, suffixes, floating forms, values that may not fit, a line that the block end cuts).
-int PlainNumber(const unsigned char* line, int i, int end, uint32_t* value) {
+[[gnu::always_inline]] inline int PlainNumber(const unsigned char* line, int i, int end,
+                                              uint32_t* value) {
   constexpr int kSafeDigits = 9; // any nine decimal digits fit in 32 bits
   int j = i + 1;
   uint32_t v = static_cast<uint32_t>(line[i] - '0');
   if (v != 0)
     while (IsDigitClass(CharClassOf(line[j])) && j - i < kSafeDigits)
       v = v * 10 + static_cast<uint32_t>(line[j++] - '0');
-  int cls = CharClassOf(line[j]);
-  if (j >= end || IsDigitClass(cls) || line[j] == '.' || cls == CC_LOWER_E || cls == CC_F ||
-      cls == CC_U || cls == CC_L || cls == CC_BACKSLASH || cls == CC_EOF ||
-      (v == 0 && (cls == CC_X || cls == CC_B)))
+  if (j >= end ||
+      (kNumberFollowers.blocks[line[j]] & (v == 0 ? kBlocksAny | kBlocksZero : kBlocksAny)))
     return 0;
   *value = v;
   return j - i;
@@ -1671,22 +1762,25 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
 /// character at `j`, that character was read and put back, or dropped when it is a blank. The other
 /// fields are left: the value and the constant's flags are read only of the tokens that set them
 /// (words, constants, operators looked up), and the text's length flag only while the character
-/// path reads a token, which clears it first.
+/// path reads a token, which clears it first. Without `kMayTab` the caller has made sure that a
+/// blank dropped is not a tab, whose column would take a division (and the registers for it).
+template <bool kMayTab = true>
 [[gnu::always_inline]] inline void EndToken(LexerState& lx, InputSource* e, const LaneLine& at,
                                             int i, int j, int nextClass = kNoLookAhead) {
   const unsigned char* line = at.line;
   const int n = j - i;
   lx.text[n] = 0;
   lx.length = n;
-  uint16_t column = at.column;
+  uint16_t column = e->position.column;
   const uint16_t first = static_cast<uint16_t>(column + 1);
-  lx.position = at.inFile ? SourcePosition{e->position.file, first, e->position.line}
-                          : CurrentInputPosition();
-  column = static_cast<uint16_t>(column + n); // no token character is a tab
+  lx.position = InFile(e) ? SourcePosition{e->position.file, first, e->position.line}
+                          : MacroUsePosition(); // the entry is macro text
+  column = static_cast<uint16_t>(column + n);   // no token character is a tab
   if (nextClass != kNoLookAhead) {
     lx.columnBefore = column;
     if (nextClass == CC_SPACE) { // UngetChar drops a blank
-      column = ColumnAfter(static_cast<char>(line[j]), column);
+      column = kMayTab ? ColumnAfter(static_cast<char>(line[j]), column)
+                       : static_cast<uint16_t>(column + 1);
       ++j;
     }
   } else {
@@ -1696,85 +1790,137 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   e->position.column = column;
 }
 
-/// The token whose first character, of start state `state`, is at `i` of the top entry's line,
-/// when the fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
-[[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e, const LaneLine& at,
-                                            int i, uint16_t state) {
+/// The word of the fast lane that takes the characters from `i` to before `j` of the top entry's
+/// line, in the token text: its token, once what follows it shows that it ends there; else
+/// kSlowToken, with nothing read. Out of line, with the word's hash from its text: for a word
+/// that a tab follows or that the wide scan did not read.
+[[gnu::noinline]] int WordOutOfLine(InputSource* e, LaneLine at, int i, int j) {
+  LexerState& lx = gState.lexer;
+  int stop = CharClassOf(at.line[j]);
+  if (j >= e->lineLength || stop == CC_BACKSLASH || stop == CC_EOF)
+    return kSlowToken;
+  EndToken(lx, e, at, i, j, stop);
+  lx.inToken = false;
+  return LaneWordByLookup();
+}
+
+/// WordOutOfLine for a word that ScanNameWide read into the token text (`bytes` what it read).
+/// A word of fewer than eight characters is hashed from its bytes and looked up inline once its
+/// fields are written, so that only the bytes and its length are held over them.
+[[gnu::always_inline]] inline int EndWord(LexerState& lx, InputSource* e, const LaneLine& at, int i,
+                                          int j, WideBytes bytes) {
+  int stop = CharClassOf(at.line[j]);
+  if (j >= e->lineLength || stop == CC_BACKSLASH || stop == CC_EOF)
+    return kSlowToken;
+  if (at.line[j] == '\t')
+    return WordOutOfLine(e, at, i, j);
+  EndToken<false>(lx, e, at, i, j, stop);
+  lx.inToken = false;
+  const size_t n = static_cast<size_t>(j - i);
+  if (n >= 8 || gState.symbols.hiddenInForce)
+    return LaneWordByLookup();
+  const uint64_t head = WideHead(bytes, n);
+  return WordToken(HashWordEnd(HashWordStep(kHashStart, head)), head, n);
+}
+
+/// The fast lane's word from `i` that the sixteen bytes there do not hold (or that macro text
+/// ends too near for a read of them), read by the byte loop; as WordOutOfLine.
+[[gnu::noinline]] int LongWordOnLine(InputSource* e, LaneLine at, int i) {
+  LexerState& lx = gState.lexer;
+  int j = i + 1;
+  while (IsIdentifierClass(CharClassOf(at.line[j])))
+    ++j;
+  const int n = j - i;
+  if (n > kMaxTokenText)
+    return kSlowToken; // message 1
+  memcpy(lx.text, at.line + i, static_cast<size_t>(n));
+  lx.text[n] = 0;
+  return WordOutOfLine(e, at, i, j);
+}
+
+/// The fast lane's constant from `i`, when PlainNumber reads it; else kSlowToken, with nothing
+/// read. Out of line: the registers it needs would be saved for every token.
+[[gnu::noinline]] int NumberOnLine(InputSource* e, LaneLine at, int i) {
+  LexerState& lx = gState.lexer;
   const unsigned char* line = at.line;
-  const int end = at.end;
-  char* text = lx.text;
-  const int c = line[i];
-  int j = i + 1; // the character after the token
-  if (state == kWord) {
-    uint32_t hash;
-    uint64_t head;
-    int n = at.inFile || end - i >= kWideRead ? ScanNameWide(line + i, text, &hash, &head) : 0;
-    if (n == 0) { // a name of sixteen characters or more, or macro text near its end
-      while (IsIdentifierClass(CharClassOf(line[j])))
-        ++j;
-      n = j - i;
-      if (n > kMaxTokenText)
-        return kSlowToken; // message 1
-      memcpy(text, line + i, static_cast<size_t>(n));
-      hash = HashWord(text, static_cast<size_t>(n));
-      text[n] = 0;
-      head = PaddedHead(text, static_cast<size_t>(n));
-    }
-    j = i + n;
-    int stop = CharClassOf(line[j]);
-    if (j >= end || stop == CC_BACKSLASH || stop == CC_EOF)
-      return kSlowToken;
-    EndToken(lx, e, at, i, j, stop);
-    lx.inToken = false;
-    int code = WordToken(hash, head);
-    return code == TK_FAILED ? kScanAgain : code;
-  }
-  if (state >= kFinal && state < kFloating) { // a token of one character
-    text[0] = static_cast<char>(c);
-    EndToken(lx, e, at, i, j);
-    return state - kFinal;
-  }
-  if (state == kNumber) {
-    uint32_t value;
-    int n = PlainNumber(line, i, end, &value);
-    if (n == 0)
-      return kSlowToken;
-    for (int k = 0; k < n; ++k)
-      text[k] = static_cast<char>(line[i + k]);
-    EndToken(lx, e, at, i, i + n, CharClassOf(line[i + n]));
-    lx.value = value;
-    lx.constantFlags = c != '0' ? 2 : 0;
-    lx.inToken = false;
-    return TK_CONSTANT;
-  }
-  if (state >= kFinal)
-    return kSlowToken; // a literal, an invalid character or the end of the input
-  if (state == S_SLASH && (i + 1 >= end || line[i + 1] == '*' || line[i + 1] == '/'))
+  uint32_t value;
+  int n = PlainNumber(line, i, e->lineLength, &value);
+  if (n <= 0) // never below: the test tells the compiler that the text's end is inside it
+    return kSlowToken;
+  for (int k = 0; k < n; ++k)
+    lx.text[k] = static_cast<char>(line[i + k]);
+  EndToken(lx, e, at, i, i + n, CharClassOf(line[i + n]));
+  lx.value = value;
+  lx.constantFlags = line[i] != '0' ? 2 : 0;
+  lx.inToken = false;
+  return TK_CONSTANT;
+}
+
+/// The code of an operator that ends in the final `state`.
+inline int OperatorCode(uint16_t state) {
+  int code = state - kFinal;
+  return code == TK_LOOKUP ? LookedUpOperator() : code;
+}
+
+/// The fast lane's operator whose first character, of start state `state`, is at `i`: the
+/// automaton, one character of look-ahead at a time. Its token, or kSlowToken with nothing read.
+/// Out of line: the registers it needs would be saved for every token.
+[[gnu::noinline]] int OperatorOnLine(InputSource* e, LaneLine at, int i, uint16_t state) {
+  LexerState& lx = gState.lexer;
+  const unsigned char* line = at.line;
+  if (state == S_SLASH && (i + 1 >= e->lineLength || line[i + 1] == '*' || line[i + 1] == '/'))
     return kSlowToken; // a comment, or what follows the '/' is not on this line
   // An operator: the automaton, one character of look-ahead at a time.
-  text[0] = static_cast<char>(c);
+  char* text = lx.text;
+  text[0] = static_cast<char>(line[i]);
+  int j = i + 1;
   int lookedAt = kNoLookAhead; // the class of the character read and put back
-  while (state < kFinal) {
-    if (j >= end)
+  do {                         // `state` is an operator's start, below the finals
+    if (j >= e->lineLength)
       return kSlowToken;
     int next = CharClassOf(line[j]);
-    if (next == CC_BACKSLASH || next == CC_EOF)
-      return kSlowToken;
-    uint16_t step = kOperatorSteps.next[state][next];
+    uint16_t step = kLaneOperatorSteps.next[state][next];
     if (step & kPutBack) {
       state = static_cast<uint16_t>(step & ~kPutBack);
       lookedAt = next;
       break;
     }
     if (step == kFloating)
-      return kSlowToken;
+      return kSlowToken; // also a backslash or an end-of-file byte
     text[j - i] = static_cast<char>(line[j]);
     ++j;
     state = step;
-  }
+  } while (state < kFinal);
   EndToken(lx, e, at, i, j, lookedAt);
-  int code = state - kFinal;
-  return code == TK_LOOKUP ? LookedUpOperator() : code;
+  return OperatorCode(state);
+}
+
+/// The token whose first character, of start state `state`, is at `i` of the top entry's line,
+/// when the fast lane can read it; else kSlowToken, with nothing read, or kScanAgain.
+[[gnu::always_inline]] inline int ScanToken(LexerState& lx, InputSource* e, const LaneLine& at,
+                                            int i, uint16_t state) {
+  const unsigned char* line = at.line;
+  char* text = lx.text;
+  int j = i + 1; // the character after the token
+  if (state == kWord) {
+    WideBytes bytes;
+    int n = InFile(e) || e->lineLength - i >= kWideRead ? ScanNameWide(line + i, text, &bytes) : 0;
+    // 0 or kWideRead (a name is one character at least): a name of sixteen characters or more,
+    // or macro text near its end.
+    if (static_cast<unsigned>(n - 1) >= kWideRead - 1u)
+      return LongWordOnLine(e, at, i);
+    return EndWord(lx, e, at, i, i + n, bytes);
+  }
+  if (state >= kFinal && state < kFloating) { // a token of one character
+    text[0] = static_cast<char>(line[i]);     // read again: a register kept for it costs more
+    EndToken<false>(lx, e, at, i, j);
+    return state - kFinal;
+  }
+  if (state == kNumber)
+    return NumberOnLine(e, at, i);
+  if (state >= kFinal)
+    return kSlowToken; // a literal, an invalid character or the end of the input
+  return OperatorOnLine(e, at, i, state);
 }
 
 /// The line step of a file entry, taken in the token loop itself where it is plain: the next line
@@ -1813,46 +1959,94 @@ constexpr int kNoLookAhead = -1; // EndToken: no character was read after the to
   return true;
 }
 
-/// The next token when the fast lane can read it; else kSlowToken or kScanAgain.
-int ScanOnLine() {
+/// ScanLineToken's end of a line for a caller that takes the next line itself.
+inline int LineEnd(LexerState&, InputSource*) {
+  return kLineEnd;
+}
+
+[[gnu::noinline]] int ScanFromNextLine(LexerState& lx, InputSource* e);
+
+[[gnu::noinline]] int ScanOnLine();
+
+/// ScanLineToken's run of blanks from the tab at `i` (`column` the column before it), taken with
+/// the tab's column out of line; then the token after the run (ScanOnLine's, which meets no blank
+/// and so comes back to no run), or `AtLineEnd`'s at the line's end.
+template <int (*AtLineEnd)(LexerState&, InputSource*)>
+[[gnu::noinline]] int BlanksWithTab(LexerState& lx, InputSource* e, int i, uint16_t column) {
+  const unsigned char* line = reinterpret_cast<const unsigned char*>(e->line);
+  const int end = e->lineLength;
+  uint16_t before;
+  do {
+    before = column;
+    column = ColumnAfter(static_cast<char>(line[i]), column);
+    ++i;
+  } while (i < end && kByteStart.states[line[i]] == kBlank);
+  lx.columnBefore = before;
+  e->readIndex = i;
+  e->position.column = column;
+  return i < end ? ScanOnLine() : AtLineEnd(lx, e);
+}
+
+/// The next token on the top entry's current line, from its read index, when the fast lane can
+/// read it; `AtLineEnd`'s (in tail position) when only blanks are left; else kSlowToken or
+/// kScanAgain.
+template <int (*AtLineEnd)(LexerState&, InputSource*)>
+[[gnu::always_inline]] inline int ScanLineToken(LexerState& lx, InputSource* e) {
+  LaneLine at{reinterpret_cast<const unsigned char*>(e->line)};
+  const unsigned char* line = at.line;
+  const int end = e->lineLength;
+  int i = e->readIndex;
+  if (i >= end)
+    return AtLineEnd(lx, e);
+  uint16_t state = kByteStart.states[line[i]];
+  if (state == kBlank) {
+    // Blanks and line feeds, as GetChar takes them one at a time; a run with a tab goes on out
+    // of line.
+    uint16_t column = e->position.column;
+    uint16_t before;
+    do {
+      if (line[i] == '\t')
+        return BlanksWithTab<AtLineEnd>(lx, e, i, column);
+      before = column;
+      ++column;
+      ++i;
+    } while (i < end && (state = kByteStart.states[line[i]]) == kBlank);
+    lx.columnBefore = before;
+    e->readIndex = i;
+    e->position.column = column;
+    if (i >= end)
+      return AtLineEnd(lx, e);
+  }
+  return ScanToken(lx, e, at, i, state);
+}
+
+/// ScanOnLine once the top entry's line holds no further token: the lines after it, until one
+/// holds a token or the fast lane must stop. Out of line, with its own frame: the fast lane
+/// itself calls nothing on its way but in tail position, and needs no saved registers.
+[[gnu::noinline]] int ScanFromNextLine(LexerState& lx, InputSource* e) {
+  for (;;) {
+    if (!StepLineInBlock(lx, e)) {
+      const bool inToken = lx.inToken; // GetChar keeps it over a line end
+      AdvanceLine(e);
+      lx.inToken = inToken;
+      e = gState.input.top;
+      if (!e || !FastLaneOpen(lx) || StopReading())
+        return kSlowToken;
+    }
+    int code = ScanLineToken<LineEnd>(lx, e);
+    if (code != kLineEnd)
+      return code;
+  }
+}
+
+/// The next token when the fast lane can read it; else kSlowToken or kScanAgain. Out of the token
+/// loop, whose frame it would share.
+[[gnu::noinline]] int ScanOnLine() {
   LexerState& lx = gState.lexer;
   InputSource* e = gState.input.top;
   if (!e)
     return kSlowToken;
-  for (;;) {
-    LaneLine at{reinterpret_cast<const unsigned char*>(e->line), e->lineLength, e->position.column,
-                e->kind == INPUT_FILE};
-    const unsigned char* line = at.line;
-    const int end = at.end;
-    int i = e->readIndex;
-    if (i < end) {
-      uint16_t state = kByteStart.states[line[i]];
-      if (state == kBlank) {
-        // Blanks and line feeds, as GetChar takes them one at a time.
-        uint16_t column = at.column;
-        uint16_t before;
-        do {
-          before = column;
-          column = ColumnAfter(static_cast<char>(line[i]), column);
-          ++i;
-        } while (i < end && (state = kByteStart.states[line[i]]) == kBlank);
-        lx.columnBefore = before;
-        e->readIndex = i;
-        e->position.column = column;
-        at.column = column;
-      }
-      if (i < end)
-        return ScanToken(lx, e, at, i, state);
-    }
-    if (StepLineInBlock(lx, e))
-      continue;
-    const bool inToken = lx.inToken; // GetChar keeps it over a line end
-    AdvanceLine(e);
-    lx.inToken = inToken;
-    e = gState.input.top;
-    if (!e || !FastLaneOpen(lx) || StopReading())
-      return kSlowToken;
-  }
+  return ScanLineToken<ScanFromNextLine>(lx, e);
 }
 
 /// One token by the character path, for what the fast lane leaves to it: the token's code, or

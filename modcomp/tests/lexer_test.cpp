@@ -141,6 +141,33 @@ TEST_F(TokenTest, ColumnsFollowTabStops) {
   }
 }
 
+TEST_F(TokenTest, TabsBetweenTokensMoveToTheirStopsAfterEveryKindOfToken) {
+  // A tab after a short name, an operator read with look-ahead, a constant, a punctuator, a name
+  // of eight characters or more and one longer than sixteen, and runs of blanks with a tab in
+  // them, the last one up to the line's end.
+  const std::string source = "v\t>>\t7\t(\tname_long_x\tz \t y abcdefghijklmnopq\t;\t\nq";
+  const struct {
+    const char* width;
+    const char* expected;
+  } cases[] = {
+      {"8", "v@1:1 >>@1:9 7@1:17 (@1:25 name_long_x@1:33 z@1:49 y@1:58 abcdefghijklmnopq@1:60 "
+            ";@1:81 q@2:1"},
+      {"3", "v@1:1 >>@1:4 7@1:7 (@1:10 name_long_x@1:13 z@1:25 y@1:29 abcdefghijklmnopq@1:31 "
+            ";@1:49 q@2:1"},
+  };
+  for (const auto& c : cases) {
+    Restart();
+    ASSERT_EQ(MdcSetOptionString(OPT_TABSTOPS, c.width), 0);
+    TokenRun run = Read(source);
+    std::string got;
+    for (const std::string& line : run.lines) {
+      std::vector<std::string> f = Fields(line);
+      got += (got.empty() ? "" : " ") + f[1] + "@" + f[3] + ":" + f[4];
+    }
+    EXPECT_EQ(got, c.expected) << c.width;
+  }
+}
+
 TEST_F(TokenTest, TokensCarryFileLineAndColumnOfTheirFirstCharacter) {
   TokenRun run = Read("int\n  x = 'a';\n\n\"s\"");
   std::vector<std::string> expected = {"57\tint\tmodel.kx\t1\t1", "32\tx\tmodel.kx\t2\t3",

@@ -450,6 +450,16 @@ TEST_F(MemoryTest, TheWordWideCompareSeesTheTextAndItsTerminatorOnly) {
   }
 }
 
+TEST_F(MemoryTest, TheWordWiseHashOfAPaddedTextIsHashWordsWhateverFollowsIt) {
+  // Every length about the word edges, with bytes after the text (no terminator) that the last
+  // word's mask must drop.
+  for (size_t length = 0; length <= 26; ++length) {
+    std::string word = kLetters.substr(0, length);
+    std::string text = word + std::string(8, 'q');
+    EXPECT_EQ(HashPaddedWord(text.data(), length), HashWord(word.data(), length)) << word;
+  }
+}
+
 TEST_F(MemoryTest, TheLexersLookupFindsEveryLengthOfWordAndKeywordAmongLeftovers) {
   StartWithEmptyPool();
   std::vector<uint16_t> ids = InternPrefixes();
