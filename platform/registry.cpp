@@ -348,9 +348,10 @@ Hive ParseHive(const std::string& text, HiveRead* how) {
   bool first = true;
   while (readLine(physical)) {
     line = Trim(physical);
-    // A hex value goes on over several lines, each but the last ending with "\".
-    while (!line.empty() && line.back() == '\\' && line.find('=') != std::string::npos &&
-           readLine(physical)) {
+    // A hex value goes on over several lines, each but the last ending with "\". A comment
+    // is one line whatever it ends with: a rewrite puts a key or a value after it.
+    while (!line.empty() && line.back() == '\\' && line[0] != ';' &&
+           line.find('=') != std::string::npos && readLine(physical)) {
       line.pop_back();
       line += Trim(physical);
     }

@@ -339,6 +339,17 @@ TEST_F(RegistryTest, CommentsSurviveARewrite) {
                                 "; end of the key\n");
 }
 
+TEST_F(RegistryTest, ACommentEndingInABackslashDoesNotTakeInTheLineAfterIt) {
+  WriteMachine("REGEDIT4\n\n; a=b,\\\\\n");
+  ASSERT_TRUE(plat::RegSetString(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Language", "ENU"));
+  EXPECT_EQ(ReadFile(machine_), "REGEDIT4\n; a=b,\\\\\n\n"
+                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Nexora]\n"
+                                "\"Language\"=\"ENU\"\n");
+  auto value = plat::RegQueryValue(RegHive::LocalMachine, "SOFTWARE\\Nexora", "Language");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->data, "ENU");
+}
+
 TEST_F(RegistryTest, TheUserHiveWithoutHomeIsFoundFromTheUserDatabase) {
   const char* home = std::getenv("HOME");
   const std::string savedHome = home ? home : "";
